@@ -1,0 +1,126 @@
+// Sequential unformatted unit files with the 4-byte little-endian record
+// framing that every program of the suite writes and reads.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace karvo::rt {
+
+enum class OpenStatus { Old, New, Unknown, Scratch, Replace };
+enum class CloseStatus { Keep, Delete };
+
+// "fort.N"
+std::string unit_file_name(int unit);
+
+class UnitFile;
+
+// Cursor over the payload of one record that has been read.  Asking for more
+// bytes than the record holds is an I/O error (message naming unit and file,
+// then stop(1)).
+class RecordReader {
+ public:
+  int32_t i4();
+  int64_t i8();
+  float r4();
+  double r8();
+  bool logical();  // 4-byte file logical, tested by its lowest bit
+  std::string chars(std::size_t n);  // n bytes of text, as stored
+  void i4(std::span<int32_t> out);
+  void r4(std::span<float> out);
+  void r8(std::span<double> out);
+  std::size_t remaining() const { return size_ - pos_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  friend class UnitFile;
+  RecordReader(const UnitFile* f, const unsigned char* data, std::size_t size)
+      : file_(f), data_(data), size_(size) {}
+  const unsigned char* take(std::size_t n, const char* what);
+  const UnitFile* file_;
+  const unsigned char* data_;
+  std::size_t size_;
+  std::size_t pos_ = 0;
+};
+
+// Builds the payload of one record; UnitFile::write emits it.
+class RecordWriter {
+ public:
+  RecordWriter& i4(int32_t v);
+  RecordWriter& i8(int64_t v);
+  RecordWriter& r4(float v);
+  RecordWriter& r8(double v);
+  RecordWriter& logical(bool v);  // -1 true, 0 false
+  // Text padded with blanks (or cut) to exactly n bytes.
+  RecordWriter& chars(std::string_view s, std::size_t n);
+  RecordWriter& chars(std::string_view s);
+  RecordWriter& i4(std::span<const int32_t> v);
+  RecordWriter& r4(std::span<const float> v);
+  RecordWriter& r8(std::span<const double> v);
+  const std::vector<unsigned char>& bytes() const { return buf_; }
+  void clear() { buf_.clear(); }
+
+ private:
+  void put(const void* p, std::size_t n);
+  std::vector<unsigned char> buf_;
+};
+
+class UnitFile {
+ public:
+  UnitFile() = default;
+  ~UnitFile();
+  UnitFile(const UnitFile&) = delete;
+  UnitFile& operator=(const UnitFile&) = delete;
+  UnitFile(UnitFile&& o) noexcept;
+  UnitFile& operator=(UnitFile&& o) noexcept;
+
+  // Opens "fort.N" for unit N, or the named file.  Old: the file must exist
+  // (a missing one is an I/O error naming it); New: must not exist; Unknown:
+  // opened, created when missing; Replace: truncated; Scratch: a temporary
+  // file deleted at close.  Positioned at the first record.
+  static UnitFile open(int unit, OpenStatus st);
+  static UnitFile open(int unit, const std::string& name, OpenStatus st);
+  // Like open(..., Old) but returns a closed UnitFile instead of stopping
+  // when the file does not exist.
+  static UnitFile open_if_exists(int unit, const std::string& name);
+  static bool exists(const std::string& name);
+
+  bool is_open() const { return fp_ != nullptr; }
+  int unit() const { return unit_; }
+  const std::string& name() const { return name_; }
+
+  // Writes one record at the current position; a write after reads truncates
+  // the file there.
+  void write(const RecordWriter& rec);
+  void write_empty();
+
+  // Reads one record.  At end of file: read() is an I/O error, try_read()
+  // returns false.
+  RecordReader read();
+  bool try_read(RecordReader& out);
+  // A read with no items: skips one record (end of file is an I/O error).
+  void skip(int n = 1);
+  bool at_end();
+
+  void rewind();
+  void backspace(int n = 1);
+  void close(CloseStatus st = CloseStatus::Keep);
+
+  // Prints " I/O error: unit N, file NAME: what" and stops with code 1.
+  [[noreturn]] void fail(const std::string& what) const;
+
+ private:
+  bool read_record(const char* ctx);  // fills rec_, false at clean EOF
+  void truncate_here();
+  std::FILE* fp_ = nullptr;
+  int unit_ = 0;
+  std::string name_;
+  bool scratch_ = false;
+  bool wrote_ = false;   // last operation was a write
+  std::vector<unsigned char> rec_;
+};
+
+}  // namespace karvo::rt
