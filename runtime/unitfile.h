@@ -1,8 +1,11 @@
 // Sequential unformatted unit files with the 4-byte little-endian record
-// framing that every program of the suite writes and reads.
+// framing that every program of the suite writes and reads, byte for byte as
+// gfortran does (records over 2^31-9 bytes are split into gfortran's
+// subrecords, whose markers carry a sign).
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,11 +21,13 @@ std::string unit_file_name(int unit);
 
 class UnitFile;
 
-// Cursor over the payload of one record that has been read.  Asking for more
-// bytes than the record holds is an I/O error (message naming unit and file,
-// then stop(1)).
+// Cursor over the payload of one record that has been read; it points into
+// the file's record buffer and is valid until the next operation on the file.
+// Asking for more bytes than the record holds is an I/O error (message naming
+// unit and file, then stop(1)).
 class RecordReader {
  public:
+  RecordReader() = default;
   int32_t i4();
   int64_t i8();
   float r4();
@@ -30,8 +35,10 @@ class RecordReader {
   bool logical();  // 4-byte file logical, tested by its lowest bit
   std::string chars(std::size_t n);  // n bytes of text, as stored
   void i4(std::span<int32_t> out);
+  void i8(std::span<int64_t> out);
   void r4(std::span<float> out);
   void r8(std::span<double> out);
+  void skip(std::size_t nbytes);
   std::size_t remaining() const { return size_ - pos_; }
   std::size_t size() const { return size_; }
 
@@ -40,13 +47,14 @@ class RecordReader {
   RecordReader(const UnitFile* f, const unsigned char* data, std::size_t size)
       : file_(f), data_(data), size_(size) {}
   const unsigned char* take(std::size_t n, const char* what);
-  const UnitFile* file_;
-  const unsigned char* data_;
-  std::size_t size_;
+  const UnitFile* file_ = nullptr;
+  const unsigned char* data_ = nullptr;
+  std::size_t size_ = 0;
   std::size_t pos_ = 0;
 };
 
-// Builds the payload of one record; UnitFile::write emits it.
+// Builds the payload of one record; UnitFile::write emits it.  clear() keeps
+// the capacity, so one writer reused for many records allocates once.
 class RecordWriter {
  public:
   RecordWriter& i4(int32_t v);
@@ -58,6 +66,7 @@ class RecordWriter {
   RecordWriter& chars(std::string_view s, std::size_t n);
   RecordWriter& chars(std::string_view s);
   RecordWriter& i4(std::span<const int32_t> v);
+  RecordWriter& i8(std::span<const int64_t> v);
   RecordWriter& r4(std::span<const float> v);
   RecordWriter& r8(std::span<const double> v);
   const std::vector<unsigned char>& bytes() const { return buf_; }
@@ -71,7 +80,7 @@ class RecordWriter {
 class UnitFile {
  public:
   UnitFile() = default;
-  ~UnitFile();
+  ~UnitFile();  // closes with KEEP (a scratch file is gone anyway)
   UnitFile(const UnitFile&) = delete;
   UnitFile& operator=(const UnitFile&) = delete;
   UnitFile(UnitFile&& o) noexcept;
@@ -80,7 +89,8 @@ class UnitFile {
   // Opens "fort.N" for unit N, or the named file.  Old: the file must exist
   // (a missing one is an I/O error naming it); New: must not exist; Unknown:
   // opened, created when missing; Replace: truncated; Scratch: a temporary
-  // file deleted at close.  Positioned at the first record.
+  // file (the name is ignored) deleted at close.  Positioned at the first
+  // record.  A file that cannot be written is opened for reading only.
   static UnitFile open(int unit, OpenStatus st);
   static UnitFile open(int unit, const std::string& name, OpenStatus st);
   // Like open(..., Old) but returns a closed UnitFile instead of stopping
@@ -92,35 +102,55 @@ class UnitFile {
   int unit() const { return unit_; }
   const std::string& name() const { return name_; }
 
-  // Writes one record at the current position; a write after reads truncates
-  // the file there.
+  // Writes one record at the current position.  As in Fortran the written
+  // record becomes the last one: whatever followed it is cut off.
   void write(const RecordWriter& rec);
+  void write(std::span<const unsigned char> payload);
   void write_empty();
 
   // Reads one record.  At end of file: read() is an I/O error, try_read()
   // returns false.
   RecordReader read();
   bool try_read(RecordReader& out);
-  // A read with no items: skips one record (end of file is an I/O error).
+  // A read with no items: skips n records (end of file is an I/O error).
   void skip(int n = 1);
   bool at_end();
 
   void rewind();
+  // Moves back n records; stops at the first record.  The first backspace
+  // after a read that met the end of file only steps back over that end.
   void backspace(int n = 1);
   void close(CloseStatus st = CloseStatus::Keep);
+
+  // Largest payload of one subrecord; gfortran's default unless a test
+  // lowers it (as gfortran's -fmax-subrecord-length does).
+  static constexpr std::size_t kMaxSubrecord = 2147483639;
+  void set_max_subrecord(std::size_t n);
 
   // Prints " I/O error: unit N, file NAME: what" and stops with code 1.
   [[noreturn]] void fail(const std::string& what) const;
 
  private:
-  bool read_record(const char* ctx);  // fills rec_, false at clean EOF
-  void truncate_here();
+  enum class Last { None, Read, Write };
+  // Fills rec_ (or only passes over the payload), false at a clean EOF.
+  bool next_record(bool keep);
+  void to_read();
+  void to_write();
+  void seek(int64_t pos);
+  int64_t tell() const;
+  void release();
   std::FILE* fp_ = nullptr;
+  std::unique_ptr<char[]> iobuf_;
   int unit_ = 0;
   std::string name_;
   bool scratch_ = false;
-  bool wrote_ = false;   // last operation was a write
-  std::vector<unsigned char> rec_;
+  bool read_only_ = false;
+  Last last_ = Last::None;
+  bool at_tail_ = false;    // position known to be the end of the file
+  bool past_end_ = false;   // the last read met the end of file
+  std::size_t max_sub_ = kMaxSubrecord;
+  std::vector<unsigned char> rec_;  // grows to the largest record, never shrinks
+  std::size_t rec_len_ = 0;
 };
 
 }  // namespace karvo::rt

@@ -1,0 +1,409 @@
+#include "runtime/unitfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "runtime/stop.h"
+
+namespace karvo::rt {
+
+// Items are copied to and from the files as they lie in memory.
+static_assert(std::endian::native == std::endian::little,
+              "unit files are little-endian; a big-endian host needs byte swaps");
+
+namespace {
+
+constexpr std::size_t kIoBuffer = std::size_t(1) << 18;
+
+std::string errno_text() { return std::strerror(errno); }
+
+}  // namespace
+
+std::string unit_file_name(int unit) { return "fort." + std::to_string(unit); }
+
+// ---------------------------------------------------------------- reader
+
+const unsigned char* RecordReader::take(std::size_t n, const char* what) {
+  if (n > size_ - pos_) {
+    std::string msg = std::string("read past end of record (") + what + " at byte " +
+                      std::to_string(pos_) + " of a " + std::to_string(size_) +
+                      "-byte record)";
+    if (file_) file_->fail(msg);
+    std::printf(" I/O error: %s\n", msg.c_str());
+    stop(1);
+  }
+  const unsigned char* p = data_ + pos_;
+  pos_ += n;
+  return p;
+}
+
+int32_t RecordReader::i4() {
+  int32_t v;
+  std::memcpy(&v, take(4, "integer*4"), 4);
+  return v;
+}
+
+int64_t RecordReader::i8() {
+  int64_t v;
+  std::memcpy(&v, take(8, "integer*8"), 8);
+  return v;
+}
+
+float RecordReader::r4() {
+  float v;
+  std::memcpy(&v, take(4, "real*4"), 4);
+  return v;
+}
+
+double RecordReader::r8() {
+  double v;
+  std::memcpy(&v, take(8, "real*8"), 8);
+  return v;
+}
+
+bool RecordReader::logical() {
+  int32_t v;
+  std::memcpy(&v, take(4, "logical"), 4);
+  return (v & 1) != 0;
+}
+
+std::string RecordReader::chars(std::size_t n) {
+  const unsigned char* p = take(n, "character");
+  return std::string(reinterpret_cast<const char*>(p), n);
+}
+
+void RecordReader::i4(std::span<int32_t> out) {
+  if (!out.empty()) std::memcpy(out.data(), take(out.size_bytes(), "integer*4 array"), out.size_bytes());
+}
+
+void RecordReader::i8(std::span<int64_t> out) {
+  if (!out.empty()) std::memcpy(out.data(), take(out.size_bytes(), "integer*8 array"), out.size_bytes());
+}
+
+void RecordReader::r4(std::span<float> out) {
+  if (!out.empty()) std::memcpy(out.data(), take(out.size_bytes(), "real*4 array"), out.size_bytes());
+}
+
+void RecordReader::r8(std::span<double> out) {
+  if (!out.empty()) std::memcpy(out.data(), take(out.size_bytes(), "real*8 array"), out.size_bytes());
+}
+
+void RecordReader::skip(std::size_t nbytes) { take(nbytes, "skipped bytes"); }
+
+// ---------------------------------------------------------------- writer
+
+void RecordWriter::put(const void* p, std::size_t n) {
+  const auto* b = static_cast<const unsigned char*>(p);
+  buf_.insert(buf_.end(), b, b + n);
+}
+
+RecordWriter& RecordWriter::i4(int32_t v) { put(&v, 4); return *this; }
+RecordWriter& RecordWriter::i8(int64_t v) { put(&v, 8); return *this; }
+RecordWriter& RecordWriter::r4(float v) { put(&v, 4); return *this; }
+RecordWriter& RecordWriter::r8(double v) { put(&v, 8); return *this; }
+RecordWriter& RecordWriter::logical(bool v) { return i4(v ? -1 : 0); }
+
+RecordWriter& RecordWriter::chars(std::string_view s, std::size_t n) {
+  const std::size_t k = std::min(s.size(), n);
+  put(s.data(), k);
+  buf_.insert(buf_.end(), n - k, static_cast<unsigned char>(' '));
+  return *this;
+}
+
+RecordWriter& RecordWriter::chars(std::string_view s) {
+  put(s.data(), s.size());
+  return *this;
+}
+
+RecordWriter& RecordWriter::i4(std::span<const int32_t> v) { put(v.data(), v.size_bytes()); return *this; }
+RecordWriter& RecordWriter::i8(std::span<const int64_t> v) { put(v.data(), v.size_bytes()); return *this; }
+RecordWriter& RecordWriter::r4(std::span<const float> v) { put(v.data(), v.size_bytes()); return *this; }
+RecordWriter& RecordWriter::r8(std::span<const double> v) { put(v.data(), v.size_bytes()); return *this; }
+
+// ---------------------------------------------------------------- unit file
+
+UnitFile::~UnitFile() { release(); }
+
+void UnitFile::release() {
+  if (fp_) std::fclose(fp_);
+  fp_ = nullptr;
+  iobuf_.reset();
+}
+
+UnitFile::UnitFile(UnitFile&& o) noexcept { *this = std::move(o); }
+
+UnitFile& UnitFile::operator=(UnitFile&& o) noexcept {
+  if (this != &o) {
+    release();
+    fp_ = std::exchange(o.fp_, nullptr);
+    iobuf_ = std::move(o.iobuf_);
+    unit_ = o.unit_;
+    name_ = std::move(o.name_);
+    scratch_ = o.scratch_;
+    read_only_ = o.read_only_;
+    last_ = o.last_;
+    at_tail_ = o.at_tail_;
+    past_end_ = o.past_end_;
+    max_sub_ = o.max_sub_;
+    rec_ = std::move(o.rec_);
+    rec_len_ = o.rec_len_;
+  }
+  return *this;
+}
+
+bool UnitFile::exists(const std::string& name) {
+  struct stat sb;
+  return ::stat(name.c_str(), &sb) == 0;
+}
+
+UnitFile UnitFile::open(int unit, OpenStatus st) { return open(unit, unit_file_name(unit), st); }
+
+UnitFile UnitFile::open_if_exists(int unit, const std::string& name) {
+  if (!exists(name)) {
+    UnitFile f;
+    f.unit_ = unit;
+    f.name_ = name;
+    return f;
+  }
+  return open(unit, name, OpenStatus::Old);
+}
+
+UnitFile UnitFile::open(int unit, const std::string& name, OpenStatus st) {
+  UnitFile f;
+  f.unit_ = unit;
+  f.name_ = name;
+  int fd = -1;
+  bool read_only = false;
+  const int rw = O_RDWR | O_CLOEXEC;
+  switch (st) {
+    case OpenStatus::Scratch: {
+      const char* dir = std::getenv("TMPDIR");
+      std::string path = std::string(dir && *dir ? dir : "/tmp") + "/karvo_scratch_XXXXXX";
+      fd = ::mkstemp(path.data());
+      f.name_ = path;
+      if (fd < 0) f.fail("cannot create scratch file: " + errno_text());
+      ::unlink(path.c_str());  // gone even if the program is killed
+      f.scratch_ = true;
+      break;
+    }
+    case OpenStatus::Old:
+    case OpenStatus::Unknown:
+      fd = ::open(name.c_str(), rw | (st == OpenStatus::Unknown ? O_CREAT : 0), 0666);
+      if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EISDIR)) {
+        fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        read_only = true;
+      }
+      if (fd < 0) f.fail(errno == ENOENT ? "file does not exist" : "cannot open: " + errno_text());
+      break;
+    case OpenStatus::New:
+      fd = ::open(name.c_str(), rw | O_CREAT | O_EXCL, 0666);
+      if (fd < 0) f.fail(errno == EEXIST ? "file already exists" : "cannot create: " + errno_text());
+      break;
+    case OpenStatus::Replace:
+      fd = ::open(name.c_str(), rw | O_CREAT | O_TRUNC, 0666);
+      if (fd < 0) f.fail("cannot create: " + errno_text());
+      break;
+  }
+  struct stat sb;
+  if (::fstat(fd, &sb) == 0 && S_ISDIR(sb.st_mode)) {
+    ::close(fd);
+    f.fail("is a directory");
+  }
+  f.fp_ = ::fdopen(fd, read_only ? "rb" : "r+b");
+  if (!f.fp_) {
+    ::close(fd);
+    f.fail("cannot open: " + errno_text());
+  }
+  f.iobuf_ = std::make_unique<char[]>(kIoBuffer);
+  std::setvbuf(f.fp_, f.iobuf_.get(), _IOFBF, kIoBuffer);
+  f.read_only_ = read_only;
+  f.at_tail_ = st != OpenStatus::Old && st != OpenStatus::Unknown;
+  return f;
+}
+
+void UnitFile::fail(const std::string& what) const {
+  std::printf(" I/O error: unit %d, file %s: %s\n", unit_, name_.c_str(), what.c_str());
+  stop(1);
+}
+
+void UnitFile::set_max_subrecord(std::size_t n) { max_sub_ = std::clamp<std::size_t>(n, 1, kMaxSubrecord); }
+
+int64_t UnitFile::tell() const {
+  const off_t p = ::ftello(fp_);
+  if (p < 0) fail("cannot tell the position: " + errno_text());
+  return p;
+}
+
+void UnitFile::seek(int64_t pos) {
+  if (::fseeko(fp_, off_t(pos), SEEK_SET) != 0) fail("seek failed: " + errno_text());
+  last_ = Last::None;
+}
+
+// C stdio needs a flush or a seek between writing and reading on one stream.
+void UnitFile::to_read() {
+  if (!fp_) fail("read on a unit that is not open");
+  if (last_ == Last::Write && std::fflush(fp_) != 0) fail("write failed: " + errno_text());
+  last_ = Last::Read;
+}
+
+void UnitFile::to_write() {
+  if (!fp_) fail("write on a unit that is not open");
+  if (read_only_) fail("write on a file open for reading only");
+  if (last_ == Last::Read) seek(tell());
+  if (!at_tail_) {
+    const int64_t pos = tell();
+    if (std::fflush(fp_) != 0) fail("write failed: " + errno_text());
+    if (::ftruncate(::fileno(fp_), off_t(pos)) != 0) fail("cannot truncate: " + errno_text());
+    at_tail_ = true;
+  }
+  past_end_ = false;
+  last_ = Last::Write;
+}
+
+void UnitFile::write(const RecordWriter& rec) { write(std::span<const unsigned char>(rec.bytes())); }
+
+void UnitFile::write_empty() { write(std::span<const unsigned char>()); }
+
+void UnitFile::write(std::span<const unsigned char> payload) {
+  to_write();
+  auto put = [this](const void* p, std::size_t n) {
+    if (n != 0 && std::fwrite(p, 1, n, fp_) != n) fail("write failed: " + errno_text());
+  };
+  // gfortran's subrecords: a negative head marker means more follows, a
+  // negative tail marker means something came before.
+  std::size_t off = 0;
+  do {
+    const std::size_t left = payload.size() - off;
+    const std::size_t n = std::min(left, max_sub_);
+    const int32_t len = int32_t(n);
+    const int32_t head = n == left ? len : -len;
+    const int32_t tail = off == 0 ? len : -len;
+    put(&head, 4);
+    put(payload.data() + off, n);
+    put(&tail, 4);
+    off += n;
+  } while (off < payload.size());
+}
+
+bool UnitFile::next_record(bool keep) {
+  to_read();
+  auto marker = [this](int32_t& m, bool first) {
+    const std::size_t got = std::fread(&m, 1, 4, fp_);
+    if (got == 4) return true;
+    if (std::ferror(fp_)) fail("read failed: " + errno_text());
+    if (got == 0 && first) return false;
+    fail("file ends inside a record");
+  };
+  std::size_t len = 0;
+  for (bool first = true;; first = false) {
+    int32_t head, tail;
+    if (!marker(head, first)) {
+      std::clearerr(fp_);
+      past_end_ = true;
+      at_tail_ = true;
+      rec_len_ = 0;
+      return false;
+    }
+    const std::size_t n = std::size_t(head < 0 ? -int64_t(head) : int64_t(head));
+    if (keep) {
+      if (rec_.size() < len + n) rec_.resize(len + n);
+      if (std::fread(rec_.data() + len, 1, n, fp_) != n) {
+        if (std::ferror(fp_)) fail("read failed: " + errno_text());
+        fail("file ends inside a record");
+      }
+    } else if (::fseeko(fp_, off_t(n), SEEK_CUR) != 0) {
+      fail("seek failed: " + errno_text());
+    }
+    marker(tail, false);
+    if (std::size_t(tail < 0 ? -int64_t(tail) : int64_t(tail)) != n)
+      fail("record markers do not match (" + std::to_string(head) + " and " + std::to_string(tail) + ")");
+    len += n;
+    if (head >= 0) break;
+  }
+  rec_len_ = keep ? len : 0;
+  return true;
+}
+
+RecordReader UnitFile::read() {
+  if (!next_record(true)) fail("read past end of file");
+  return RecordReader(this, rec_.data(), rec_len_);
+}
+
+bool UnitFile::try_read(RecordReader& out) {
+  if (!next_record(true)) return false;
+  out = RecordReader(this, rec_.data(), rec_len_);
+  return true;
+}
+
+void UnitFile::skip(int n) {
+  for (int i = 0; i < n; ++i)
+    if (!next_record(false)) fail("read past end of file");
+}
+
+bool UnitFile::at_end() {
+  to_read();
+  const int c = std::getc(fp_);
+  if (c == EOF) {
+    if (std::ferror(fp_)) fail("read failed: " + errno_text());
+    std::clearerr(fp_);
+    return true;
+  }
+  std::ungetc(c, fp_);
+  return false;
+}
+
+void UnitFile::rewind() {
+  if (!fp_) return;
+  seek(0);
+  at_tail_ = false;
+  past_end_ = false;
+}
+
+void UnitFile::backspace(int n) {
+  if (!fp_) return;
+  if (last_ == Last::Write && std::fflush(fp_) != 0) fail("write failed: " + errno_text());
+  int64_t pos = tell();
+  const int fd = ::fileno(fp_);
+  for (int i = 0; i < n && (past_end_ || pos > 0); ++i) {
+    if (past_end_) {
+      past_end_ = false;
+      continue;
+    }
+    // Walk back over the subrecords: a negative tail marker has a predecessor.
+    for (;;) {
+      int32_t tail;
+      if (pos < 8 || ::pread(fd, &tail, 4, off_t(pos - 4)) != 4)
+        fail("backspace: bad record marker before byte " + std::to_string(pos));
+      const int64_t m = tail < 0 ? -int64_t(tail) : int64_t(tail);
+      if (m + 8 > pos) fail("backspace: bad record marker before byte " + std::to_string(pos));
+      pos -= m + 8;
+      if (tail >= 0) break;
+    }
+  }
+  seek(pos);
+  at_tail_ = false;
+}
+
+void UnitFile::close(CloseStatus st) {
+  if (!fp_) return;
+  const bool ok = std::fclose(fp_) == 0;
+  const int err = errno;
+  fp_ = nullptr;
+  iobuf_.reset();
+  const bool del = st == CloseStatus::Delete && !scratch_;
+  if (del) ::unlink(name_.c_str());
+  if (!ok) {
+    errno = err;
+    fail("close failed: " + errno_text());
+  }
+}
+
+}  // namespace karvo::rt
