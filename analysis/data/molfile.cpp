@@ -1,0 +1,157 @@
+// Reader of the molecule file fort.3: centres, primitives, basis functions
+// and the optional bond critical points.
+#include <cstdint>
+#include <string>
+
+#include "analysis/data/vespilo.h"
+#include "analysis/data/vespilo_detail.h"
+#include "runtime/format.h"
+#include "runtime/stop.h"
+#include "runtime/unitfile.h"
+
+namespace karvo::data {
+
+namespace detail {
+
+namespace {
+void skip_counted(rt::UnitFile& u, int64_t n) {
+  if (n < 0 || n > INT32_MAX) {
+    rt::lprint("# fort.3: bad record count", n);
+    rt::stop(1);
+  }
+  u.skip(int(n));
+}
+}  // namespace
+
+int skip_symmetry(rt::UnitFile& u, int nbasis) {
+  skip_counted(u, int64_t(nbasis) + 6);
+  rt::RecordReader r = u.read();
+  const int a = r.i4(), b = r.i4(), c = r.i4(), d = r.i4();
+  (void)b;
+  if (a != 0) skip_counted(u, int64_t(c) + d + 4);
+  r = u.read();
+  return r.i4();
+}
+
+}  // namespace detail
+
+namespace {
+
+// A centre record is the symbol and four reals; its length tells the
+// symbol's width (items past the charge would come in whole reals).
+int symbol_width(std::size_t bytes) {
+  if (bytes >= 36 && (bytes - 32) % 8 == 4) return 4;
+  if (bytes >= 38 && (bytes - 32) % 8 == 6) return 6;
+  return 0;
+}
+
+}  // namespace
+
+void BASE(rt::UnitFile& u) {
+  Vespilo& V = VESPILO;
+  VespiloCounts& n = V.counts;
+  const bool verbose = V.switches.VERBOSE;
+
+  u.rewind();
+  u.skip(1);
+  int width = 6;
+  if (n.NATOM > 0) {
+    const rt::RecordReader r = u.read();
+    width = symbol_width(r.size());
+    if (width == 0) {
+      rt::lprint("# BASE: centre record neither char*4 nor char*6, bytes:", int64_t(r.size()));
+      rt::stop(1);
+    }
+    if (verbose)
+      detail::put(width == 6 ? "# atomic center symbols are char*6"
+                             : "# atomic center symbols are char*4");
+  }
+
+  u.rewind();
+  u.skip(1);
+  for (int i = 0; i < n.NATOM; ++i) {
+    rt::RecordReader r = u.read();
+    if (symbol_width(r.size()) != width) {
+      rt::lprint("# BASE: centre record neither char*4 nor char*6, bytes:", int64_t(r.size()));
+      rt::stop(1);
+    }
+    std::string s = r.chars(width);
+    s.resize(6, ' ');
+    V.atoms.SYMB[i] = s;
+    for (int c = 0; c < 3; ++c) COORD(c, i) = r.r8();
+    V.atoms.CHARGE[i] = r.r8();
+  }
+
+  for (int k = 0; k < n.NPRIM; ++k) {
+    rt::RecordReader r = u.read();
+    for (int c = 0; c < 5; ++c) PRIM(k, c) = r.r8();
+  }
+
+  VespiloBasis& b = V.basis;
+  for (int i = 0; i < n.NBASIS; ++i) {
+    rt::RecordReader r = u.read();
+    const int centre = r.i4(), type = r.i4(), first = r.i4(), last = r.i4();
+    if (type < 1 || type > N_GTYPE) {
+      rt::lprint("BASE: TIPO NON PERMESSO", i + 1, type);
+      rt::stop(1);
+    }
+    if (centre < 1 || centre > n.NATOM) {
+      rt::lprint("BASE: CENTRO NON PERMESSO", i + 1, centre, n.NATOM);
+      rt::stop(1);
+    }
+    if (last >= first && (first < 1 || last > n.NPRIM)) {
+      rt::lprint("BASE: PRIMITIVE NON PERMESSE", i + 1, first, last, n.NPRIM);
+      rt::stop(1);
+    }
+    b.CENTRE[i] = centre - 1;
+    b.TYPE[i] = type - 1;
+    b.FIRST[i] = first - 1;
+    b.LAST[i] = last - 1;
+    const GType g = GTYPE_TABLE[type - 1];
+    for (int k = first - 1; k < last; ++k) {
+      b.LX[k] = g.lx;
+      b.LY[k] = g.ly;
+      b.LZ[k] = g.lz;
+    }
+  }
+
+  // Past the symmetry section and the records up to the MO counts.
+  const int k5 = detail::skip_symmetry(u, n.NBASIS);
+  if (k5 < 0 || int64_t(k5) + n.NBASIS + 3 > INT32_MAX) {
+    rt::lprint("# fort.3: bad record count", k5);
+    rt::stop(1);
+  }
+  u.skip(k5 + n.NBASIS + 3);
+
+  n.NBCP = 0;
+  rt::RecordReader r;
+  if (u.try_read(r)) {
+    const int64_t first = r.i4();
+    if (first < -int64_t(INT32_MAX)) {
+      rt::lprint("# fort.3: bad record count", first);
+      rt::stop(1);
+    }
+    if (first <= 0) {
+      n.NBCP = int(-first);
+      const std::size_t na1 = detail::ext(n.NATOM) + 1, nbcp = std::size_t(n.NBCP);
+      int st[4];
+      st[0] = detail::alloc(V.atoms.BCP_NAME, nbcp, std::string(6, ' '));
+      st[1] = detail::alloc(V.atoms.BCP_XYZ, 3 * nbcp);
+      st[2] = detail::alloc(V.atoms.ASA_BCP, na1 * na1);
+      st[3] = detail::alloc(V.atoms.RM_BCP, na1);
+      if (st[0] + st[1] + st[2] + st[3] != 0) {
+        detail::put("# BASE: error allocating BCP:" + rt::fmt_i(st[0], 5) + rt::fmt_i(st[1], 5) +
+                    rt::fmt_i(st[2], 5) + rt::fmt_i(st[3], 5));
+        rt::stop(1);
+      }
+      for (int k = 0; k < n.NBCP; ++k) {
+        rt::RecordReader p = u.read();
+        V.atoms.BCP_NAME[k] = p.chars(6);
+        for (int c = 0; c < 3; ++c) BCP_XYZ(c, k) = p.r8();
+      }
+    }
+  }
+  if (verbose) detail::put("# number of bond critical points " + rt::fmt_i(n.NBCP, 6));
+}
+
+}  // namespace karvo::data

@@ -1,0 +1,52 @@
+// Test scaffolding of the loader: a fresh module and working directory per
+// test, and a load that reports its stop code and what it printed.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "analysis/data/tests/fixtures.h"
+#include "analysis/data/vespilo.h"
+#include "runtime/stop.h"
+
+namespace karvo::data::testing_support {
+
+struct Outcome {
+  int code;  // -1: carica returned
+  std::string out;
+};
+
+template <class F>
+Outcome run_captured(F&& f) {
+  ::testing::internal::CaptureStdout();
+  int code = -1;
+  try {
+    f();
+  } catch (const rt::Stop& s) {
+    code = s.code();
+  }
+  return {code, ::testing::internal::GetCapturedStdout()};
+}
+
+inline Outcome load() { return run_captured([] { carica(); }); }
+
+class LoaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SCARICA();
+    VESPILO = Vespilo{};
+  }
+  void TearDown() override {
+    SCARICA();
+    VESPILO = Vespilo{};
+  }
+  // Loads and expects a normal return.
+  std::string load_ok() {
+    Outcome o = load();
+    EXPECT_EQ(o.code, -1) << o.out;
+    return o.out;
+  }
+  fixtures::TempDir dir_;
+};
+
+}  // namespace karvo::data::testing_support
