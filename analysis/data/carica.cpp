@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "analysis/data/atomwork.h"
 #include "analysis/data/elements.h"
+#include "analysis/data/gauval.h"
 #include "analysis/data/vespilo.h"
 #include "analysis/data/vespilo_detail.h"
 #include "runtime/format.h"
@@ -280,6 +282,11 @@ void carica() {
   for (int i = 0; i < n.NATOM; ++i) rad[i] = AtomRadio(V.atoms.SYMB[i]);
   bragg_slater(rad);
   if (n.NBCP != 0) bond_critical_points(rad);
+
+  // Per-primitive tables and per-atom scratch are built here, so that no
+  // kernel allocates at its first point.
+  prepare_kernels();
+  prepare_atom_work();
 
   if (V.switches.VERBOSE) {
     put("# coords, basis set and MOs are in");

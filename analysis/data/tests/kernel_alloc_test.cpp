@@ -1,0 +1,70 @@
+// The point kernels run millions of times per program: after the first call
+// of a load none of them may allocate.  Counts every operator new of the
+// test program (this file replaces the global one, forwarding to malloc).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "analysis/data/density.h"
+#include "analysis/data/gauval.h"
+#include "analysis/data/nci.h"
+#include "analysis/data/numderiv.h"
+#include "analysis/data/tests/kernel_fixture.h"
+
+namespace {
+std::atomic<long> g_allocations{0};
+}
+
+void* operator new(std::size_t n) {
+  ++g_allocations;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace karvo::data {
+namespace {
+
+void every_kernel(double x, double y, double z, bool unrestricted) {
+  double r[20], s[20], q;
+  for (int n : {1, 4, 10, 20}) GAUVAL(x, y, z, n);
+  if (unrestricted) {
+    URODR(x, y, z, r, s, 3);
+    URODRDM(x, y, z, r, s, 3);
+    UNCI(x, y, z, q);
+    UTKEDR(x, y, z);
+  } else {
+    RODRMO(x, y, z, r, 3);
+    RODRDM(x, y, z, r, 3);
+    NCI(x, y, z, q);
+    TKEDR(x, y, z);
+    JBDRNUM(x, y, z, r, 3);
+  }
+  RODRX(x, y, z);
+  LAPRDN(x, y, z, r, 2);
+}
+
+TEST(Kernels, AllocateNothingPerCall) {
+  kfix::load_basis(kfix::sample_shells());
+  const std::vector<double> C = kfix::orthonormal_orbitals(4, 3);
+  for (bool unr : {false, true}) {
+    if (unr)
+      kfix::set_unrestricted(C, 4, C, 3);
+    else
+      kfix::set_closed_shell(C, 4, 1);
+    for (bool dm : {false, true}) {
+      VESPILO.switches.USE_DM = dm;
+      every_kernel(0.1, 0.2, 0.3, unr);  // the first call may size the scratch
+      const long before = g_allocations.load();
+      for (int k = 0; k < 5; ++k) every_kernel(0.3 * k, -0.2, 0.1 * k, unr);
+      EXPECT_EQ(g_allocations.load() - before, 0) << "unrestricted " << unr << " dm " << dm;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace karvo::data
