@@ -1,0 +1,192 @@
+#include "modules/frame/molsym.h"
+
+#include <cstdio>
+#include <string>
+
+#include "modules/frame/frame.h"
+
+namespace karvo::frame {
+
+namespace {
+
+[[noreturn]] void bad(const rt::UnitFile& u, const std::string& what) {
+  const std::string s = "\n MOLSYM: " + what + " (FILE " + u.name() + ")\n";
+  std::fwrite(s.data(), 1, s.size(), stdout);
+  ARRESTO();
+}
+
+void check(const rt::UnitFile& u, bool ok, const std::string& what) {
+  if (!ok) bad(u, what);
+}
+
+}  // namespace
+
+void READ_MOLHEAD(rt::UnitFile& u, MOLHEAD& h) {
+  u.rewind();
+  rt::RecordReader r = u.read();
+  h.GROUP_NAME = r.chars(4);
+  h.NOPS = r.i4();
+  h.NATOM = r.i4();
+  h.NBASIS = r.i4();
+  h.NPRIM = r.i4();
+  h.ENUC = r.r8();
+  h.long_form = r.remaining() >= 8;
+  if (h.long_form) {
+    h.RCS = r.logical();
+    h.UNR = r.logical();
+  } else {
+    h.RCS = true;
+    h.UNR = false;
+  }
+  check(u, h.NOPS >= 1 && h.NATOM >= 0 && h.NBASIS >= 0 && h.NPRIM >= 0, "CONTEGGI NON VALIDI NELL'INTESTAZIONE");
+}
+
+void SEEK_MOLSYM(rt::UnitFile& u, MOLHEAD& h) {
+  READ_MOLHEAD(u, h);
+  u.skip(h.NATOM + h.NPRIM + h.NBASIS);
+}
+
+void READ_MOLSYM(rt::UnitFile& u, int nops, int nbasis, MOLSYM& s) {
+  check(u, nops >= 1 && nbasis >= 0, "NOPS O NBASIS NON VALIDI");
+  s = MOLSYM{};
+  s.NOPS = nops;
+  s.NBASIS = nbasis;
+  const std::size_t no = std::size_t(nops), nb = std::size_t(nbasis);
+
+  rt::RecordReader r = u.read();
+  for (auto& v : s.IXYZ) v = r.i4();
+  s.MIXXY = r.i4();
+  s.COSROT = r.r8();
+  s.SINROT = r.r8();
+  for (auto& v : s.DCLASS) v = r.i4();
+  for (int a = 0; a < 3; ++a) check(u, s.IXYZ[std::size_t(a)] >= 1 && s.IXYZ[std::size_t(a)] <= 3, "IXYZ FUORI INTERVALLO");
+
+  s.INVOP.resize(no);
+  u.read().i4(s.INVOP);
+  for (int32_t v : s.INVOP) check(u, v >= 1 && v <= nops, "INVOP FUORI INTERVALLO");
+
+  s.PTAB_.resize(3 * no);
+  s.DTAB_.resize(6 * no);
+  s.OPMAT_.resize(9 * no);
+  for (std::size_t a = 0; a < 3; ++a) {
+    r = u.read();
+    for (std::size_t g = 0; g < no; ++g) s.PTAB_[a + 3 * g] = r.r8();
+    for (std::size_t g = 0; g < no; ++g) s.DTAB_[2 * a + 6 * g] = r.r8();
+    for (std::size_t g = 0; g < no; ++g) s.DTAB_[2 * a + 1 + 6 * g] = r.r8();
+    for (std::size_t g = 0; g < no; ++g)
+      for (std::size_t j = 0; j < 3; ++j) s.OPMAT_[a + 3 * j + 9 * g] = r.r8();
+  }
+  s.DETSGN.resize(no);
+  u.read().i4(s.DETSGN);
+
+  s.BFMAP_.resize(nb * no);
+  s.COMBNO_.assign(nb * no, 0);
+  for (std::size_t f = 0; f < nb; ++f) {
+    r = u.read();
+    for (std::size_t g = 0; g < no; ++g) {
+      const int32_t v = r.i4();
+      check(u, v >= -nbasis && v <= nbasis, "IMMAGINE DI FUNZIONE FUORI INTERVALLO");
+      s.BFMAP_[f + nb * g] = v;
+    }
+  }
+  int zeros = 0, zeros_gen = 0;
+  for (std::size_t g = 0; g < no; ++g)
+    for (std::size_t f = 0; f < nb; ++f)
+      if (s.BFMAP_[f + nb * g] == 0) {
+        s.COMBNO_[f + nb * g] = ++zeros;
+        if (g == 1) ++zeros_gen;
+      }
+
+  r = u.read();
+  s.NCOMB = r.i4();
+  s.NCOMB_GEN = r.i4();
+  s.NLISTS = r.i4();
+  s.NCOEF = r.i4();
+  check(u, s.NCOMB == zeros && s.NCOMB_GEN == zeros_gen, "NO. DI COMBINAZIONI DIVERSO DAGLI ZERI DELLE IMMAGINI");
+  check(u, s.NLISTS >= 0 && s.NCOEF >= 0 && s.NLISTS <= s.NCOMB + s.NCOMB_GEN && s.NCOEF <= s.NCOMB + s.NCOMB_GEN,
+        "NO. DI LISTE O DI COEFFICIENTI NON VALIDO");
+  if (s.NCOMB > 0) {
+    s.PAIRS_.resize(2 * std::size_t(s.NCOMB));
+    s.PAIRS_GEN_.resize(2 * std::size_t(s.NCOMB_GEN));
+    for (int row = 0; row < 2; ++row) {
+      r = u.read();
+      for (int z = 0; z < s.NCOMB; ++z) s.PAIRS_[std::size_t(row + 2 * z)] = r.i4();
+    }
+    for (int row = 0; row < 2; ++row) {
+      r = u.read();
+      for (int z = 0; z < s.NCOMB_GEN; ++z) s.PAIRS_GEN_[std::size_t(row + 2 * z)] = r.i4();
+    }
+    s.LISTS.resize(std::size_t(s.NLISTS));
+    for (auto& list : s.LISTS) {
+      r = u.read();
+      const int32_t n = r.i4();
+      check(u, n >= 0 && n <= nbasis, "LUNGHEZZA DI LISTA NON VALIDA");
+      list.resize(std::size_t(n));
+      r.i4(list);
+      for (int32_t v : list) check(u, v >= 1 && v <= nbasis, "FUNZIONE DI LISTA FUORI INTERVALLO");
+    }
+    s.COEFS.resize(std::size_t(s.NCOEF));
+    for (auto& set : s.COEFS) {
+      r = u.read();
+      const int32_t n = r.i4();
+      check(u, n >= 0 && n <= 10, "NO. DI COEFFICIENTI NON VALIDO");
+      set.resize(std::size_t(n));
+      r.r8(set);
+    }
+    auto pair_ok = [&](int32_t set, int32_t list) {
+      return set >= 1 && set <= s.NCOEF && list >= 1 && list <= s.NLISTS &&
+             s.LISTS[std::size_t(list - 1)].size() >= s.COEFS[std::size_t(set - 1)].size();
+    };
+    for (int z = 1; z <= s.NCOMB; ++z) check(u, pair_ok(s.PAIRS(1, z), s.PAIRS(2, z)), "COMBINAZIONE FUORI INTERVALLO");
+    for (int z = 1; z <= s.NCOMB_GEN; ++z)
+      check(u, pair_ok(s.PAIRS_GEN(1, z), s.PAIRS_GEN(2, z)), "COMBINAZIONE FUORI INTERVALLO");
+  }
+
+  r = u.read();
+  s.NRI = r.i4();
+  check(u, s.NRI >= 1 && s.NRI <= 36, "NO. DI RAPPRESENTAZIONI IRRIDUCIBILI NON VALIDO");
+  s.IRLAB.resize(std::size_t(s.NRI));
+  for (auto& l : s.IRLAB) l = r.chars(4);
+  s.IRDIM.resize(std::size_t(s.NRI));
+  u.read().i4(s.IRDIM);
+  for (int32_t d : s.IRDIM) check(u, d >= 1 && d <= 5, "DIMENSIONE DI RAPPRESENTAZIONE NON VALIDA");
+  s.IRPROD_.resize(std::size_t(s.NRI) * std::size_t(s.NRI));
+  for (int i = 0; i < s.NRI; ++i) {
+    r = u.read();
+    for (int j = 0; j < s.NRI; ++j) s.IRPROD_[std::size_t(i) + std::size_t(s.NRI) * std::size_t(j)] = r.i4();
+  }
+
+  s.SAO_.resize(nb * nb);
+  for (std::size_t o = 0; o < nb; ++o) u.read().r8(std::span<double>(s.SAO_.data() + o * nb, nb));
+
+  r = u.read();
+  s.NBLOCK = r.i4();
+  int nblock_max = 0;
+  for (int32_t d : s.IRDIM) nblock_max += d;
+  check(u, s.NBLOCK == nblock_max, "NO. DI BLOCCHI DIVERSO DALLE DIMENSIONI DELLE RAPPRESENTAZIONI");
+  s.BLOCKSIZE.resize(std::size_t(s.NBLOCK));
+  r.i4(s.BLOCKSIZE);
+  int64_t total = 0;
+  for (int32_t b : s.BLOCKSIZE) {
+    check(u, b >= 0, "DIMENSIONE DI BLOCCO NEGATIVA");
+    total += b;
+  }
+  check(u, total == nbasis, "SOMMA DEI BLOCCHI DIVERSA DA NBASIS");
+}
+
+void SKIP_MOLSYM(rt::UnitFile& u, int nbasis) {
+  u.skip(nbasis + 6);
+  rt::RecordReader r = u.read();
+  const int32_t ncomb = r.i4();
+  r.i4();
+  const int32_t nlists = r.i4(), ncoef = r.i4();
+  if (ncomb != 0) {
+    check(u, nlists >= 0 && ncoef >= 0, "NO. DI LISTE O DI COEFFICIENTI NON VALIDO");
+    u.skip(nlists + ncoef + 4);
+  }
+  const int32_t nri = u.read().i4();
+  check(u, nri >= 1 && nri <= 36, "NO. DI RAPPRESENTAZIONI IRRIDUCIBILI NON VALIDO");
+  u.skip(nri + nbasis + 2);
+}
+
+}  // namespace karvo::frame

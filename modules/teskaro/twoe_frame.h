@@ -1,0 +1,226 @@
+// Two-electron repulsion integrals over contracted Cartesian Gaussians, one
+// quartet (I J | K L) a call.
+//
+// Three layers, kept apart:
+//  - per-pair data made once before any quartet: the pair table K(a,b) over
+//    all primitive pairs (PAIR_TABLE) and the Boys grid (boys.h);
+//  - the primitive loop shared by SPINTS, SPDINT and SPFINT (twoe_loop
+//    below): pair weights, product centres, screening, inline Boys values;
+//  - the bracket algebra of one primitive quartet, one per kernel
+//    (twoe_sp.cpp, twoe_df.cpp, twoe_onecentre.cpp).
+//
+// The kernels allocate nothing, write nothing and keep no state between
+// calls.  They expect the quartet in ascending type order, as the loop over
+// a type-sorted basis yields it: type(I) >= type(J), type(I) >= type(K) >=
+// type(L).
+#pragma once
+#include <cmath>
+#include <cstdint>
+
+#include "modules/teskaro/boys.h"
+#include "modules/teskaro/primtable.h"
+
+namespace karvo::teskaro {
+
+inline constexpr double TWO_OVER_SQRTPI = 1.1283791670955126;
+inline constexpr double HALF_SQRTPI = 0.886226925452758;
+inline constexpr double TWO_PI_25 = 34.986836655249725;  // 2 pi^2.5
+
+struct Quartet {
+  BasisFn i, j, k, l;
+};
+
+// Everything a kernel reads besides the quartet.
+struct TwoeData {
+  PrimTable prim;
+  // K(a,b) at element a(a-1)/2 + b - 1 for a >= b (rows from 1), as
+  // PAIR_TABLE makes it.
+  const double* pair = nullptr;
+  const BoysTable* boys = nullptr;
+  double cutoff = 1e-16;  // primitive cut-off: 2|G| below it is skipped
+  // For checks of the algebra alone: F_m from FMCH and the downward
+  // recurrence instead of the grid and the asymptotic form.
+  bool exact_boys = false;
+};
+
+// Position of the primitive pair (a, b) in the packed triangle, from 1.
+inline int64_t pair_pos(int a, int b) {
+  return a >= b ? int64_t(a) * (a - 1) / 2 + b : int64_t(b) * (b - 1) / 2 + a;
+}
+
+// Fills pair[0 .. n(n+1)/2 - 1] with K(a,b) = pi^1.5 (alpha_a + alpha_b)^-1.5
+// exp(-mu) c_a c_b, mu = alpha_a alpha_b |R_a - R_b|^2 / (alpha_a + alpha_b),
+// and 0 when mu > 500.
+void PAIR_TABLE(const PrimTable& prim, double* pair);
+
+// The kernels.  Each returns the contracted integral (I J | K L).
+// s and p functions on at least two centres.  A quartet out of type order:
+// " ERRORI IN SPINTS" with the types and function numbers, then ARRESTO.
+double SPINTS(const TwoeData& d, const Quartet& q);
+// Highest function d, not all on one centre.
+double SPDINT(const TwoeData& d, const Quartet& q);
+// Highest function f, not all on one centre.
+double SPFINT(const TwoeData& d, const Quartet& q);
+// All four on one centre, highest function d or f.
+double SPDF1C(const TwoeData& d, const Quartet& q);
+// All four on one centre, s and p functions only.
+double SP1C(const TwoeData& d, const Quartet& q);
+
+// The kernel chosen as the batch routine chooses it: by the type of I and by
+// whether the four centre numbers are equal.
+double TWOE_INTEGRAL(const TwoeData& d, const Quartet& q);
+
+// Class 1..26 of an s/p quartet by its pattern of axes, 0 when the quartet
+// breaks the type order.
+int spints_class(const Quartet& q);
+
+// ---------------------------------------------------------------------------
+// The frame shared by the kernels.
+
+namespace twoe {
+
+// One primitive pair of the bra or the ket.
+struct PrimPair {
+  double p = 0;            // exponent sum
+  double P[3] = {0, 0, 0};  // product centre
+  double PA[3] = {0, 0, 0};  // P - A (bra) or Q - C (ket)
+  double PB[3] = {0, 0, 0};  // P - B or Q - D
+};
+
+struct BoysLimits {
+  double zero;   // |PQ|^2 at or below it: F_m = 1/(2m+1)
+  double limit;  // T at or above it: asymptotic form
+};
+inline constexpr BoysLimits SP_LIMITS{0.0, 23.9};
+inline constexpr BoysLimits D_LIMITS{0.0, 27.9};
+inline constexpr BoysLimits F_LIMITS{1e-20, 27.9};
+
+// F_0..F_mmax from the grid: the nearest row and a five-term Taylor step
+// (dF_m/dT = -F_(m+1)), or the asymptotic form at large T.
+inline void boys_inline(const BoysTable& tab, BoysLimits lim, double rho, double pq2, int mmax,
+                        double* F) {
+  if (pq2 <= lim.zero) {
+    for (int m = 0; m <= mmax; ++m) F[m] = RECIP_ODD[m];
+    return;
+  }
+  const double t = rho * pq2;
+  if (t >= lim.limit) {
+    const double rt = 1.0 / t;
+    F[0] = HALF_SQRTPI / std::sqrt(t);
+    for (int m = 1; m <= mmax; ++m) F[m] = (m - 0.5) * F[m - 1] * rt;
+    return;
+  }
+  const int r = int(10.0 * t + 0.5);
+  const double dd = 0.1 * r - t;
+  const double* row = tab.tab[r];
+  for (int m = mmax; m >= 0; --m)
+    F[m] = row[m] +
+           dd * (row[m + 1] +
+                 dd * 0.5 * (row[m + 2] + dd * (1.0 / 3.0) * (row[m + 3] + dd * 0.25 * row[m + 4])));
+}
+
+// F_0..F_mmax from FMCH at the top order and the downward recurrence.
+inline void boys_exact(BoysLimits lim, double rho, double pq2, int mmax, double* F) {
+  if (pq2 <= lim.zero) {
+    for (int m = 0; m <= mmax; ++m) F[m] = RECIP_ODD[m];
+    return;
+  }
+  const double t = rho * pq2;
+  const double y = t > 500.0 ? 0.0 : std::exp(-t);
+  F[mmax] = FMCH(mmax, t, y);
+  for (int m = mmax - 1; m >= 0; --m) F[m] = (y + 2.0 * t * F[m + 1]) / (2 * m + 1);
+}
+
+// One side of the quartet: the two functions, their weights and A - B.
+struct Side {
+  const BasisFn* f1;
+  const BasisFn* f2;
+  bool same_fn;      // the pair sum is folded: b <= a, weight 2 off the diagonal
+  bool same_centre;  // P = A, no displacement
+  double AB[3];
+};
+
+inline Side make_side(const PrimTable& pt, const BasisFn& f1, const BasisFn& f2) {
+  Side s{&f1, &f2, f1.num == f2.num, f1.centre == f2.centre, {0, 0, 0}};
+  if (!s.same_centre) {
+    double A[3], B[3];
+    pt.centre(f1.first, A);
+    pt.centre(f2.first, B);
+    for (int x = 0; x < 3; ++x) s.AB[x] = A[x] - B[x];
+  }
+  return s;
+}
+
+inline void make_pair(const PrimTable& pt, const Side& s, int a, int b, PrimPair& pp) {
+  const double aa = pt.alpha(a), ab = pt.alpha(b);
+  pp.p = aa + ab;
+  double A[3];
+  pt.centre(a, A);
+  if (s.same_centre) {
+    for (int x = 0; x < 3; ++x) {
+      pp.P[x] = A[x];
+      pp.PA[x] = 0.0;
+      pp.PB[x] = 0.0;
+    }
+    return;
+  }
+  const double rp = 1.0 / pp.p;
+  for (int x = 0; x < 3; ++x) {
+    pp.PA[x] = -(ab * rp) * s.AB[x];
+    pp.PB[x] = (aa * rp) * s.AB[x];
+    pp.P[x] = A[x] + pp.PA[x];
+  }
+}
+
+// The sum over primitive quartets.  Alg supplies:
+//   int mmax;                      highest Boys order used
+//   void bra(const PrimPair&);     per bra pair, before its ket loop
+//   double value(const PrimPair& bra, const PrimPair& ket, double rho,
+//                const double QP[3], const double* F);
+template <bool EXACT, class Alg>
+double twoe_loop_impl(const TwoeData& d, const Quartet& q, BoysLimits lim, Alg& alg) {
+  const PrimTable& pt = d.prim;
+  const Side bra = make_side(pt, q.i, q.j);
+  const Side ket = make_side(pt, q.k, q.l);
+  double F[24];
+  PrimPair ab, cd;
+  double sum = 0.0;
+  for (int a = q.i.first; a <= q.i.last; ++a) {
+    const int blast = bra.same_fn ? a : q.j.last;
+    for (int b = q.j.first; b <= blast; ++b) {
+      const double wab = (bra.same_fn && b < a) ? 2.0 : 1.0;
+      const double kab = d.pair[pair_pos(a, b) - 1] * wab;
+      make_pair(pt, bra, a, b, ab);
+      alg.bra(ab);
+      for (int c = q.k.first; c <= q.k.last; ++c) {
+        const int dlast = ket.same_fn ? c : q.l.last;
+        for (int e = q.l.first; e <= dlast; ++e) {
+          const double wcd = (ket.same_fn && e < c) ? 2.0 : 1.0;
+          const double kcd = d.pair[pair_pos(c, e) - 1] * wcd;
+          const double qq = pt.alpha(c) + pt.alpha(e);
+          const double rho = ab.p * qq / (ab.p + qq);
+          const double g = TWO_OVER_SQRTPI * std::sqrt(rho) * kab * kcd;
+          if (2.0 * std::fabs(g) < d.cutoff) continue;
+          make_pair(pt, ket, c, e, cd);
+          double QP[3];
+          for (int x = 0; x < 3; ++x) QP[x] = cd.P[x] - ab.P[x];
+          const double pq2 = QP[0] * QP[0] + QP[1] * QP[1] + QP[2] * QP[2];
+          if constexpr (EXACT)
+            boys_exact(lim, rho, pq2, alg.mmax, F);
+          else
+            boys_inline(*d.boys, lim, rho, pq2, alg.mmax, F);
+          sum += alg.value(ab, cd, rho, QP, F) * g;
+        }
+      }
+    }
+  }
+  return sum;
+}
+
+template <class Alg>
+double twoe_loop(const TwoeData& d, const Quartet& q, BoysLimits lim, Alg& alg) {
+  return d.exact_boys ? twoe_loop_impl<true>(d, q, lim, alg) : twoe_loop_impl<false>(d, q, lim, alg);
+}
+
+}  // namespace twoe
+}  // namespace karvo::teskaro
