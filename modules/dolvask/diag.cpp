@@ -1,0 +1,92 @@
+// The block diagonaliser: F' = X F X^T falls apart into the symmetry
+// sub-blocks, each diagonalised on its own; C = X^T U.
+#include <utility>
+
+#include "analysis/data/linalg.h"
+#include "modules/dolvask/dolvask.h"
+
+namespace karvo::dolvask {
+
+// The eigensolver works in the lower triangle; the block is mirrored there
+// and what the lower triangle held (the density, in the shared array) waits
+// in the upper one.
+void EIG_UPPER(double* A, double* V, int m, int ld, double* D, double* E, double* W) {
+  auto a = [&](int i, int j) -> double& { return A[std::size_t(i) + std::size_t(ld) * std::size_t(j)]; };
+  for (int j = 1; j < m; ++j)
+    for (int i = 0; i < j; ++i) std::swap(a(i, j), a(j, i));
+  data::SVDCORE(A, V, D, E, W, m, ld, data::Triangle::Lower, data::SVDCORE_EPS_SCF);
+  for (int j = 1; j < m; ++j)
+    for (int i = 0; i < j; ++i) std::swap(a(i, j), a(j, i));
+}
+
+void DIAGBLK() {
+  const COUNTS& c = ST.CNT;
+  const int n = c.NBASIS, nmo = c.NMO;
+  const DFA df = df_array();
+  const SQ F = df.fock(), C = coef(), X = xmat();
+  double *w1 = ST.R.W1, *EORB = ST.R.EORB, *OCC = ST.R.OCC;
+  int32_t* ORDER = ST.R.ORDER;
+
+  // COEF = F X^T, row j from column j of F.
+  for (int j = 0; j < n; ++j) {
+    for (int k = 0; k < n; ++k) w1[k] = df.F(k, j);
+    for (int m = 0; m < nmo; ++m) {
+      double t = 0.0;
+      for (int k = 0; k < n; ++k) t += w1[k] * X(m, k);
+      C(j, m) = t;
+    }
+  }
+  // F' = X COEF, upper triangle, over FOCK.
+  for (int i = 0; i < nmo; ++i)
+    for (int r = 0; r <= i; ++r) {
+      double t = 0.0;
+      for (int j = 0; j < n; ++j) t += X(i, j) * C(j, r);
+      F(r, i) = t;
+    }
+  for (int i = 0; i < nmo; ++i)
+    for (int r = 0; r < nmo; ++r) C(r, i) = r == i ? 1.0 : 0.0;
+
+  int v = 0;
+  for (int s = 0; s < c.NSUBBLK; ++s) {
+    const int m = ST.R.NSUB[s];
+    if (m == 0) continue;
+    EIG_UPPER(&F(v, v), &C(v, v), m, n, EORB, ST.R.W1, ST.R.W2);
+    for (int l = v; l < v + m - 1; ++l) {
+      int p = l;
+      for (int k = l + 1; k < v + m; ++k)
+        if (F(k, k) < F(p, p)) p = k;
+      if (p == l) continue;
+      std::swap(F(l, l), F(p, p));
+      for (int r = v; r < v + m; ++r) std::swap(C(r, l), C(r, p));
+    }
+    v += m;
+  }
+  for (int i = 0; i < nmo; ++i) EORB[i] = F(i, i);
+
+  if (ST.SET.CENOTA == 0) {
+    for (int i = 0; i < nmo; ++i) {
+      OCC[i] = 0.0;
+      w1[i] = EORB[i];
+      ORDER[i] = i;
+    }
+    for (int l = 0; l + 1 < nmo; ++l) {
+      int p = l;
+      for (int k = l + 1; k < nmo; ++k)
+        if (w1[k] < w1[p]) p = k;
+      std::swap(w1[l], w1[p]);
+      std::swap(ORDER[l], ORDER[p]);
+    }
+    for (int k = 0; k < c.NOCC; ++k) OCC[ORDER[k]] = 1.0;
+  }
+
+  for (int i = 0; i < nmo; ++i) {
+    for (int j = 0; j < nmo; ++j) w1[j] = C(j, i);
+    for (int k = 0; k < n; ++k) {
+      double t = 0.0;
+      for (int j = 0; j < nmo; ++j) t += w1[j] * X(j, k);
+      C(k, i) = t;
+    }
+  }
+}
+
+}  // namespace karvo::dolvask
