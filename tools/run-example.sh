@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs the bundled example.
+# Installs what is needed, builds, and runs the module chain on the bundled
+# water example: SCF energy, magnetizability and nuclear shieldings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 bash tools/build.sh
-echo "Programs built in build/bin:"
-ls -1 build/bin 2>/dev/null || true
+bash examples/run-chain.sh "${1:-water}"

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Runs the module chain on one bundled example in a fresh temporary
+# directory - TESKARO (molecule, basis, integrals), DOLVASK (SCF), PORMELD
+# (property integrals), QUILMER (magnetic response) - and prints the SCF
+# energy, the magnetizability and the nuclear magnetic shieldings.
+#
+#   examples/run-chain.sh NAME        NAME: a folder of examples/ (water, benzene)
+#
+# "origin transformation" adds to the paramagnetic term the diamagnetic term
+# of the continuous transformation of the origin (QUILMER's CHI-DIA (H(RXL),
+# R(P)) and SIGMA-DIA (H(RM),R(P))); both totals depend on the basis: they
+# meet only as the sum rule (H(P),R(P)) approaches the electron count.
+#
+# The programs are taken from $KARVO_BIN (default: build/bin of this
+# checkout).  With KARVO_KEEP=1 the working directory is kept and named.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+if [ $# -ne 1 ] || [ ! -f "$here/$1/teskaro.in" ]; then
+  echo "usage: $0 NAME   (NAME one of: $(cd "$here" && ls -d */ | tr -d / | tr '\n' ' '))" >&2
+  exit 2
+fi
+name=$1
+deck=$here/$name
+bin=${KARVO_BIN:-$here/../build/bin}
+for p in TESKARO DOLVASK PORMELD QUILMER; do
+  if [ ! -x "$bin/$p" ]; then
+    echo "run-chain.sh: $bin/$p not found (build first, or set KARVO_BIN)" >&2
+    exit 2
+  fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/karvo-$name.XXXXXX")
+if [ "${KARVO_KEEP:-0}" = 1 ]; then
+  echo "working directory: $work"
+else
+  trap 'rm -rf "$work"' EXIT
+fi
+
+cd "$work"
+for p in TESKARO DOLVASK PORMELD QUILMER; do
+  lower=$(echo "$p" | tr 'A-Z' 'a-z')
+  if ! "$bin/$p" < "$deck/$lower.in" > "$lower.out" 2>&1; then
+    echo "run-chain.sh: $p stopped (exit $?); the end of its listing:" >&2
+    tail -n 25 "$lower.out" >&2
+    exit 1
+  fi
+done
+
+awk -v name="$name" '
+  # c^2 10^-6: from the listings P.P.M. - A.U. to atomic units
+  BEGIN { ppm = 0.01877886241824411 }
+  FILENAME ~ /dolvask/ && /\. ENERGIA TOTALE/ { escf = $NF }
+
+  # PORMELD: diamagnetic susceptibility at the origin, diamagnetic
+  # shielding at each centre (column TOTALE of the rows XX, YY, ZZ)
+  FILENAME ~ /pormeld/ && /PROPRIETA/ { prop = $0; point = "" }
+  FILENAME ~ /pormeld/ && /NEL PUNTO/ { point = $5 }
+  FILENAME ~ /pormeld/ && /VALUES IN TRUE AU/ { prop = "" }
+  FILENAME ~ /pormeld/ && $1 ~ /^(XX|YY|ZZ)$/ {
+    k = ($1 == "XX") ? 1 : ($1 == "YY") ? 2 : 3
+    if (prop ~ /SUSCETTIVITA/) chid[k] = $4
+    if (prop ~ /SCHERMO DIAMAGNETICO/) {
+      if (!(point in sigd)) { order[++ncentre] = point }
+      sigd[point] += $4 / 3
+    }
+  }
+
+  # QUILMER: the X, Y, Z rows and the average under a title
+  FILENAME ~ /quilmer/ && / -> / {
+    title = $0; row = 0
+    label = $NF
+  }
+  FILENAME ~ /quilmer/ && title != "" && $1 ~ /^(X|Y|Z)$/ && NF == 4 {
+    row++
+    if (title ~ /SUSCETTIVITA. PARAMAGNETICA \(P\.P\.M/) chip[row] = $(row + 1)
+    if (title ~ /CHI-DIA \(H\(RXL\)/) chix[row] = $(row + 1)
+  }
+  FILENAME ~ /quilmer/ && title != "" && $1 == "AV" {
+    if (title ~ /SCHERMO PARAMAGNETICO/) sigp[substr(label, 5)] = $2
+    if (title ~ /SIGMA-DIA/) sigx[substr(label, 5)] = $2
+    title = ""
+  }
+
+  END {
+    printf "%s\n\n", name
+    printf "SCF energy %24.10f hartree\n\n", escf
+    printf "Magnetizability, origin of coordinates (ppm a.u.; a.u. = ppm a.u. x %.6g)\n", ppm
+    printf "  %-34s %14s %14s %14s %14s %12s\n", "", "xx", "yy", "zz", "average", "average a.u."
+    line("paramagnetic", chip)
+    line("diamagnetic", chid)
+    for (k = 1; k <= 3; k++) tot[k] = chip[k] + chid[k]
+    line("total, common origin", tot)
+    if (3 in chix) {
+      line("diamagnetic, origin transformation", chix)
+      for (k = 1; k <= 3; k++) ct[k] = chip[k] + chix[k]
+      line("total, origin transformation", ct)
+    }
+    printf "\nNuclear magnetic shieldings, isotropic (ppm), field origin at the origin\n"
+    printf "  %-8s %14s %14s %14s %26s\n", "centre", "diamagnetic", "paramagnetic", "total", "total, origin transformation"
+    for (i = 1; i <= ncentre; i++) {
+      c = order[i]
+      if (c in sigx) printf "  %-8s %14.4f %14.4f %14.4f %26.4f\n", c, sigd[c], sigp[c], sigd[c] + sigp[c], sigx[c] + sigp[c]
+      else printf "  %-8s %14.4f %14.4f %14.4f\n", c, sigd[c], sigp[c], sigd[c] + sigp[c]
+    }
+  }
+  function line(what, t,   av) {
+    av = (t[1] + t[2] + t[3]) / 3
+    printf "  %-34s %14.4f %14.4f %14.4f %14.4f %12.4f\n", what, t[1], t[2], t[3], av, av * ppm
+  }
+' dolvask.out pormeld.out quilmer.out

@@ -1,0 +1,316 @@
+// QUILMER's keywords, operator names, accelerations, restart, reuse of the
+// first-order files and its stops, on the water molecule of the chain.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+
+#include "modules/quilmer/tests/chain.h"
+#include "modules/frame/opfile.h"
+#include "runtime/unitfile.h"
+
+namespace quilmer_test {
+namespace {
+
+const std::string kWater = "O1 0 0 0.22\nPOPLE 6-31G\nH1 0 1.43 -0.88\nPOPLE 6-31G\n";
+const char* const kChi = "SUSCETTIVITA' PARAMAGNETICA (P.P.M. - A.U.) -> ";
+const char* const kSigma = "SCHERMO PARAMAGNETICO (P.P.M.) -> ";
+const char* const kPP = "REGOLA DI SOMMA (H(P),R(P)) -> ";
+
+// One chain prepared for the suite; every test runs QUILMER in it.
+class QuilmerRun : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = std::make_unique<Dir>();
+    Chain c;
+    ready_ = prepare(*dir_, c, teskaro_deck("", "C2V", kWater), 5);
+    if (ready_) {
+      reference_ = dir_->run("QUILMER", quilmer_deck("CONVERGENZA 1.0E-9 ITMAX 200"));
+      ready_ = reference_.status == 0;
+    }
+  }
+  static void TearDownTestSuite() { dir_.reset(); }
+  void SetUp() override { ASSERT_TRUE(ready_) << reference_.out; }
+
+  static RunResult quilmer(const std::string& keywords, const std::string& names = "", const std::string& args = "") {
+    return dir_->run("QUILMER", quilmer_deck(keywords, names), args);
+  }
+  // The tensors of a run against those of the reference run.
+  static void same_tensors(const RunResult& r, double rel) {
+    ASSERT_EQ(r.status, 0) << r.out;
+    expect_tensor_near(must_tensor(r.out, kChi), must_tensor(reference_.out, kChi), rel, "chi");
+    expect_tensor_near(must_tensor(r.out, kSigma, "OP20O1"), must_tensor(reference_.out, kSigma, "OP20O1"), rel,
+                       "sigma O1");
+    expect_tensor_near(must_tensor(r.out, kPP), must_tensor(reference_.out, kPP), rel, "(P,P)");
+  }
+
+  static std::unique_ptr<Dir> dir_;
+  static bool ready_;
+  static RunResult reference_;
+};
+std::unique_ptr<Dir> QuilmerRun::dir_;
+bool QuilmerRun::ready_ = false;
+RunResult QuilmerRun::reference_;
+
+bool stopped(const RunResult& r) {
+  return r.status == 1 && r.out.size() >= kLatin.size() &&
+         r.out.compare(r.out.size() - kLatin.size(), kLatin.size(), kLatin) == 0;
+}
+
+TEST_F(QuilmerRun, InputErrorsStopWithTheirMessages) {
+  struct Case {
+    const char* what;
+    std::string keywords, names, message;
+  };
+  const std::string none = "";
+  const Case cases[] = {
+      {"damping above 1", "DAMPINGFACT 1.0000001", none, "\n DAMPING FACTOR NON AMMISSIBILE:\n"},
+      {"negative criterion", "CONVERGENZA -1", none, "\n VALORI NEGATIVI NON PERMESSI:\n CONVERGENZA -1"},
+      {"negative exchange", "HFEXCHANGE -0.5", none, "\n VALORI NEGATIVI NON PERMESSI:\n HFEXCHANGE -0.5"},
+      {"value missing", "ITMAX", none, "\n MANCA CAMPO NUMERICO IN OPZIONI DI I/O:\n ITMAX"},
+      {"propagator word missing", "PROPAGATORE", none, "\n MANCA CAMPO ALFANUME IN OPZIONI DI I/O:\n PROPAGATORE"},
+      {"40 integral files", "BIFILES 40", none, ".NOT. 0<BIFILES<40"},
+      {"first extrapolation before 5", "EXTRA 2 4 12", none, "\n NO. ITERAZIONE PRIMA ESTRAPOLAZIONE < 5\n"},
+      {"extrapolation list past the line", "EXTRA 3 5 9", none, "\n MANCA CAMPO NUMERICO IN OPZIONI DI I/O:\n"},
+      {"more extrapolations than the list holds", "EXTRA 54", none, "NO. ITERAZIONI DI ESTRAPOLAZIONE > 53"},
+      {"names short of slot 6", none, "OP19ORIGIN OP21ORIGIN", "\n NOME MOMENTO LINEARE MANCANTE\n"},
+      {"name of 11 characters", none, "OP19ORIGINX", "\n NOME PIU' LUNGO DI 8 CARATTERI:\n OP19ORIGINX"},
+      {"unknown name", none, "OP19NOWHER OP21ORIGIN OP24ORIGIN OP25ORIGIN OP26ORIGIN OP27ORIGIN",
+       "\n NOME  MOMENTO ANGOLARE: OP19NOWHER  NON TROVATO\n"},
+      {"three-component operator in the RL slot", none,
+       "OP19ORIGIN OP21ORIGIN OP24ORIGIN OP24ORIGIN OP26ORIGIN OP27ORIGIN",
+       "\n NOME  RXL             : OP24ORIGIN  O.K.       \n\n NOME  G               : OP26ORIGIN  O.K. "
+       "      \n\n NOME  RP              : OP27ORIGIN  O.K.       \n\n ERRORE: NOME NON TROVATO O NO. COMPONENTI <> 3\n"},
+      {"label not on the operator file", none, "OP19ORIGIN OP21NOWHER OP24ORIGIN OP25ORIGIN OP26ORIGIN OP27ORIGIN",
+       "\n NOME  MOMENTO  LINEARE: OP21NOWHER  NON TROVATO\n\n NOME  RXL             : OP24ORIGIN  O.K. "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunResult r = quilmer(c.keywords, c.names);
+    EXPECT_TRUE(stopped(r)) << r.out;
+    EXPECT_TRUE(contains(r.out, c.message)) << r.out;
+  }
+}
+
+// Slots 4 and 6 take the nine-component RL and RP operators by name too.
+TEST_F(QuilmerRun, NamedOperatorsServeEverySlot) {
+  const RunResult r =
+      quilmer("CONVERGENZA 1.0E-9 ITMAX 200", "OP19ORIGIN OP21ORIGIN OP24ORIGIN OP25ORIGIN OP26ORIGIN OP27ORIGIN OP20O1");
+  same_tensors(r, 1e-7);
+  EXPECT_TRUE(contains(r.out, "\n NOME  RL              : OP25ORIGIN  O.K.       \n"));
+  EXPECT_TRUE(contains(r.out, "\n NOME  RP              : OP27ORIGIN  O.K.       \n"));
+  EXPECT_TRUE(contains(r.out, "\n NOME  CAMPI  MAGNETICI: OP20O1      O.K.       \n"));
+  EXPECT_FALSE(contains(r.out, "OP20H1"));
+  EXPECT_FALSE(contains(r.out, "SIGMA-DIA"));
+}
+
+TEST_F(QuilmerRun, AccelerationsAndPropagatorsReachTheSameTensors) {
+  struct Case {
+    const char* keywords;
+    const char* mark;  // a text the listing must show
+  };
+  const Case cases[] = {
+      {"GA", "ITER.        E(2)           MU                E(2)GA     DF   DELTA"},
+      {"EXTRA 2 6 14", " EXTRA\n"},
+      {"GA EXTRA 1 8", " EXTRA\n"},
+      {"DAMPINGFACT 0.7", "|      CONTINUA SENZA DAMPING ED ESTRAPOLAZIONE      |"},
+      {"DAMPINGFACT 0.7 DAMPINGSTOP 1.0E-4", " 0.70 "},
+      {"PROPAGATORE NO-PRECALCOLATO", " PROPAGATORE HF NON PRECALCOLATO\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keywords);
+    const RunResult r = quilmer(std::string("CONVERGENZA 1.0E-9 ITMAX 200 ") + c.keywords);
+    same_tensors(r, 2e-7);
+    EXPECT_TRUE(contains(r.out, c.mark)) << r.out;
+  }
+}
+
+// Sum of the tensors under every title that begins with `title`.
+Tensor summed(const std::string& out, const std::string& title, const std::string& label, int& count) {
+  Tensor sum{};
+  count = 0;
+  Tensor t{};
+  for (std::size_t p = 0, at = 0; tensor(out, title, label, t, p, &at); ++count, p = at + 1)
+    for (int e = 0; e < 9; ++e) sum[std::size_t(e)] += t[std::size_t(e)];
+  return sum;
+}
+
+TEST_F(QuilmerRun, OrbitalContributionsAddUpToTheTensors) {
+  const RunResult r = quilmer("CONVERGENZA 1.0E-9 ITMAX 200 COCHI COSIGMA CO(M_I,P)");
+  same_tensors(r, 1e-7);
+  struct Case {
+    const char* part;
+    const char* label;
+    const char* whole;
+  };
+  const Case cases[] = {{"CONTRIBUTO SUSCETTIVITA' (PPM-AU) ", "OP19ORIGIN", kChi},
+                        {"CONTRIBUTO SCHERMO PARAMAGN. (PPM) ", "OP20H1", kSigma},
+                        {"CONTRIBUTO REGOLA (H(L/R**3),R(P)) ", "OP20O1", "REGOLA DI SOMMA (H(L/R**3),R(P)) -> "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.part);
+    int count = 0;
+    const Tensor sum = summed(r.out, c.part, c.label, count);
+    EXPECT_EQ(count, 5);
+    expect_tensor_near(sum, must_tensor(r.out, c.whole, c.label), 1e-6, c.part);
+  }
+  EXPECT_TRUE(contains(r.out, "CONTRIBUTO SUSCETTIVITA' (PPM-AU) OP19ORIGIN ORBITALE   1A1  -1\n")) << r.out;
+}
+
+TEST_F(QuilmerRun, UnconvergedSolutionPrintsTheBoxAndStops) {
+  const RunResult r = quilmer("ITMAX 3");
+  EXPECT_TRUE(stopped(r)) << r.out;
+  EXPECT_TRUE(contains(r.out,
+                       "\n +----------------------------------------------------+\n"
+                       " |           LA DENSITA' NON CONVERGE                 |\n"
+                       " +----------------------------------------------------+\n" +
+                           kLatin))
+      << r.out;
+  EXPECT_TRUE(contains(r.out, "\n   3 "));
+  EXPECT_FALSE(contains(r.out, "\n   4 "));
+}
+
+// The records of a unit file, each as its bytes.
+std::vector<std::string> records(const std::string& path) {
+  karvo::rt::UnitFile u = karvo::rt::UnitFile::open(23, path, karvo::rt::OpenStatus::Old);
+  std::vector<std::string> out;
+  karvo::rt::RecordReader r;
+  while (u.try_read(r)) {
+    const std::size_t n = r.remaining();
+    out.push_back(r.chars(int(n)));
+  }
+  return out;
+}
+
+void write_records(const std::string& path, const std::vector<std::string>& recs) {
+  karvo::rt::UnitFile u = karvo::rt::UnitFile::open(23, path, karvo::rt::OpenStatus::Replace);
+  for (const std::string& s : recs) {
+    karvo::rt::RecordWriter w;
+    w.chars(s, int(s.size()));
+    u.write(w);
+  }
+}
+
+// A file of two finished blocks restarts X and Y and starts Z afresh.
+TEST_F(QuilmerRun, RestartTakesTheFinishedBlocks) {
+  ASSERT_EQ(quilmer("CONVERGENZA 1.0E-9 ITMAX 200 SICURA").status, 0);
+  const int block = 5 + 2 * 13 + 1;
+  std::vector<std::string> l = records(dir_->file("fort.23"));
+  ASSERT_EQ(int(l.size()), 3 * block + 1);
+  l.erase(l.begin() + 2 * block, l.end() - 1);
+  write_records(dir_->file("fort.23"), l);
+  const RunResult r = quilmer("CONVERGENZA 1.0E-9 ITMAX 200 RESTART");
+  same_tensors(r, 1e-7);
+  EXPECT_TRUE(contains(r.out, " RESTART\n")) << r.out;
+  EXPECT_TRUE(contains(r.out, "\n COMPONENTE X RESTART\n COMPONENTE Y RESTART\n COMPONENTE Z GUESS INIZIALE DA PERTURBATORE\n"))
+      << r.out;
+  // A restarted component starts from its converged density.
+  const std::size_t p = r.out.find("OP19ORIGIN(X)");
+  ASSERT_NE(p, std::string::npos);
+  EXPECT_TRUE(contains(r.out.substr(p, 400), "DENSITA' A CONVERGENZA"));
+}
+
+// LEGGIC1 takes the coefficients of existing files and rewrites them with
+// headers of the label alone.
+TEST_F(QuilmerRun, ExistingFilesAreReusedWithLeggic1) {
+  ASSERT_EQ(quilmer("CONVERGENZA 1.0E-9 ITMAX 200").status, 0);
+  const RunResult r = quilmer("LEGGIC1");
+  same_tensors(r, 1e-7);
+  EXPECT_FALSE(contains(r.out, "CALCOLO   C H F"));
+  for (const char* f : {"fort.23", "fort.28"}) {
+    const std::vector<std::string> l = records(dir_->file(f));
+    ASSERT_EQ(l.size(), 3u * (5 + 2 * 13 + 1) + 1) << f;
+    EXPECT_EQ(l[0], "**ANCORA**") << f;
+    EXPECT_EQ(l.back(), "**ULTIMO**") << f;
+  }
+}
+
+TEST_F(QuilmerRun, GaugeSwitchesChooseTheResponsesAndTheFilesKept) {
+  const RunResult solo = quilmer("CONVERGENZA 1.0E-7 SOLOGAUGE");
+  ASSERT_EQ(solo.status, 0) << solo.out;
+  EXPECT_FALSE(contains(solo.out, "SUSCETTIVITA' PARAMAGNETICA"));
+  EXPECT_FALSE(contains(solo.out, "REGOLA DI SOMMA (H(L),R(P))"));
+  EXPECT_TRUE(contains(solo.out, "REGOLA DI SOMMA (H(P),R(P))"));
+  EXPECT_FALSE(dir_->exists("fort.23"));
+  EXPECT_TRUE(dir_->exists("fort.28"));
+
+  const RunResult no = quilmer("CONVERGENZA 1.0E-7 NOGAUGE");
+  ASSERT_EQ(no.status, 0) << no.out;
+  EXPECT_TRUE(contains(no.out, "SUSCETTIVITA' PARAMAGNETICA"));
+  EXPECT_FALSE(contains(no.out, "REGOLA DI SOMMA"));
+  EXPECT_FALSE(contains(no.out, "OP21ORIGIN(X)"));
+  EXPECT_TRUE(dir_->exists("fort.23"));
+  EXPECT_FALSE(dir_->exists("fort.28"));
+  for (const char* scratch : {"fort.27", "fort.31"}) EXPECT_FALSE(dir_->exists(scratch));
+}
+
+// Without names every "OP20" label is gathered, 500 at most.
+TEST_F(QuilmerRun, MoreFieldLabelsThanTheListHoldsStop) {
+  namespace op = karvo::frame::opfile;
+  const std::string f20 = dir_->file("fort.20"), saved = dir_->file("fort.20.saved");
+  fs::copy_file(f20, saved, fs::copy_options::overwrite_existing);
+  for (int extra : {497, 498}) {  // with the file's three: 500, then 501
+    SCOPED_TRACE(extra);
+    {
+      fs::copy_file(saved, f20, fs::copy_options::overwrite_existing);
+      karvo::rt::UnitFile u = karvo::rt::UnitFile::open(20, f20, karvo::rt::OpenStatus::Old);
+      op::scan(u, 13);
+      u.backspace(1);
+      const std::vector<double> zero(3 * 91, 0.0);
+      for (int k = 1; k <= extra; ++k) {
+        std::string point = std::to_string(k);
+        point.insert(0, 6 - point.size(), 'P');
+        op::write_entry(u, op::make_label(20, point), 3, {0.0, 0.0, 0.0}, zero, 13, op::Form::Packed);
+      }
+      op::write_end_long(u);
+    }
+    const RunResult r = quilmer("NOGAUGE ITMAX 1");
+    if (extra == 497) {
+      EXPECT_TRUE(contains(r.out, "\n                         OP20PPP497  O.K.       \n")) << r.out;
+      EXPECT_FALSE(contains(r.out, "OP20 NEL FILE"));
+    } else {
+      EXPECT_TRUE(stopped(r)) << r.out;
+      EXPECT_TRUE(contains(r.out, "\n PIU' DI 500 OPERATORI OP20 NEL FILE DEGLI OPERATORI\n")) << r.out;
+    }
+  }
+  fs::copy_file(saved, f20, fs::copy_options::overwrite_existing);
+  fs::remove(saved);
+}
+
+// The final first-order densities and coefficients printed are those of
+// the files (the listing keeps six decimals).
+TEST_F(QuilmerRun, PrintedFirstOrderMatricesAreThoseOfTheFiles) {
+  const RunResult r = quilmer("CONVERGENZA 1.0E-9 ITMAX 200 STAMPAD1 STAMPAC1");
+  same_tensors(r, 1e-7);
+  int densities = 0, coefficients = 0;
+  for (std::size_t p = r.out.find("MATRICE DENSITA' I-ORDINE COMP."); p != std::string::npos;
+       p = r.out.find("MATRICE DENSITA' I-ORDINE COMP.", p + 1))
+    ++densities;
+  for (std::size_t p = r.out.find("COEFFICIENTI PERT-I-ORDINE, COMPONENTE"); p != std::string::npos;
+       p = r.out.find("COEFFICIENTI PERT-I-ORDINE, COMPONENTE", p + 1))
+    ++coefficients;
+  EXPECT_EQ(densities, 6);
+  EXPECT_EQ(coefficients, 6);
+  // Row 13 of the density of component 3 of the linear momentum (the last
+  // printed) against its record on fort.28.
+  const std::size_t p = r.out.rfind("MATRICE DENSITA' I-ORDINE COMP.   3");
+  ASSERT_NE(p, std::string::npos);
+  const std::size_t row = r.out.find("\n   13 ", p);
+  ASSERT_NE(row, std::string::npos);
+  std::istringstream in(r.out.substr(row + 7));
+  std::vector<double> printed(13);
+  for (double& v : printed) in >> v;
+  karvo::rt::UnitFile u = karvo::rt::UnitFile::open(28, dir_->file("fort.28"), karvo::rt::OpenStatus::Old);
+  u.skip(2 * (1 + 2 * 13 + 5) + 1 + 13 + 12);
+  karvo::rt::RecordReader rec = u.read();
+  for (int j = 0; j < 13; ++j) EXPECT_NEAR(printed[std::size_t(j)], rec.r8(), 5e-7) << j;
+}
+
+TEST_F(QuilmerRun, WorkAreaTooSmallStopsAtTheLayout) {
+  const RunResult r = quilmer("", "", "-memr 0");
+  EXPECT_TRUE(stopped(r)) << r.out;
+  EXPECT_TRUE(contains(r.out, "\n LPOINT  REQUESTED")) << r.out;
+  EXPECT_TRUE(contains(r.out, " REAL*8  AVAILABLE        0\n")) << r.out;
+}
+
+}  // namespace
+}  // namespace quilmer_test
