@@ -6,6 +6,7 @@
 
 #include "modules/frame/linea.h"
 #include "modules/teskaro/centres.h"
+#include "modules/teskaro/intdrv.h"
 #include "runtime/format.h"
 
 namespace karvo::teskaro {
@@ -115,14 +116,16 @@ std::string group_line() {
   return name;
 }
 
-// The INTEGRAL_FILE pieces: fort.4, or fort.61 to fort.(60 + BIFILES).
+// The INTEGRAL_FILE pieces: fort.4, or fort.61 to fort.(60 + BIFILES).  A
+// restart reads what an earlier run wrote, so the pieces must exist.
 void open_integral_files(frame::Frame& fr, TESKARO_SETTINGS& s) {
+  const bool old = s.RESTART > 0 && s.NOINT <= 0;
   if (s.BIFILES == 1) {
-    fr.open_unit({4, false, frame::AtEnd::Keep, false});
+    fr.open_unit({4, old, frame::AtEnd::Keep, false});
     s.INTUNIT = 4;
     return;
   }
-  for (int k = 1; k <= s.BIFILES; ++k) fr.open_unit({60 + k, false, frame::AtEnd::Keep, false});
+  for (int k = 1; k <= s.BIFILES; ++k) fr.open_unit({60 + k, old, frame::AtEnd::Keep, false});
   s.INTUNIT = 61;
 }
 
@@ -213,12 +216,20 @@ void TESKARO_DRV(frame::Frame& fr) {
   fa.stampasao = s.STAMPASAO > 0;
   FORM(fa, mol, st.form);
 
-  if (s.NOINT <= 0) {
-    out("\n IL CALCOLO DEGLI INTEGRALI NON E' ANCORA DISPONIBILE IN QUESTA VERSIONE:\n"
-        " IL FILE MOLECOLA (fort.3) E' COMPLETO; PER FERMARSI QUI USARE NOINT\n");
-    frame::ARRESTO();
-  }
   open_integral_files(fr, s);
+  if (s.NOINT > 0) return;
+  IntdrvArgs ia;
+  ia.NBASIS = bas.NBASIS;
+  ia.NOPS = pg.NOPS;
+  ia.NATOM = cen.NATOM;
+  ia.NPRIM = bas.NPRIM;
+  ia.bfmap_at = bfmap_at;
+  ia.repmap_at = atmap_at;
+  // The five basis tables right after the two image tables; what lay there
+  // (FORM's scratch, the combination tables) is read before they are filled.
+  ia.basis_at = atmap_at + nops * nb;
+  ia.comb = &st.form.comb;
+  INTDRV(fr, ia);
 }
 
 }  // namespace karvo::teskaro

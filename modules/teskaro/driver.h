@@ -1,6 +1,6 @@
 // TESKARO_DRV: the title and option lines, the point group, the centres and
-// basis (CENBAS), the symmetry stage (FORM) and - not in this build - the
-// integrals.  The work areas are laid out stage by stage ("LISTA1",
+// basis (CENBAS), the symmetry stage (FORM) and, unless NOINT, the integrals
+// (INTDRV).  The work areas are laid out stage by stage ("LISTA1",
 // "LISTA2", "FORM  ") and checked with MEMCHK.
 #pragma once
 #include <string>

@@ -239,19 +239,30 @@ TEST(TeskaroListing, IntegralFilePieces) {
   EXPECT_FALSE(d.exists("fort.4"));
 }
 
-// Without NOINT the molecule file is complete, then the run stops: the
-// integrals are not part of this build.
-TEST(TeskaroListing, WithoutNointTheMoleculeFileIsWrittenThenTheRunStops) {
+// Without NOINT the integral stage follows the symmetry section and the run
+// ends normally; with NOINT the integral file is opened but stays empty.
+TEST(TeskaroListing, WithoutNointTheIntegralsFollowTheMoleculeFile) {
+  const std::string mol = "O1 0 0 0\nS 1\n1\nH1 0 1.4 -0.9\nS 1\n0.5\n";
   Dir d;
-  const RunResult r = d.run(deck("", "C2V", "O1 0 0 0\nS 1\n1\nH1 0 1.4 -0.9\nS 1\n0.5\n"));
-  EXPECT_TRUE(stopped(r)) << r.out;
-  EXPECT_TRUE(contains(r.out, "IL CALCOLO DEGLI INTEGRALI NON E' ANCORA DISPONIBILE"));
-  EXPECT_TRUE(contains(r.out, " DIMENSIONE BLOCCHI DI SIMMETRIA\n"));
-  EXPECT_FALSE(contains(r.out, "CONCLUSIONE NORMALE"));
+  const RunResult r = d.run(deck("", "C2V", mol));
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::size_t blocks = r.out.find(" DIMENSIONE BLOCCHI DI SIMMETRIA\n");
+  const std::size_t one = r.out.find("\n INTEGRALI MONOELETTRONICI DI OVERLAP\n");
+  const std::size_t two = r.out.find("\n INTEGRALI BIELETTRONICI\n");
+  ASSERT_NE(blocks, std::string::npos);
+  EXPECT_TRUE(blocks < one && one < two && two != std::string::npos) << r.out;
+  EXPECT_TRUE(contains(r.out, " RECORDS. CALCOLO --> COMPLETO\n"));
+  EXPECT_TRUE(contains(r.out, "CONCLUSIONE NORMALE DI TESKARO"));
   Fort3 m;
   m.load(d.file("fort.3"));
   EXPECT_EQ(m.head.NBASIS, 3);
-  EXPECT_FALSE(d.exists("fort.4"));
+  EXPECT_GT(fs::file_size(d.file("fort.4")), 0u);
+
+  Dir n;
+  const RunResult rn = n.run(deck("NOINT", "C2V", mol));
+  ASSERT_EQ(rn.status, 0) << rn.out;
+  EXPECT_FALSE(contains(rn.out, "INTEGRALI MONOELETTRONICI"));
+  EXPECT_EQ(fs::file_size(n.file("fort.4")), 0u);
 }
 
 // ---------------------------------------------------------------------------
@@ -445,8 +456,9 @@ TEST(TeskaroInput, UnsortedBasisKeepsTheInputOrder) {
   // follow a basis that sorting would change.
   Dir d1;
   const RunResult r1 = d1.run(deck("NOBSSORT", "C1", "H1 0 0 0\nS 1\n1\nS 1\n0.3\n"));
+  EXPECT_EQ(r1.status, 0) << r1.out;
   EXPECT_FALSE(contains(r1.out, "NOBSSORT AMMESSO"));
-  EXPECT_TRUE(contains(r1.out, "IL CALCOLO DEGLI INTEGRALI NON E' ANCORA DISPONIBILE"));
+  EXPECT_TRUE(contains(r1.out, " RECORDS. CALCOLO --> COMPLETO\n")) << r1.out;
 }
 
 // ---------------------------------------------------------------------------

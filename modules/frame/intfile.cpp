@@ -1,0 +1,153 @@
+#include "modules/frame/intfile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <span>
+#include <string>
+
+namespace karvo::frame {
+
+namespace {
+
+constexpr std::size_t kTwoRecordBytes = 2 * INT_RECLEN * sizeof(int32_t) + INT_RECLEN * sizeof(double);
+
+}  // namespace
+
+int INT_UNIT(int bifiles, int k) { return bifiles == 1 ? 4 : 61 + k; }
+
+INTEGRAL_FILE::INTEGRAL_FILE(std::vector<rt::UnitFile*> pieces, int nbasis)
+    : pieces_(std::move(pieces)), nbasis_(nbasis) {}
+
+INTEGRAL_FILE INTEGRAL_FILE::open(Frame& fr, int bifiles, int nbasis, bool input) {
+  if (bifiles < 1 || bifiles > INT_MAXPIECES) {
+    const std::string s = "\n INTFILE: NO. DI FILES INTEGRALI FUORI INTERVALLO:" + std::to_string(bifiles) + "\n";
+    std::fwrite(s.data(), 1, s.size(), stdout);
+    ARRESTO();
+  }
+  std::vector<rt::UnitFile*> pieces;
+  for (int k = 0; k < bifiles; ++k)
+    pieces.push_back(&fr.open_unit(UnitSpec{INT_UNIT(bifiles, k), input, AtEnd::Keep, false}));
+  return INTEGRAL_FILE(std::move(pieces), nbasis);
+}
+
+void INTEGRAL_FILE::bad(const rt::UnitFile& u, const char* what) const {
+  const std::string s = std::string("\n INTFILE: ") + what + " (FILE " + u.name() + ")\n";
+  std::fwrite(s.data(), 1, s.size(), stdout);
+  ARRESTO();
+}
+
+bool INTEGRAL_FILE::read_one(ONE_RECORD& rec) {
+  rt::UnitFile& u = head();
+  rt::RecordReader r = u.read();
+  if (r.size() < 8) bad(u, "RECORD MONOELETTRONICO SENZA CONTEGGIO");
+  rec.NUM = r.i4();
+  rec.LAST = r.i4();
+  if (rec.NUM < 0 || rec.NUM > INT_RECLEN) bad(u, "NO. DI INTEGRALI DEL RECORD FUORI INTERVALLO");
+  const std::size_t n = std::size_t(rec.NUM);
+  if (r.remaining() < n * (sizeof(int32_t) + sizeof(double)))
+    bad(u, "RECORD MONOELETTRONICO PIU' CORTO DEL SUO CONTEGGIO");
+  r.i4(std::span<int32_t>(rec.LAB.data(), n));
+  r.r8(std::span<double>(rec.VAL.data(), n));
+  for (std::size_t k = 0; k < n; ++k) {
+    const int32_t lab = rec.LAB[k];
+    const int a = LABEL_HI(lab), b = LABEL_LO(lab);
+    if (lab < 0 || b < 1 || b > a || a > nbasis_) bad(u, "ETICHETTA MONOELETTRONICA FUORI INTERVALLO");
+  }
+  return rec.LAST != 0;
+}
+
+void INTEGRAL_FILE::skip_block() {
+  rt::UnitFile& u = head();
+  for (;;) {
+    rt::RecordReader r = u.read();
+    if (r.size() < 8) bad(u, "RECORD MONOELETTRONICO SENZA CONTEGGIO");
+    r.i4();
+    if (r.i4() != 0) return;
+  }
+}
+
+void INTEGRAL_FILE::begin_two() {
+  for (std::size_t k = 1; k < pieces_.size(); ++k) pieces_[k]->rewind();
+  cur_ = 0;
+}
+
+rt::UnitFile& INTEGRAL_FILE::advance() {
+  if (pieces_.size() > 1) cur_ = (cur_ + 1) % pieces_.size();
+  return *pieces_[cur_];
+}
+
+int INTEGRAL_FILE::read_two(TWO_RECORD& rec) {
+  rt::UnitFile& u = advance();
+  rt::RecordReader r = u.read();
+  if (r.size() < kTwoRecordBytes) bad(u, "RECORD BIELETTRONICO INCOMPLETO");
+  r.i4(std::span<int32_t>(rec.LAB));
+  r.r8(std::span<double>(rec.VAL));
+  const int n = nbasis_;
+  int m = 0;
+  for (; m < INT_RECLEN; ++m) {
+    const int32_t l1 = rec.LAB[2 * std::size_t(m)], l2 = rec.LAB[2 * std::size_t(m) + 1];
+    if (l2 == 0) break;
+    const int p = LABEL_HI(l1), q = LABEL_LO(l1), rr = LABEL_HI(l2), s = LABEL_LO(l2);
+    if (l1 < 0 || l2 < 0 || q < 1 || q > p || p > n || s < 1 || s > rr || rr > p)
+      bad(u, "ETICHETTA BIELETTRONICA FUORI INTERVALLO");
+  }
+  rec.COUNT = m;
+  rec.END = m < INT_RECLEN;
+  return m;
+}
+
+void INTEGRAL_FILE::write_one(const ONE_RECORD& rec) {
+  rt::RecordWriter& w = w_;
+  w.clear();
+  const std::size_t n = std::size_t(rec.NUM);
+  w.i4(rec.NUM).i4(rec.LAST);
+  w.i4(std::span<const int32_t>(rec.LAB.data(), n));
+  w.r8(std::span<const double>(rec.VAL.data(), n));
+  head().write(w);
+}
+
+void INTEGRAL_FILE::write_block(const int32_t* lab, const double* val, std::size_t n, ONE_RECORD& buf) {
+  std::size_t k = 0;
+  do {
+    const std::size_t m = std::min<std::size_t>(INT_RECLEN, n - k);
+    buf.NUM = int32_t(m);
+    for (std::size_t i = 0; i < m; ++i) {
+      buf.LAB[i] = lab[k + i];
+      buf.VAL[i] = val[k + i];
+    }
+    k += m;
+    buf.LAST = k == n ? 1 : 0;
+    write_one(buf);
+  } while (k < n);
+}
+
+void INTEGRAL_FILE::write_two(const TWO_RECORD& rec) {
+  rt::RecordWriter& w = w_;
+  w.clear();
+  w.i4(std::span<const int32_t>(rec.LAB));
+  w.r8(std::span<const double>(rec.VAL));
+  advance().write(w);
+}
+
+void TWO_WRITER::put(int32_t l1, int32_t l2, double value) {
+  rec_.LAB[2 * std::size_t(n_)] = l1;
+  rec_.LAB[2 * std::size_t(n_) + 1] = l2;
+  rec_.VAL[std::size_t(n_)] = value;
+  if (++n_ == INT_RECLEN) flush();
+}
+
+void TWO_WRITER::end() {
+  for (int m = n_; m < INT_RECLEN; ++m) {
+    rec_.LAB[2 * std::size_t(m)] = rec_.LAB[2 * std::size_t(m) + 1] = 0;
+    rec_.VAL[std::size_t(m)] = 0.0;
+  }
+  flush();
+}
+
+void TWO_WRITER::flush() {
+  f_.write_two(rec_);
+  n_ = 0;
+  ++records_;
+}
+
+}  // namespace karvo::frame

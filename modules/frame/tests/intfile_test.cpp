@@ -1,0 +1,229 @@
+// The integral file: what the writer lays down is what the reader hands
+// back, record by record and piece by piece, and every bad count or label
+// stops the reader.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "modules/frame/intfile.h"
+#include "runtime/stop.h"
+#include "runtime/unitfile.h"
+
+namespace fs = std::filesystem;
+namespace fr = karvo::frame;
+namespace rt = karvo::rt;
+
+namespace {
+
+class IntFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string t = (fs::temp_directory_path() / "intfile.XXXXXX").string();
+    ASSERT_NE(mkdtemp(t.data()), nullptr);
+    dir_ = t;
+  }
+  void TearDown() override {
+    units_.clear();
+    fs::remove_all(dir_);
+  }
+
+  // The pieces of a file of n pieces, opened afresh (Replace) or as they are.
+  fr::INTEGRAL_FILE open(int bifiles, int nbasis, bool fresh) {
+    units_.clear();
+    std::vector<rt::UnitFile*> p;
+    for (int k = 0; k < bifiles; ++k) {
+      const int u = fr::INT_UNIT(bifiles, k);
+      units_.push_back(std::make_unique<rt::UnitFile>(rt::UnitFile::open(
+          u, (dir_ / rt::unit_file_name(u)).string(), fresh ? rt::OpenStatus::Replace : rt::OpenStatus::Old)));
+      p.push_back(units_.back().get());
+    }
+    return fr::INTEGRAL_FILE(p, nbasis);
+  }
+  void close() { units_.clear(); }
+  // Records of one piece.
+  int records(int unit) const {
+    rt::UnitFile f = rt::UnitFile::open(unit, (dir_ / rt::unit_file_name(unit)).string(), rt::OpenStatus::Old);
+    rt::RecordReader r;
+    int k = 0;
+    while (f.try_read(r)) ++k;
+    return k;
+  }
+  void raw(int unit, const std::vector<rt::RecordWriter>& recs) const {
+    rt::UnitFile f = rt::UnitFile::open(unit, (dir_ / rt::unit_file_name(unit)).string(), rt::OpenStatus::Replace);
+    for (const auto& w : recs) f.write(w);
+  }
+
+  template <class F>
+  std::pair<int, std::string> stop_of(F&& f) {
+    ::testing::internal::CaptureStdout();
+    int code = -1;
+    try {
+      f();
+    } catch (const rt::Stop& s) {
+      code = s.code();
+    }
+    return {code, ::testing::internal::GetCapturedStdout()};
+  }
+
+  fs::path dir_;
+  std::vector<std::unique_ptr<rt::UnitFile>> units_;
+};
+
+TEST(IntFileLabels, PackAndUnpack) {
+  // 4 (3 + 32768 * 5): element (3, 5) of the upper triangle.
+  EXPECT_EQ(fr::INT_LABEL(5, 3), 4 * (3 + 32768 * 5));
+  for (int code = 0; code < 4; ++code) {
+    EXPECT_EQ(fr::LABEL_HI(fr::INT_LABEL(5, 3, code)), 5);
+    EXPECT_EQ(fr::LABEL_LO(fr::INT_LABEL(5, 3, code)), 3);
+  }
+  EXPECT_EQ(fr::LABEL_HI(fr::INT_LABEL(8192, 8192)), 8192);
+  EXPECT_EQ(fr::LABEL_LO(fr::INT_LABEL(8192, 8191)), 8191);
+  EXPECT_EQ(fr::INT_UNIT(1, 0), 4);
+  EXPECT_EQ(fr::INT_UNIT(3, 2), 63);
+}
+
+// Three blocks (one of 5000 entries, one empty) and 9000 integrals over
+// three pieces: the records come back in order, the one-electron blocks on
+// the head piece, the two-electron records dealt out from the second piece.
+TEST_F(IntFile, RoundTripOverPieces) {
+  const int n = 100;
+  std::vector<int32_t> lab;
+  std::vector<double> val;
+  for (int a = 1; a <= n && lab.size() < 5000; ++a)
+    for (int b = 1; b <= a && lab.size() < 5000; ++b) {
+      lab.push_back(fr::INT_LABEL(a, b, int(lab.size() % 3)));
+      val.push_back(0.5 * a - 0.25 * b);
+    }
+  auto buf = std::make_unique<fr::ONE_RECORD>();
+  {
+    fr::INTEGRAL_FILE f = open(3, n, true);
+    f.rewind();
+    f.write_block(lab.data(), val.data(), lab.size(), *buf);
+    f.write_block(lab.data(), val.data(), 0, *buf);
+    f.write_block(lab.data(), val.data(), 7, *buf);
+    f.begin_two();
+    fr::TWO_WRITER w(f);
+    for (int m = 0; m < 9000; ++m) w.put(fr::INT_LABEL(n, 1 + m % n), fr::INT_LABEL(1 + m % n, 1), 1.0 + m);
+    w.end();
+    EXPECT_EQ(w.records(), 3);
+  }
+  close();
+  // 2 + 1 + 1 one-electron records and the third two-electron record on 61.
+  EXPECT_EQ(records(61), 5);
+  EXPECT_EQ(records(62), 1);
+  EXPECT_EQ(records(63), 1);
+
+  fr::INTEGRAL_FILE f = open(3, n, false);
+  f.rewind();
+  EXPECT_FALSE(f.read_one(*buf));
+  EXPECT_EQ(buf->NUM, 4096);
+  EXPECT_TRUE(f.read_one(*buf));
+  EXPECT_EQ(buf->NUM, 904);
+  EXPECT_EQ(buf->LAB[903], lab[4999]);
+  EXPECT_EQ(buf->VAL[903], val[4999]);
+  f.skip_block();
+  std::vector<double> got;
+  f.read_block(*buf, [&](int i, int j, double v) {
+    EXPECT_LE(i, j);
+    EXPECT_EQ(v, 0.5 * j - 0.25 * i);
+    got.push_back(v);
+  });
+  EXPECT_EQ(got.size(), 7u);
+
+  auto rec = std::make_unique<fr::TWO_RECORD>();
+  f.begin_two();
+  int total = 0, nrec = 0;
+  do {
+    const int c = f.read_two(*rec);
+    for (int m = 0; m < c; ++m) {
+      EXPECT_EQ(rec->VAL[std::size_t(m)], 1.0 + total + m);
+      EXPECT_EQ(fr::LABEL_LO(rec->LAB[2 * std::size_t(m)]), 1 + (total + m) % n);
+    }
+    total += c;
+    ++nrec;
+  } while (!rec->END);
+  EXPECT_EQ(total, 9000);
+  EXPECT_EQ(nrec, 3);
+}
+
+// The end entry at the first pair of a record: no integral in it, and
+// nothing after it is looked at.
+TEST_F(IntFile, EndEntryOpeningARecord) {
+  {
+    fr::INTEGRAL_FILE f = open(1, 2, true);
+    f.rewind();
+    fr::TWO_WRITER w(f);
+    for (int m = 0; m < 4096; ++m) w.put(fr::INT_LABEL(2, 1), fr::INT_LABEL(1, 1), 0.5);
+    w.end();
+  }
+  close();
+  fr::INTEGRAL_FILE f = open(1, 2, false);
+  auto rec = std::make_unique<fr::TWO_RECORD>();
+  f.begin_two();
+  EXPECT_EQ(f.read_two(*rec), 4096);
+  EXPECT_FALSE(rec->END);
+  EXPECT_EQ(f.read_two(*rec), 0);
+  EXPECT_TRUE(rec->END);
+}
+
+TEST_F(IntFile, BadRecordsStopTheReader) {
+  const std::string latin = "\n MISER, MISER!\n MODO NIGER\n ET USTUS FORTITER\n";
+  auto one = [](int num, int last, std::vector<int32_t> lab, std::vector<double> val) {
+    rt::RecordWriter w;
+    w.i4(num).i4(last);
+    for (int32_t l : lab) w.i4(l);
+    for (double v : val) w.r8(v);
+    return w;
+  };
+  auto two = [](int32_t l1, int32_t l2, bool full = true) {
+    rt::RecordWriter w;
+    for (int m = 0; m < 4096; ++m) w.i4(m == 0 ? l1 : 0).i4(m == 0 ? l2 : 0);
+    for (int m = 0; m < (full ? 4096 : 100); ++m) w.r8(1.0);
+    return w;
+  };
+  struct Case {
+    const char* what;
+    rt::RecordWriter rec;
+    bool one_electron;
+    const char* message;
+  };
+  const int n = 3;
+  const Case cases[] = {
+      {"count above 4096", one(4097, 1, {}, {}), true, "NO. DI INTEGRALI DEL RECORD FUORI INTERVALLO"},
+      {"negative count", one(-1, 1, {}, {}), true, "NO. DI INTEGRALI DEL RECORD FUORI INTERVALLO"},
+      {"shorter than its count", one(2, 1, {fr::INT_LABEL(1, 1)}, {1.0}), true,
+       "RECORD MONOELETTRONICO PIU' CORTO DEL SUO CONTEGGIO"},
+      {"function beyond NBASIS", one(1, 1, {fr::INT_LABEL(4, 1)}, {1.0}), true,
+       "ETICHETTA MONOELETTRONICA FUORI INTERVALLO"},
+      {"function 0", one(1, 1, {fr::INT_LABEL(2, 0)}, {1.0}), true, "ETICHETTA MONOELETTRONICA FUORI INTERVALLO"},
+      {"pair out of order", one(1, 1, {131072 * 1 + 4 * 2}, {1.0}), true,
+       "ETICHETTA MONOELETTRONICA FUORI INTERVALLO"},
+      {"second pair above the first", two(fr::INT_LABEL(2, 1), fr::INT_LABEL(3, 1)), false,
+       "ETICHETTA BIELETTRONICA FUORI INTERVALLO"},
+      {"two-electron function beyond NBASIS", two(fr::INT_LABEL(4, 1), fr::INT_LABEL(1, 1)), false,
+       "ETICHETTA BIELETTRONICA FUORI INTERVALLO"},
+      {"short two-electron record", two(fr::INT_LABEL(2, 1), fr::INT_LABEL(1, 1), false), false,
+       "RECORD BIELETTRONICO INCOMPLETO"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    close();
+    raw(4, {c.rec});
+    fr::INTEGRAL_FILE f = open(1, n, false);
+    auto one_buf = std::make_unique<fr::ONE_RECORD>();
+    auto two_buf = std::make_unique<fr::TWO_RECORD>();
+    const auto [code, text] = stop_of([&] {
+      f.rewind();
+      if (c.one_electron) f.read_one(*one_buf);
+      else f.read_two(*two_buf);
+    });
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(text, std::string("\n INTFILE: ") + c.message + " (FILE " + (dir_ / "fort.4").string() + ")\n" + latin);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,266 @@
+// TWOINT: the symmetry-unique two-electron integrals, in batches of 4096
+// quartets and records of 4096 integrals.
+//
+// Of each set of quartets that the operations map onto one another through
+// the representatives of their functions, the quartet with the greatest key
+// is kept; its weight is the number of operations that map its key onto
+// itself, and the value on file is the integral divided by it, so that a
+// reader summing the images over all operations gets each integral once.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "modules/teskaro/intdrv.h"
+#include "runtime/format.h"
+
+namespace karvo::teskaro {
+
+namespace {
+
+void out(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
+
+constexpr int RECLEN = frame::INT_RECLEN;
+
+// The quartets of one batch and their value slots.
+struct Batch {
+  int n = 0;
+  int32_t l1[RECLEN], l2[RECLEN];
+  int32_t weight[RECLEN];
+  double value[RECLEN];
+};
+
+struct TwoBuffers {
+  Batch batch;
+  frame::TWO_RECORD rec;  // the record being filled (and the one read in a restart)
+};
+
+TwoBuffers& module_buffers() {
+  static TwoBuffers b;
+  return b;
+}
+
+[[noreturn]] void file_complete() {
+  out("\n IL FILE E' COMPLETO, RESTART NON POSSIBILE\n");
+  frame::ARRESTO();
+}
+
+// The integrals of the batch, compacted to those at or above the cut-off;
+// returns their number.
+int TWOBATCH(const IntBasis& b, const TwoeData& d, double cutcon, Batch& bt) {
+  int kept = 0;
+  for (int q = 0; q < bt.n; ++q) {
+    const int32_t l1 = bt.l1[q], l2 = bt.l2[q];
+    const Quartet qu{b.fn(frame::LABEL_HI(l1)), b.fn(frame::LABEL_LO(l1)), b.fn(frame::LABEL_HI(l2)),
+                     b.fn(frame::LABEL_LO(l2))};
+    double v = 0.0;
+    v += TWOE_INTEGRAL(d, qu);
+    v /= bt.weight[q];
+    if (std::fabs(v) >= cutcon) {
+      bt.l1[kept] = l1;
+      bt.l2[kept] = l2;
+      bt.value[kept++] = v;
+    }
+  }
+  return kept;
+}
+
+// The quartet after (i j | k l) in loop order; i = n + 1 past the last.
+void next_quartet(int& i, int& j, int& k, int& l) {
+  const int lmax = k < i ? k : j;
+  if (l < lmax) {
+    ++l;
+  } else if (k < i) {
+    ++k;
+    l = 1;
+  } else if (j < i) {
+    ++j;
+    k = l = 1;
+  } else {
+    ++i;
+    j = k = l = 1;
+  }
+}
+
+}  // namespace
+
+TwoCounts TWOINT(const SymMaps& m, const IntBasis& b, const TwoeData& d, Vec1<int32_t> off,
+                 const TwoSettings& set, frame::INTEGRAL_FILE& f) {
+  const int n = m.NBASIS, nops = m.NOPS;
+  for (int a = 1; a <= n; ++a) off(a) = int32_t(int64_t(a) * (a - 1) / 2);
+  auto pr = [&](int a, int c) { return a >= c ? off(a) + c : off(c) + a; };
+
+  TwoBuffers& buf = module_buffers();
+  Batch& bt = buf.batch;
+  frame::TWO_RECORD& rec = buf.rec;
+  bt.n = 0;
+  TwoCounts cnt;
+
+  // Start point.
+  int si = 1, sj = 1, sk = 1, sl = 1;
+  if (set.restart > 0) {
+    for (int64_t r = 0; r < set.restart; ++r) {
+      f.read_two(rec);
+      if (rec.END) file_complete();
+      ++cnt.records;
+      cnt.unique += RECLEN;
+      cnt.kept += rec.COUNT;
+    }
+    const int32_t l1 = rec.LAB[2 * std::size_t(RECLEN - 1)], l2 = rec.LAB[2 * std::size_t(RECLEN - 1) + 1];
+    si = frame::LABEL_HI(l1);
+    sj = frame::LABEL_LO(l1);
+    sk = frame::LABEL_HI(l2);
+    sl = frame::LABEL_LO(l2);
+    next_quartet(si, sj, sk, sl);
+    if (si > n) file_complete();
+  }
+
+  // The record buffer; true once record MAXREC has been written.
+  int nrec = 0;
+  auto write_record = [&](bool test_maxrec) {
+    f.write_two(rec);
+    ++cnt.records;
+    nrec = 0;
+    return test_maxrec && cnt.records >= set.maxrec;
+  };
+  auto finish_batch = [&] {
+    const int kept = TWOBATCH(b, d, set.cutcon, bt);
+    bt.n = 0;
+    cnt.kept += kept;
+    for (int q = 0; q < kept; ++q) {
+      rec.LAB[2 * std::size_t(nrec)] = bt.l1[q];
+      rec.LAB[2 * std::size_t(nrec) + 1] = bt.l2[q];
+      rec.VAL[std::size_t(nrec)] = bt.value[q];
+      if (++nrec == RECLEN && write_record(true)) return true;
+    }
+    return false;
+  };
+
+  // Image tables by function, the operations of one function side by side:
+  // REPMAP and BFMAP of function f under operation s at (f - 1) nops + s - 1.
+  std::vector<int32_t> rep(std::size_t(n) * nops), img(std::size_t(n) * nops);
+  bool reps_below = true;  // REPMAP(f, 1) <= f: the shortcuts below are exact
+  for (int fn = 1; fn <= n; ++fn) {
+    for (int s = 1; s <= nops; ++s) {
+      rep[std::size_t(fn - 1) * nops + std::size_t(s - 1)] = m.REPMAP(fn, s);
+      img[std::size_t(fn - 1) * nops + std::size_t(s - 1)] = m.BFMAP(fn, s);
+    }
+    reps_below = reps_below && m.REPMAP(fn, 1) <= fn;
+  }
+  // Per (i j): the representative pair index, the pair index of the plain
+  // images (0 for a combination) and the sign of their product, under every
+  // operation; per k: its representative and image.
+  const std::size_t no = std::size_t(nops);
+  std::vector<int32_t> rij(no), aij(no), sij(no), rk(no), bk(no);
+
+  bool stopped = false;
+  int j0 = sj, k0 = sk, l0 = sl;
+  for (int i = si; i <= n && !stopped; ++i) {
+    const int jstart = j0;
+    j0 = 1;
+    const int32_t* repi = &rep[std::size_t(i - 1) * nops];
+    if (reps_below && nops > 1 && repi[0] == i) {
+      bool up = false;
+      for (int s = 1; s < nops && !up; ++s) up = repi[s] > i;
+      if (up) {
+        k0 = l0 = 1;
+        continue;
+      }
+    }
+    for (int j = jstart; j <= i && !stopped; ++j) {
+      const int kstart = k0;
+      k0 = 1;
+      const int32_t pij = pr(i, j);
+      if (nops > 1) {
+        const int32_t* repj = &rep[std::size_t(j - 1) * nops];
+        const int32_t* imi = &img[std::size_t(i - 1) * nops];
+        const int32_t* imj = &img[std::size_t(j - 1) * nops];
+        bool up = false;
+        for (int s = 0; s < nops; ++s) {
+          rij[s] = pr(repi[s], repj[s]);
+          up = up || rij[s] > rij[0];
+          const int gi = imi[s], gj = imj[s];
+          aij[s] = (gi == 0 || gj == 0) ? 0 : pr(std::abs(gi), std::abs(gj));
+          sij[s] = (gi < 0) != (gj < 0) ? -1 : 1;
+        }
+        if (reps_below && up && rij[0] == pij) {
+          l0 = 1;
+          continue;
+        }
+      }
+      for (int k = kstart; k <= i && !stopped; ++k) {
+        const int lstart = l0;
+        l0 = 1;
+        const int lmax = k < i ? k : j;
+        if (nops > 1) {
+          for (int s = 0; s < nops; ++s) {
+            rk[s] = rep[std::size_t(k - 1) * nops + std::size_t(s)];
+            bk[s] = img[std::size_t(k - 1) * nops + std::size_t(s)];
+          }
+        }
+        for (int l = lstart; l <= lmax; ++l) {
+          int weight = 1;
+          if (nops > 1) {
+            const int32_t* repl = &rep[std::size_t(l - 1) * nops];
+            const int32_t* iml = &img[std::size_t(l - 1) * nops];
+            const int32_t r0 = pr(rk[0], repl[0]);
+            const int32_t key1 = std::max(rij[0], r0), key2 = std::min(rij[0], r0);
+            const int32_t pkl = pr(k, l);
+            weight = 0;
+            for (int s = 0; s < nops; ++s) {
+              const int32_t rkl = pr(rk[s], repl[s]);
+              const int32_t hi = std::max(rij[s], rkl), lo = std::min(rij[s], rkl);
+              if (hi > key1 || (hi == key1 && lo > key2)) {
+                weight = 0;
+                break;
+              }
+              if (hi != key1 || lo != key2) continue;
+              const int gk = bk[s], gl = iml[s];
+              if (aij[s] == 0 || gk == 0 || gl == 0) {
+                ++weight;
+                continue;
+              }
+              const int32_t akl = pr(std::abs(gk), std::abs(gl));
+              const bool same_pairs = std::max(aij[s], akl) == pij && std::min(aij[s], akl) == pkl;
+              const bool odd = (sij[s] < 0) != ((gk < 0) != (gl < 0));
+              if (same_pairs && odd) {
+                weight = 0;
+                break;
+              }
+              ++weight;
+            }
+            if (weight == 0) continue;
+          }
+          ++cnt.unique;
+          if (bt.n == RECLEN && finish_batch()) {
+            stopped = true;
+            break;
+          }
+          bt.l1[bt.n] = frame::INT_LABEL(i, j);
+          bt.l2[bt.n] = frame::INT_LABEL(k, l);
+          bt.weight[bt.n++] = weight;
+        }
+      }
+    }
+  }
+
+  if (!stopped && !finish_batch()) {
+    // The end entry, and zeros after it so that every run writes the same
+    // bytes.
+    for (int q = nrec; q < RECLEN; ++q) {
+      rec.LAB[2 * std::size_t(q)] = rec.LAB[2 * std::size_t(q) + 1] = 0;
+      rec.VAL[std::size_t(q)] = 0.0;
+    }
+    write_record(false);
+    cnt.complete = true;
+  }
+
+  out("\n NUMERO INTEGRALI UNICI=" + rt::fmt_i(cnt.unique, 15) + " \n NO. INTEGRALI > CUTOFF=" +
+      rt::fmt_i(cnt.kept, 15) + " \n SCRITTI IN" + rt::fmt_i(cnt.records, 10) + " RECORDS. " +
+      (cnt.complete ? "CALCOLO --> COMPLETO" : "CALCOLO NON COMPLETO") + "\n");
+  return cnt;
+}
+
+}  // namespace karvo::teskaro
