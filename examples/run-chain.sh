@@ -6,10 +6,9 @@
 #
 #   examples/run-chain.sh NAME        NAME: a folder of examples/ (water, benzene)
 #
-# "origin transformation" adds to the paramagnetic term the diamagnetic term
-# of the continuous transformation of the origin (QUILMER's CHI-DIA (H(RXL),
-# R(P)) and SIGMA-DIA (H(RM),R(P))); both totals depend on the basis: they
-# meet only as the sum rule (H(P),R(P)) approaches the electron count.
+# Common-origin values: the gauge origin is the origin of coordinates of the
+# TESKARO deck, so the shieldings of nuclei far from it carry the basis's
+# gauge error.
 #
 # The programs are taken from $KARVO_BIN (default: build/bin of this
 # checkout).  With KARVO_KEEP=1 the working directory is kept and named.
@@ -74,11 +73,9 @@ awk -v name="$name" '
   FILENAME ~ /quilmer/ && title != "" && $1 ~ /^(X|Y|Z)$/ && NF == 4 {
     row++
     if (title ~ /SUSCETTIVITA. PARAMAGNETICA \(P\.P\.M/) chip[row] = $(row + 1)
-    if (title ~ /CHI-DIA \(H\(RXL\)/) chix[row] = $(row + 1)
   }
   FILENAME ~ /quilmer/ && title != "" && $1 == "AV" {
     if (title ~ /SCHERMO PARAMAGNETICO/) sigp[substr(label, 5)] = $2
-    if (title ~ /SIGMA-DIA/) sigx[substr(label, 5)] = $2
     title = ""
   }
 
@@ -91,17 +88,11 @@ awk -v name="$name" '
     line("diamagnetic", chid)
     for (k = 1; k <= 3; k++) tot[k] = chip[k] + chid[k]
     line("total, common origin", tot)
-    if (3 in chix) {
-      line("diamagnetic, origin transformation", chix)
-      for (k = 1; k <= 3; k++) ct[k] = chip[k] + chix[k]
-      line("total, origin transformation", ct)
-    }
     printf "\nNuclear magnetic shieldings, isotropic (ppm), field origin at the origin\n"
-    printf "  %-8s %14s %14s %14s %26s\n", "centre", "diamagnetic", "paramagnetic", "total", "total, origin transformation"
+    printf "  %-8s %14s %14s %14s\n", "centre", "diamagnetic", "paramagnetic", "total"
     for (i = 1; i <= ncentre; i++) {
       c = order[i]
-      if (c in sigx) printf "  %-8s %14.4f %14.4f %14.4f %26.4f\n", c, sigd[c], sigp[c], sigd[c] + sigp[c], sigx[c] + sigp[c]
-      else printf "  %-8s %14.4f %14.4f %14.4f\n", c, sigd[c], sigp[c], sigd[c] + sigp[c]
+      printf "  %-8s %14.4f %14.4f %14.4f\n", c, sigd[c], sigp[c], sigd[c] + sigp[c]
     }
   }
   function line(what, t,   av) {

@@ -366,6 +366,41 @@ void RDFCHK(const FCHK_GUESS& g, double* C) {
   if (g.GAUMOS) WRMOGA(*g.MO, d.EORB.data(), C, d.NBF, g.NMO, d.NELEC, g.S, g.LDS);
 }
 
+// A checkpoint keeps some nine digits: its occupied orbitals are that far
+// from orthonormal in our overlap, and the density they give is not
+// idempotent, with an energy that may lie below the converged one, so the
+// first step of the SCF would look like a rise.  Gram-Schmidt in the overlap
+// metric keeps their space and makes the density a projector again.
+static void orthonormalise_occupied(const SQ& C, const std::vector<double>& S, int nocc) {
+  const int n = C.n;
+  std::vector<double> SC(std::size_t(n) * std::size_t(std::max(nocc, 0)));
+  for (int k = 0; k < nocc; ++k) {
+    double* v = C.col(k);
+    for (int pass = 0; pass < 2; ++pass)
+      for (int j = 0; j < k; ++j) {
+        const double* sc = &SC[std::size_t(n) * std::size_t(j)];
+        double o = 0.0;
+        for (int i = 0; i < n; ++i) o += sc[i] * v[i];
+        const double* cj = C.col(j);
+        for (int i = 0; i < n; ++i) v[i] -= o * cj[i];
+      }
+    double* sv = &SC[std::size_t(n) * std::size_t(k)];
+    double nn = 0.0;
+    for (int i = 0; i < n; ++i) {
+      double t = 0.0;
+      for (int m = 0; m < n; ++m) t += S[std::size_t(i) + std::size_t(n) * std::size_t(m)] * v[m];
+      sv[i] = t;
+      nn += v[i] * t;
+    }
+    if (!(nn > 0.0)) continue;  // a null orbital: left as read, the SCF will show it
+    const double f = 1.0 / std::sqrt(nn);
+    for (int i = 0; i < n; ++i) {
+      v[i] *= f;
+      sv[i] *= f;
+    }
+  }
+}
+
 void GUESFK() {
   const COUNTS& c = ST.CNT;
   const int n = c.NBASIS;
@@ -381,15 +416,16 @@ void GUESFK() {
   g.MARKS = FCHKMEM_MARKS{ST.L.NEEDR, frame::MEM.MAXREA, ST.L.NEEDI, frame::MEM.MAXINT};
 
   // The overlap block in FOCK has become that of the symmetry-adapted
-  // functions; GAUMOS needs the one of the basis.
-  std::vector<double> S;
+  // functions: GAUMOS and the orthonormalisation below need the basis's own.
+  std::vector<double> S(std::size_t(n) * std::size_t(n), 0.0);
+  ST.INTS.rewind();
+  ST.INTS.read_block(*ST.ONE, [&](int i, int j, double v) {
+    const int a = std::min(i, j) - 1, b = std::max(i, j) - 1;
+    S[std::size_t(a) + std::size_t(n) * std::size_t(b)] += v;
+  });
+  for (int b = 0; b < n; ++b)
+    for (int a = 0; a < b; ++a) S[std::size_t(b) + std::size_t(n) * std::size_t(a)] = S[std::size_t(a) + std::size_t(n) * std::size_t(b)];
   if (g.GAUMOS) {
-    S.assign(std::size_t(n) * std::size_t(n), 0.0);
-    ST.INTS.rewind();
-    ST.INTS.read_block(*ST.ONE, [&](int i, int j, double v) {
-      const int a = std::min(i, j) - 1, b = std::max(i, j) - 1;
-      S[std::size_t(a) + std::size_t(n) * std::size_t(b)] += v;
-    });
     g.S = S.data();
     g.LDS = n;
   }
@@ -397,6 +433,7 @@ void GUESFK() {
   const SQ C = coef();
   RDFCHK(g, C.a);
   if (n <= 0) return;
+  orthonormalise_occupied(C, S, std::min(c.NOCC, c.NMO));
   const DFA df = df_array();
   for (int i = 0; i < n; ++i)
     for (int j = 0; j <= i; ++j) {

@@ -21,11 +21,11 @@ const std::string SCF_OPTIONS = "CONVERGENZA 1E-9\nDIIS\nITMAX 100\n";
 
 std::string deck(const std::string& options) { return "ACQUA\n" + options + "\n5\n"; }
 
-// The checkpoint keeps 9 significant digits: the guess density is that
-// close to idempotent, and the energy of the first iteration, which is the
-// guess density's own, may lie up to some 1e-8 below the converged one.  The
-// run goes on past the criterion of the one-electron run, to show the second
-// iteration, and energy rises at that level are no oscillation.
+// The checkpoint keeps 9 significant digits; the guess re-orthonormalises
+// its occupied orbitals in our overlap, so the first iteration's energy is
+// the converged one to the criterion, not some 1e-8 below it.  Rises at the
+// rounding level after that are no oscillation: EOSCISTOP lets the run go on
+// past the criterion of the one-electron run, to show the second iteration.
 std::string guess_deck(const std::string& key, const std::string& file, const std::string& axes) {
   return deck("CONVERGENZA 1E-10\nDIIS\nEOSCISTOP 99\n" + key + " " + file + " " + axes + "\n");
 }
@@ -83,7 +83,7 @@ TEST(FchkGuessRun, ConvergesAtOnceInAnyAllowedAxes) {
     // iterations, at its energy.
     const std::vector<double> e = iteration_energies(r.out), delta = iteration_deltas(r.out);
     ASSERT_GE(e.size(), 2u) << r.out;
-    EXPECT_NEAR(e[0], e_core, 1e-7);
+    EXPECT_NEAR(e[0], e_core, 1e-9) << r.out;
     EXPECT_NEAR(e[1], e_core, 1e-9) << r.out;
     EXPECT_LT(std::min(delta[0], delta[1]), 1e-9) << r.out;
     EXPECT_NEAR(total_energy(r.out), e_core, 1e-9) << r.out;
