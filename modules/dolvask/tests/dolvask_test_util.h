@@ -22,6 +22,7 @@
 #include "modules/frame/intfile.h"
 #include "modules/frame/opfile.h"
 #include "runtime/unitfile.h"
+#include "testsupport/scratch_dir.h"
 
 namespace dolvask_test {
 
@@ -567,48 +568,15 @@ inline std::vector<double> packed_moment(const Molecule& m, std::array<int, 3> p
 // ---------------------------------------------------------------------------
 // Runs
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-};
+using RunResult = karvo::test::ProgramRun;
 
-class Dir {
+// A scratch directory for one test, and DOLVASK (or another program) run in it.
+class Dir : public karvo::test::ScratchDir {
  public:
-  Dir() {
-    std::string t = (fs::temp_directory_path() / "dolvask.XXXXXX").string();
-    if (mkdtemp(t.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = t;
-  }
-  ~Dir() { fs::remove_all(path_); }
-  Dir(const Dir&) = delete;
-  Dir& operator=(const Dir&) = delete;
-
-  const fs::path& path() const { return path_; }
-  bool exists(const std::string& name) const { return fs::exists(path_ / name); }
-  std::uintmax_t size(const std::string& name) const { return fs::file_size(path_ / name); }
-  void copy(const std::string& from, const std::string& to) const {
-    fs::copy_file(path_ / from, path_ / to, fs::copy_options::overwrite_existing);
-  }
-
+  Dir() : ScratchDir("dolvask") {}
   RunResult run(const std::string& input, const std::string& args = "") const {
     return run_program("DOLVASK", input, args);
   }
-  RunResult run_program(const std::string& program, const std::string& input, const std::string& args = "") const {
-    std::ofstream(path_ / "stdin.txt") << input;
-    const std::string cmd = "cd '" + path_.string() + "' && '" KARVO_BIN_DIR "/" + program + "' " + args +
-                            " < stdin.txt > stdout.txt 2> stderr.txt";
-    RunResult r;
-    const int st = std::system(cmd.c_str());
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    std::ifstream in(path_ / "stdout.txt");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    r.out = ss.str();
-    return r;
-  }
-
- private:
-  fs::path path_;
 };
 
 // A molecule, its group and its integrals, written into a directory.

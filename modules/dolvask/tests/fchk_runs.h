@@ -17,47 +17,21 @@
 #include <vector>
 
 #include "modules/dolvask/tests/fchk_fixture.h"
+#include "testsupport/scratch_dir.h"
 
 namespace karvo::dolvask::fchk_test {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status = -1;
-  std::string out;
-};
+using Result = karvo::test::ProgramRun;
 
-class RunDir {
+class RunDir : public karvo::test::ScratchDir {
  public:
-  RunDir() {
-    std::string t = (fs::temp_directory_path() / "fchkrun.XXXXXX").string();
-    if (mkdtemp(t.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = t;
-  }
-  ~RunDir() { fs::remove_all(path_); }
-  RunDir(const RunDir&) = delete;
-  RunDir& operator=(const RunDir&) = delete;
-
-  const fs::path& path() const { return path_; }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-  bool exists(const std::string& name) const { return fs::exists(path_ / name); }
-  void put(const std::string& name, const std::string& text) const { spit(file(name), text); }
-  void remove(const std::string& name) const { fs::remove(path_ / name); }
-
+  RunDir() : ScratchDir("fchkrun") {}
   // prog from the build's bin directory, input on standard input.
   Result run(const std::string& prog, const std::string& input, const std::string& args = "") const {
-    put("stdin.txt", input);
-    const std::string cmd = "cd '" + path_.string() + "' && '" KARVO_BIN_DIR "/" + prog + "' " + args +
-                            " < stdin.txt > stdout.txt 2> stderr.txt";
-    Result r;
-    const int st = std::system(cmd.c_str());
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.out = slurp(file("stdout.txt"));
-    return r;
+    return run_program(prog, input, args);
   }
-
- private:
-  fs::path path_;
 };
 
 inline std::string fmt(const char* f, double x) {

@@ -15,53 +15,25 @@
 #include <stdexcept>
 #include <string>
 
+#include "testsupport/scratch_dir.h"
+
 namespace quilmer_test {
 
 namespace fs = std::filesystem;
 
 inline const std::string kLatin = "\n MISER, MISER!\n MODO NIGER\n ET USTUS FORTITER\n";
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-};
+using RunResult = karvo::test::ProgramRun;
 
 inline bool contains(const std::string& s, const std::string& what) { return s.find(what) != std::string::npos; }
 
-// A scratch directory for one test, removed at the end.
-class Dir {
+// A scratch directory for one test, and the chain's programs run in it.
+class Dir : public karvo::test::ScratchDir {
  public:
-  Dir() {
-    std::string t = (fs::temp_directory_path() / "quilmer.XXXXXX").string();
-    if (mkdtemp(t.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = t;
-  }
-  ~Dir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  Dir(const Dir&) = delete;
-  Dir& operator=(const Dir&) = delete;
-  const fs::path& path() const { return path_; }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-  bool exists(const std::string& name) const { return fs::exists(path_ / name); }
-
+  Dir() : ScratchDir("quilmer") {}
   RunResult run(const std::string& program, const std::string& input, const std::string& args = "") const {
-    std::ofstream(path_ / "stdin.txt") << input;
-    const std::string cmd = "cd '" + path_.string() + "' && '" KARVO_BIN_DIR "/" + program + "' " + args +
-                            " < stdin.txt > stdout.txt 2> stderr.txt";
-    RunResult r;
-    const int st = std::system(cmd.c_str());
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    std::ifstream in(path_ / "stdout.txt");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    r.out = ss.str();
-    return r;
+    return run_program(program, input, args);
   }
-
- private:
-  fs::path path_;
 };
 
 // The property lines that give QUILMER every operator it can use.

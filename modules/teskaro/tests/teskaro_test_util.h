@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "modules/frame/molsym.h"
+#include "testsupport/scratch_dir.h"
 #include "runtime/unitfile.h"
 
 namespace teskaro_test {
@@ -26,43 +27,15 @@ namespace rt = karvo::rt;
 
 inline const std::string kLatin = "\n MISER, MISER!\n MODO NIGER\n ET USTUS FORTITER\n";
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-};
+using RunResult = karvo::test::ProgramRun;
 
-// A scratch directory for one test, removed at the end.
-class Dir {
+// A scratch directory for one test, and TESKARO run in it.
+class Dir : public karvo::test::ScratchDir {
  public:
-  Dir() {
-    std::string t = (fs::temp_directory_path() / "teskaro.XXXXXX").string();
-    if (mkdtemp(t.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = t;
-  }
-  ~Dir() { fs::remove_all(path_); }
-  Dir(const Dir&) = delete;
-  Dir& operator=(const Dir&) = delete;
-
-  const fs::path& path() const { return path_; }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-  bool exists(const std::string& name) const { return fs::exists(path_ / name); }
-
+  Dir() : ScratchDir("teskaro") {}
   RunResult run(const std::string& input, const std::string& args = "") const {
-    std::ofstream(path_ / "stdin.txt") << input;
-    const std::string cmd = "cd '" + path_.string() + "' && '" KARVO_BIN_DIR "/TESKARO' " + args +
-                            " < stdin.txt > stdout.txt 2> stderr.txt";
-    RunResult r;
-    const int st = std::system(cmd.c_str());
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    std::ifstream in(path_ / "stdout.txt");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    r.out = ss.str();
-    return r;
+    return run_program("TESKARO", input, args);
   }
-
- private:
-  fs::path path_;
 };
 
 inline bool contains(const std::string& s, const std::string& what) {
