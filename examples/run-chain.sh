@@ -6,9 +6,10 @@
 #
 #   examples/run-chain.sh NAME        NAME: a folder of examples/ (water, benzene)
 #
-# Common-origin values: the gauge origin is the origin of coordinates of the
-# TESKARO deck, so the shieldings of nuclei far from it carry the basis's
-# gauge error.
+# Common-origin values: one gauge origin, the origin of coordinates of the
+# TESKARO deck, for the magnetizability and for every shielding; in a small
+# basis the shieldings of nuclei far from it carry a large gauge error
+# (benzene's hydrogens in 6-31G*).
 #
 # The programs are taken from $KARVO_BIN (default: build/bin of this
 # checkout).  With KARVO_KEEP=1 the working directory is kept and named.
@@ -48,13 +49,20 @@ done
 
 awk -v name="$name" '
   # c^2 10^-6: from the listings P.P.M. - A.U. to atomic units
-  BEGIN { ppm = 0.01877886241824411 }
+  # alpha^2 10^6 with c = 137.0359895, the constant of the shielding operator
+  BEGIN { ppm = 0.01877886241824411; a2 = 1e6 / (137.0359895 * 137.0359895) }
   FILENAME ~ /dolvask/ && /\. ENERGIA TOTALE/ { escf = $NF }
 
-  # PORMELD: diamagnetic susceptibility at the origin, diamagnetic
-  # shielding at each centre (column TOTALE of the rows XX, YY, ZZ)
+  # PORMELD: diamagnetic susceptibility at the gauge origin (the point of
+  # MOMENTO ANGOLARE, whose matrices QUILMER perturbs with); at each centre
+  # N the diamagnetic shielding, whose operator has its gauge origin at N,
+  # and the electronic field E(N) = <r_N / r_N^3>, which moves that origin
+  # to the common one G: the isotropic part gains alpha^2/3 (N - G).E(N).
   FILENAME ~ /pormeld/ && /PROPRIETA/ { prop = $0; point = "" }
-  FILENAME ~ /pormeld/ && /NEL PUNTO/ { point = $5 }
+  FILENAME ~ /pormeld/ && /NEL PUNTO/ { point = $5; getline; px = $3; py = $6; pz = $9
+    if (prop ~ /MOMENTO ANGOLARE/) { gx = px; gy = py; gz = pz }
+    if (prop ~ /SCHERMO DIAMAGNETICO/) { cx[point] = px; cy[point] = py; cz[point] = pz }
+  }
   FILENAME ~ /pormeld/ && /VALUES IN TRUE AU/ { prop = "" }
   FILENAME ~ /pormeld/ && $1 ~ /^(XX|YY|ZZ)$/ {
     k = ($1 == "XX") ? 1 : ($1 == "YY") ? 2 : 3
@@ -63,6 +71,9 @@ awk -v name="$name" '
       if (!(point in sigd)) { order[++ncentre] = point }
       sigd[point] += $4 / 3
     }
+  }
+  FILENAME ~ /pormeld/ && prop ~ /CAMPO ELETTRICO/ && $1 ~ /^(X|Y|Z)$/ && NF == 4 {
+    if ($1 == "X") ex[point] = $3; else if ($1 == "Y") ey[point] = $3; else ez[point] = $3
   }
 
   # QUILMER: the X, Y, Z rows and the average under a title
@@ -88,11 +99,12 @@ awk -v name="$name" '
     line("diamagnetic", chid)
     for (k = 1; k <= 3; k++) tot[k] = chip[k] + chid[k]
     line("total, common origin", tot)
-    printf "\nNuclear magnetic shieldings, isotropic (ppm), field origin at the origin\n"
+    printf "\nNuclear magnetic shieldings, isotropic (ppm), common gauge origin (%g, %g, %g)\n", gx, gy, gz
     printf "  %-8s %14s %14s %14s\n", "centre", "diamagnetic", "paramagnetic", "total"
     for (i = 1; i <= ncentre; i++) {
       c = order[i]
-      printf "  %-8s %14.4f %14.4f %14.4f\n", c, sigd[c], sigp[c], sigd[c] + sigp[c]
+      sd = sigd[c] + a2 / 3 * ((cx[c] - gx) * ex[c] + (cy[c] - gy) * ey[c] + (cz[c] - gz) * ez[c])
+      printf "  %-8s %14.4f %14.4f %14.4f\n", c, sd, sigp[c], sd + sigp[c]
     }
   }
   function line(what, t,   av) {
