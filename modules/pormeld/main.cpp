@@ -14,9 +14,10 @@ int body(int argc, char** argv) {
                                      fr::RealSplit::One,
                                      {},
                                      12,
+                                     // fort.20 is opened by REAFIL, once RESTART says
+                                     // whether it is an input
                                      {{3, true, fr::AtEnd::Keep, false},
-                                      {11, true, fr::AtEnd::Keep, false},
-                                      {20, false, fr::AtEnd::Keep, false}}};
+                                      {11, true, fr::AtEnd::Keep, false}}};
   return fr::run(desc, argc, argv, karvo::pormeld::PORMELD_RUN);
 }
 

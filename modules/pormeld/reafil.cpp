@@ -117,10 +117,8 @@ void REAFIL(frame::Frame& fr) {
   for (double& v : bs.prim) v = 0.0;
   rt::UnitFile& u3 = fr.unit(3);
   rt::UnitFile& u11 = fr.unit(11);
-  rt::UnitFile& u20 = fr.unit(frame::opfile::UNIT);
   u3.rewind();
   u11.rewind();
-  u20.rewind();
 
   frame::MOLHEAD h;
   frame::READ_MOLHEAD(u3, h);
@@ -175,8 +173,6 @@ void REAFIL(frame::Frame& fr) {
     frame::ARRESTO();
   }
 
-  if (!d.RESTART) frame::opfile::write_end_short(u20);
-
   // Occupied orbitals, in the order of species, component and orbital.
   d.OCC_NUM.assign(std::size_t(d.NOCC), 0);
   d.OCC_SPEC.assign(std::size_t(d.NOCC), 0);
@@ -199,6 +195,12 @@ void REAFIL(frame::Frame& fr) {
         for (int j = 0; j < d.NBASIS; ++j) d.orbs.CMO(n, j) = row[std::size_t(j)];
         ++n;
       }
+
+  // The operator file is opened once its inputs have been read.  With
+  // RESTART it is an input too (it must exist, and a missing one is not left
+  // behind empty); otherwise it starts again with the end record.
+  rt::UnitFile& u20 = fr.open_unit(frame::UnitSpec{frame::opfile::UNIT, d.RESTART, frame::AtEnd::Keep, false});
+  if (!d.RESTART) frame::opfile::write_end_short(u20);
 
   // The coefficient goes to the column of its function's monomial.
   for (int j = 0; j < d.NBASIS; ++j) {

@@ -372,19 +372,22 @@ TEST(Program, ErrorStops) {
     std::string args;
     std::function<void(Files&)> edit;
     std::string message;
+    // The stop comes after the inputs were read: fort.20 was started.  An
+    // earlier stop leaves no operator file behind.
+    bool opfile = false;
   };
   const std::vector<Case> cases = {
       {"unknown operator", "T\n\nMOMENTO-STRANO SALVA\n\n", "", nullptr,
-       "\n OPERATORE NON DISPONIBILE:\n MOMENTO-STRANO SALVA"},
+       "\n OPERATORE NON DISPONIBILE:\n MOMENTO-STRANO SALVA", true},
       {"long point name", "T\n\nPOTENZIALE SALVA PUNTOLUNGO 1 2 3\n\n", "", nullptr,
-       "\n NOME CENTRO PIU' LUNGO DI 6 CARATTERI:\n POTENZIALE SALVA PUNTOLUNGO 1 2 3"},
+       "\n NOME CENTRO PIU' LUNGO DI 6 CARATTERI:\n POTENZIALE SALVA PUNTOLUNGO 1 2 3", true},
       {"SALVA before CONTRORB", "T\n\nPOTENZIALE SALVA CONTRORB\n\n", "", nullptr,
-       "\n NOME CENTRO PIU' LUNGO DI 6 CARATTERI:\n POTENZIALE SALVA CONTRORB"},
+       "\n NOME CENTRO PIU' LUNGO DI 6 CARATTERI:\n POTENZIALE SALVA CONTRORB", true},
       {"missing coordinates", "T\n\nPOTENZIALE P1 1.0\n\n", "", nullptr,
-       "\n COORDINATE MANCANTI DEL PUNTO P1: Y Z\n POTENZIALE P1 1.0"},
+       "\n COORDINATE MANCANTI DEL PUNTO P1: Y Z\n POTENZIALE P1 1.0", true},
       {"no coordinates", "T\n\nPOTENZIALE SALVA P1\n\n", "", nullptr,
-       "\n COORDINATE MANCANTI DEL PUNTO P1: X Y Z\n"},
-      {"bad coordinate", "T\n\nPOTENZIALE P1 1.0 2X 3\n\n", "", nullptr, " LA LINEA:\n POTENZIALE P1 1.0 2X 3"},
+       "\n COORDINATE MANCANTI DEL PUNTO P1: X Y Z\n", true},
+      {"bad coordinate", "T\n\nPOTENZIALE P1 1.0 2X 3\n\n", "", nullptr, " LA LINEA:\n POTENZIALE P1 1.0 2X 3", true},
       {"no title", "", "", nullptr, " FINE INATTESA DELL'INPUT: LINEA DEL TITOLO\n"},
       {"type code past 35", "T\n\n\n", "", [](Files& F) { F.mol.fns[6].type = 36; },
        "\n REAFIL: CODICE DI TIPO    36 DELLA FUNZIONE DI BASE     7 FUORI DA 1-35\n"},
@@ -408,6 +411,7 @@ TEST(Program, ErrorStops) {
     EXPECT_NE(r.out.find(c.message), std::string::npos) << c.name << "\n" << r.out;
     EXPECT_NE(r.out.find(arresto()), std::string::npos) << c.name;
     EXPECT_EQ(r.out.find("CONCLUSIONE NORMALE"), std::string::npos) << c.name;
+    EXPECT_EQ(fs::exists("fort.20"), c.opfile) << c.name;
   }
 }
 
@@ -587,13 +591,27 @@ TEST(Program, EveryOperatorOfTheTable) {
   }
 }
 
-// RESTART on a missing operator file: the look-up reads past its end, an
-// I/O stop naming the unit and the file.
+// RESTART reads the operator file before writing it: a missing one stops
+// naming it and is not left behind empty; one without its end record makes
+// the look-up read past the end, an I/O stop naming the unit and the file.
 TEST(Program, RestartWithoutAnOperatorFileStops) {
-  TempDir tmp("restart_missing");
-  write_files(water());
-  const RunResult r = run_pormeld("T\nRESTART\n\nMOMENTO-DI-DIPOLO SALVA\n\n");
-  EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.out.find("unit 20, file fort.20"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("CONCLUSIONE NORMALE"), std::string::npos);
+  struct Case {
+    const char* name;
+    bool present;  // an empty fort.20 is there
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"missing", false, "\n FILE NON TROVATO: fort.20\n" + arresto()},
+      {"empty", true, "unit 20, file fort.20"},
+  };
+  for (const Case& c : cases) {
+    TempDir tmp("restart_missing");
+    write_files(water());
+    if (c.present) std::ofstream("fort.20", std::ios::binary);
+    const RunResult r = run_pormeld("T\nRESTART\n\nMOMENTO-DI-DIPOLO SALVA\n\n");
+    EXPECT_EQ(r.code, 1) << c.name;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.name << "\n" << r.out;
+    EXPECT_EQ(r.out.find("CONCLUSIONE NORMALE"), std::string::npos) << c.name;
+    EXPECT_EQ(fs::exists("fort.20"), c.present) << c.name;
+  }
 }
