@@ -226,11 +226,6 @@ void DOLVASK_DRV(frame::Frame& fr) {
   RDXMAT();
   RDOCC();
 
-  if (!ST.F11) ST.F11 = open_unit(fr, ST.U.MO, false, false);
-  ST.F12 = open_unit(fr, ST.U.DIIS, false, true);
-  ST.F14 = open_unit(fr, ST.U.FOCKF, false, true);
-  ST.F32 = open_unit(fr, ST.U.EXTRA, false, true);
-
   if (s.EXTRA) {
     // Five blocks of NOCC columns from the start of COEF.
     frame::MEM.NEEDR = int64_t(ST.L.COEF) + 1 + 5 * int64_t(c.NBASIS) * c.NOCC;
@@ -254,6 +249,15 @@ void DOLVASK_DRV(frame::Frame& fr) {
 
   ST.IT = ITERATION{};
 
+  // The output units are made once the inputs have passed their checks: a
+  // stop on the memory, the orthonormalisation, the checkpoint or the
+  // function map leaves no empty fort.11.
+  auto open_outputs = [&] {
+    if (!ST.F11) ST.F11 = open_unit(fr, ST.U.MO, false, false);
+    ST.F12 = open_unit(fr, ST.U.DIIS, false, true);
+    ST.F14 = open_unit(fr, ST.U.FOCKF, false, true);
+    ST.F32 = open_unit(fr, ST.U.EXTRA, false, true);
+  };
   if (s.RESTART) {
     RDRST(nmoprev);
   } else if (s.GUESS == 0) {
@@ -261,11 +265,15 @@ void DOLVASK_DRV(frame::Frame& fr) {
     GUESH1();
   } else if (s.GUESS < 0) {
     out("\n GUESS INIZIALE DA CALCOLO GAUSSIAN, FCHK = " + s.FCHKNAME + "   " + s.AXES + "\n");
-    GUESFK();
+    GUESFK([&]() -> rt::UnitFile& {
+      open_outputs();
+      return *ST.F11;
+    });
   } else {
     out("\n GUESS INIZIALE DA BASE PIU' PICCOLA\n");
     GUESBP(s.GUESS);
   }
+  if (!ST.F12) open_outputs();
 }
 
 void DOLVASK_RUN(frame::Frame& fr) {

@@ -363,7 +363,7 @@ void RDFCHK(const FCHK_GUESS& g, double* C) {
   const FCHK_DATA d = READ_FCHK(g.FCHKNAME, g.NMO, g.NBASIS, marks);
   FCHK_COUNTS(d, g.NPRIM, g.NBASIS);
   MAPFCHK(d, b, g.AXES, g.NMO, C, marks);
-  if (g.GAUMOS) WRMOGA(*g.MO, d.EORB.data(), C, d.NBF, g.NMO, d.NELEC, g.S, g.LDS);
+  if (g.GAUMOS) WRMOGA(g.MO(), d.EORB.data(), C, d.NBF, g.NMO, d.NELEC, g.S, g.LDS);
 }
 
 // A checkpoint keeps some nine digits: its occupied orbitals are that far
@@ -401,7 +401,7 @@ static void orthonormalise_occupied(const SQ& C, const std::vector<double>& S, i
   }
 }
 
-void GUESFK() {
+void GUESFK(const std::function<rt::UnitFile&()>& open_mo) {
   const COUNTS& c = ST.CNT;
   const int n = c.NBASIS;
   FCHK_GUESS g;
@@ -412,7 +412,7 @@ void GUESFK() {
   g.NMO = c.NMO;
   g.GAUMOS = ST.SET.GAUMOS != 0;
   g.MOL = ST.F3;
-  g.MO = ST.F11;
+  g.MO = open_mo;
   g.MARKS = FCHKMEM_MARKS{ST.L.NEEDR, frame::MEM.MAXREA, ST.L.NEEDI, frame::MEM.MAXINT};
 
   // The overlap block in FOCK has become that of the symmetry-adapted

@@ -9,6 +9,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -91,7 +92,8 @@ struct FCHK_GUESS {
   int NMO = 0;  // orbitals kept by the orthonormalisation
   bool GAUMOS = false;
   rt::UnitFile* MOL = nullptr;  // fort.3
-  rt::UnitFile* MO = nullptr;   // fort.11, GAUMOS only
+  // fort.11, GAUMOS only: opened when the guess has passed its checks.
+  std::function<rt::UnitFile&()> MO;
   const double* S = nullptr;    // overlap, upper triangle, GAUMOS only
   int LDS = 0;
   // Marks of the free parts of the work areas: the first word after LPOINT's
@@ -106,8 +108,9 @@ void RDFCHK(const FCHK_GUESS& g, double* C);
 
 // The starting density of GUESSG and GAUMOS from the module state: the
 // guess orbitals into COEF and DENS from the first NOCC of them; with
-// GAUMOS also fort.11, the Fock rows made with the overlap read again from
-// the integral file.
-void GUESFK();
+// GAUMOS also fort.11 (from open_mo, called once the checkpoint has passed
+// its checks), the Fock rows made with the overlap read again from the
+// integral file.
+void GUESFK(const std::function<rt::UnitFile&()>& open_mo);
 
 }  // namespace karvo::dolvask

@@ -109,6 +109,11 @@ TEST(DolvaskInput, BadKeywordLinesStop) {
       {"bad number", "ITMAX 1..2\n\n1\n", "\n LA LINEA:\n " + pad78("ITMAX 1..2") + "\n CARATTERE VIETATO\n" + kLatin},
       {"three fields on the occupation line", "\n5 6 7\n", line_error("RDOCC: NO. CAMPI <> 1 AND 2 LINEA:", "5 6 7")},
       {"more occupied than orbitals", "\n3\n", "\n BLOCCO     -0 TROPPI MO OCCUPATI\n" + kLatin},
+      {"negative occupation", "\n-1\n", "\n RDOCC: NO. DI ORBITALI OCCUPATI NEGATIVO\n" + kLatin},
+      {"negative smaller basis", "GUESS1 -2\n\n1\n", line_error(kNegative, "GUESS1 -2")},
+      // Both functions dropped: no orbital left for the occupied one.
+      {"orbitals dropped below the occupation", "SODILI 10\n\n1\n",
+       "\n ORBITALI NON SUFFICIENTI PER OCCUPAZIONE\n" + kLatin},
       {"options closed by the end of input", "DIIS",
        "\n FINE INATTESA DELL'INPUT: NUMERO DI ORBITALI OCCUPATI\n" + kLatin},
   };
@@ -243,6 +248,7 @@ TEST(DolvaskInput, WorkAreasTooSmall) {
   const RunResult s = x.run("TITOLO\nEXTRA 1 5\n\n12\n", "-memr 2");
   EXPECT_EQ(s.status, 1);
   EXPECT_TRUE(ends_with(s.out, "\n DATAIN REQUESTED     2761 REAL*8  AVAILABLE     2048\n" + kLatin)) << s.out;
+  EXPECT_FALSE(x.exists("fort.11")) << "no MO file from a run that stopped before its SCF";
   // Just enough integer words.
   Dir e;
   setup(e, h2o(), c2v_water());

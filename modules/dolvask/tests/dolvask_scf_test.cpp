@@ -289,6 +289,27 @@ TEST(DolvaskScf, KnownConfigurationAndSmallerBasisGuess) {
     EXPECT_TRUE(contains(small.out, pair)) << pair << small.out;
   EXPECT_LE(iterations(small.out), 2);
   EXPECT_NEAR(total_energy(small.out), total_energy(ref.out), 1e-9);
+
+  // A function map that ends early, names a function outside the basis or
+  // is longer than the basis stops the run.
+  struct Bad {
+    const char* name;
+    int m;
+    std::string map, message;
+  };
+  const Bad bad[] = {
+      {"map ends early", 7, "1 2 3\n", "\n GUESBP: MAPPA DELLE FUNZIONI INCOMPLETA:     3 VALORI SU     7\n"},
+      {"function outside the basis", 7, "1 2 3 4\n5 6 8\n", "\n GUESBP: FUNZIONE FUORI INTERVALLO NELLA MAPPA:       8\n"},
+      {"map longer than the basis", 8, "1 2 3 4 5 6 7 7\n",
+       "\n GUESBP: BASE PIU' PICCOLA DI       8 FUNZIONI, PIU' DI NBASIS\n"},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.name);
+    const RunResult r =
+        d.run("TITOLO\n" + kTight + "CENOTA GUESS1 " + std::to_string(b.m) + "\n\n3\n0\n1\n1\n" + b.map);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.out, b.message + kLatin)) << r.out;
+  }
 }
 
 // Functions whose overlap eigenvalue is not above SODILI are dropped: fewer

@@ -157,24 +157,23 @@ TEST(FchkGuessRun, Stops) {
       {"no permutation", "", t.text, "XY", no_sp + escf + " PERMUTAZIONE XY     NON PERMESSA\n"},
       {"a letter twice", "", t.text, "XXZ", no_sp + escf + " PERMUTAZIONE XXZ    NON PERMESSA\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    RunDir d;
-    const Result ti = d.run("TESKARO", c.teskaro.empty() ? deck : c.teskaro);
-    ASSERT_EQ(ti.status, 0) << ti.out;
-    const std::string name = c.fchk.empty() ? "nofile.fchk" : "water.fchk";
-    if (!c.fchk.empty()) d.put(name, c.fchk);
-    const Result r = d.run("DOLVASK", guess_deck("GUESSG", name, c.axes));
-    EXPECT_EQ(r.status, 1);
-    const std::string end = c.tail + LATIN;
-    ASSERT_GE(r.out.size(), end.size()) << r.out;
-    EXPECT_EQ(r.out.substr(r.out.size() - end.size()), end) << r.out;
-    EXPECT_EQ(r.out.find("C A L C O L O"), std::string::npos);
-    // The file is looked for before any output file is made.
-    if (c.fchk.empty()) {
+  for (const Case& c : cases)
+    for (const char* keyword : {"GUESSG", "GAUMOS"}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + keyword);
+      RunDir d;
+      const Result ti = d.run("TESKARO", c.teskaro.empty() ? deck : c.teskaro);
+      ASSERT_EQ(ti.status, 0) << ti.out;
+      const std::string name = c.fchk.empty() ? "nofile.fchk" : "water.fchk";
+      if (!c.fchk.empty()) d.put(name, c.fchk);
+      const Result r = d.run("DOLVASK", guess_deck(keyword, name, c.axes));
+      EXPECT_EQ(r.status, 1);
+      const std::string end = c.tail + LATIN;
+      ASSERT_GE(r.out.size(), end.size()) << r.out;
+      EXPECT_EQ(r.out.substr(r.out.size() - end.size()), end) << r.out;
+      EXPECT_EQ(r.out.find("C A L C O L O"), std::string::npos);
+      // A checkpoint that fails its checks leaves no MO file behind.
       EXPECT_FALSE(d.exists("fort.11"));
     }
-  }
 }
 
 // The guess takes its arrays from the free part of the real work area.
