@@ -125,12 +125,15 @@ void print_settings(const OPTIONS& o) {
   if (o.SICURA) s += " MATRICI MO,HF,DENSITA' IN SALVO AD OGNI ITERAZIONE\n";
   if (o.GA) s += " APPROSSIMAZIONE GEOMETRICA\n";
   if (o.EXTRA) {
-    s += " ESTRAPOLAZIONE MO OCCUPATI ALLE ITERAZIONI\n";
-    for (std::size_t t = 0; t < o.EXTRA_IT.size(); t += 9) {
-      s += " ";
+    // Nine iterations a line, each line headed by the text (an empty list
+    // prints the text alone).
+    std::size_t t = 0;
+    do {
+      s += " ESTRAPOLAZIONE MO OCCUPATI ALLE ITERAZIONI";
       for (std::size_t u = t; u < std::min(t + 9, o.EXTRA_IT.size()); ++u) s += rt::fmt_i(o.EXTRA_IT[u], 4);
       s += "\n";
-    }
+      t += 9;
+    } while (t < o.EXTRA_IT.size());
   }
   if (o.SOLOGAUGE) s += " SOLO REGOLE DI SOMMA\n";
   if (o.COCHI) s += " CONTRIBUTI ORBITALI SUSCETTIVITA' PARAMAGNETICA\n";

@@ -27,9 +27,10 @@ Tensor scaled(const Tensor& t, double f) {
   return r;
 }
 
-// Title line, the column line and the rows X, Y, Z, AV.
+// Title line, the column line (each letter over the middle of its E16.8
+// field, as in the electric module's tables) and the rows X, Y, Z, AV.
 void print_tensor(const std::string& title, const Tensor& t) {
-  std::string s = " " + title + "\n   " + std::string(15, ' ') + "X" + std::string(15, ' ') + "Y" +
+  std::string s = " " + title + "\n" + std::string(11, ' ') + "X" + std::string(15, ' ') + "Y" +
                   std::string(15, ' ') + "Z\n";
   const char* row[3] = {"X ", "Y ", "Z "};
   for (int u = 0; u < 3; ++u) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "analysis/current/cdtdr.h"
 #include "analysis/data/vespilo.h"
@@ -41,6 +42,7 @@ std::string ammonia_c1() {
 struct Psi4Ref {
   double escf = 0.0;
   Tensor chi{}, pp{}, pl{};
+  std::vector<Tensor> sigma;  // paramagnetic shielding of each centre, in input order
 };
 
 std::map<std::string, Psi4Ref> psi4_reference() {
@@ -50,6 +52,13 @@ std::map<std::string, Psi4Ref> psi4_reference() {
   while (in >> word) {
     if (word == "molecule") {
       in >> name >> word >> refs[name].escf;
+      continue;
+    }
+    if (word == "sigma") {
+      std::size_t k = 0;
+      in >> k;
+      refs[name].sigma.resize(std::max(refs[name].sigma.size(), k));
+      for (double& v : refs[name].sigma[k - 1]) in >> v;
       continue;
     }
     Tensor& t = word == "chi" ? refs[name].chi : word == "pp" ? refs[name].pp : refs[name].pl;
@@ -89,6 +98,8 @@ TEST(QuilmerReference, AgreesWithPsi4InThePointGroupAndInC1) {
                         {"water", "C1", kWaterC1, 5},
                         {"ammonia", "C3V", kAmmoniaC3v, 5},
                         {"ammonia", "C1", ammonia_c1(), 5}};
+  const std::map<std::string, std::vector<std::string>> fields = {{"water", {"OP20O1", "OP20H1", "OP20H2"}},
+                                                                  {"ammonia", {"OP20N1", "OP20H1", "OP20H2", "OP20H3"}}};
   std::map<std::string, std::string> listing;  // molecule -> point-group listing
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.molecule) + " " + c.group);
@@ -104,6 +115,11 @@ TEST(QuilmerReference, AgreesWithPsi4InThePointGroupAndInC1) {
     Tensor pl = must_tensor(out, kPL);
     for (double& v : pl) v = -v;
     expect_tensor_near(pl, ref.pl, 1e-6, "(P,L)");
+    // The shieldings against psi4's grid quadrature of (r_k x grad)/r_k^3.
+    const std::vector<std::string>& centre = fields.at(c.molecule);
+    ASSERT_EQ(ref.sigma.size(), centre.size());
+    for (std::size_t k = 0; k < centre.size(); ++k)
+      expect_tensor_near(must_tensor(out, kSigma, centre[k]), ref.sigma[k], 1e-6, "sigma " + centre[k]);
 
     if (std::string(c.group) != "C1") {
       listing[c.molecule] = out;
@@ -283,6 +299,93 @@ TEST(QuilmerIdentities, DiamagneticTermsAndSumRulesAgreeAmongThemselves) {
   for (int u = 0; u < 3; ++u)
     for (int j = 0; j < 3; ++j) plt[std::size_t(3 * u + j)] = pl[std::size_t(3 * j + u)];
   expect_tensor_near(lp, plt, 1e-6, "(L,P) against the transpose of (P,L)");
+}
+
+// Moving the molecule by -d moves the gauge origin to d: L becomes L - d x P,
+// so the paramagnetic tensors of the moved molecule follow from the sum
+// rules of the first run (the responses are linear in the operator).  This
+// ties the factors and signs of the susceptibility and shielding tables to
+// those of the sum rules.
+TEST(QuilmerIdentities, MovingTheOriginShiftsTheParamagneticTermsByTheSumRules) {
+  const double d[3] = {0.0, 1.43, -0.88};  // H1: the new origin
+  const std::string moved =
+      "O1 0 -1.43 1.10\nPOPLE 6-31G\nH1 0 0 0\nPOPLE 6-31G\nH2 0 -2.86 0\nPOPLE 6-31G\n";
+  Dir da, db;
+  Chain a, b;
+  ASSERT_TRUE(chain(da, a, teskaro_deck("", "C1", kWaterC1), 5));
+  ASSERT_TRUE(chain(db, b, teskaro_deck("", "C1", moved), 5));
+  auto eps = [](int i, int j, int k) { return double((i - j) * (j - k) * (k - i) / 2); };
+  const Tensor lp = must_tensor(a.quilmer.out, kLP), pl = must_tensor(a.quilmer.out, kPL),
+               pp = must_tensor(a.quilmer.out, kPP), chi = must_tensor(a.quilmer.out, kChi);
+  expect_tensor_near(must_tensor(b.quilmer.out, kPP), pp, 1e-7, "(P,P) does not depend on the origin");
+  Tensor chi_moved{};
+  for (int u = 0; u < 3; ++u)
+    for (int j = 0; j < 3; ++j) {
+      double s = 0.0;
+      for (int c = 0; c < 3; ++c)
+        for (int m = 0; m < 3; ++m) {
+          s += 0.5 * d[c] * (eps(j, c, m) * lp[std::size_t(3 * u + m)] + eps(u, c, m) * pl[std::size_t(3 * m + j)]);
+          for (int c2 = 0; c2 < 3; ++c2)
+            for (int n = 0; n < 3; ++n)
+              s -= 0.5 * eps(u, c, n) * eps(j, c2, m) * d[c] * d[c2] * pp[std::size_t(3 * n + m)];
+        }
+      chi_moved[std::size_t(3 * u + j)] = chi[std::size_t(3 * u + j)] - 1e6 / (2.0 * C2) * s;
+    }
+  expect_tensor_near(must_tensor(b.quilmer.out, kChi), chi_moved, 1e-7, "chi about H1");
+  for (const char* field : {"OP20O1", "OP20H1", "OP20H2"}) {
+    SCOPED_TRACE(field);
+    const Tensor sigma = must_tensor(a.quilmer.out, kSigma, field);
+    const Tensor rule = must_tensor(a.quilmer.out, "REGOLA DI SOMMA (H(L/R**3),R(P)) -> ", field);
+    Tensor sigma_moved{};
+    for (int u = 0; u < 3; ++u)
+      for (int j = 0; j < 3; ++j) {
+        double s = 0.0;
+        for (int c = 0; c < 3; ++c)
+          for (int m = 0; m < 3; ++m) s += eps(j, c, m) * d[c] * rule[std::size_t(3 * u + m)];
+        sigma_moved[std::size_t(3 * u + j)] = sigma[std::size_t(3 * u + j)] - 1e6 / (2.0 * C2) * s;
+      }
+    expect_tensor_near(must_tensor(b.quilmer.out, kSigma, field), sigma_moved, 1e-7, "sigma about H1");
+  }
+
+  // The same gauge origin through a named angular momentum about H1: the
+  // tensors of the moved molecule, and the operator's origin in the headers
+  // of fort.23.
+  ASSERT_EQ(da.run("PORMELD", kPormeldDeck.substr(0, kPormeldDeck.size() - 1) +
+                                  "MOMENTO-ANGOLARE SALVA GAUGE1 0 1.43 -0.88\n\n")
+                .status,
+            0);
+  const RunResult c = da.run("QUILMER", quilmer_deck("CONVERGENZA 1.0E-9 ITMAX 200 NOGAUGE",
+                                                     "OP19GAUGE1 OP24ORIGIN OP25ORIGIN OP26ORIGIN OP27ORIGIN OP20H1"));
+  ASSERT_EQ(c.status, 0) << c.out;
+  expect_tensor_near(must_tensor(c.out, kChi, "OP19GAUGE1"), must_tensor(b.quilmer.out, kChi), 1e-7, "chi");
+  expect_tensor_near(must_tensor(c.out, kSigma, "OP20H1"), must_tensor(b.quilmer.out, kSigma, "OP20H1"), 1e-7,
+                     "sigma");
+  rt::UnitFile u = rt::UnitFile::open(23, da.file("fort.23"), rt::OpenStatus::Old);
+  for (int comp = 0; comp < 3; ++comp) {
+    rt::RecordReader r = u.read();
+    EXPECT_EQ(r.chars(10), "**ANCORA**");
+    EXPECT_EQ(r.r8(), 0.0);
+    for (double x : d) EXPECT_NEAR(r.r8(), x, 1e-12) << comp;
+    u.skip(2 * 13 + 5);
+  }
+}
+
+// Ammonia in C1 (15 functions, 5 occupied): the layout takes 810 real words
+// (EPS 15, P1 120, WA WB WC 3 x 120, C0 225, C1 75, V8 15) and fits a
+// 1024-word area; the sum rules need an NBASIS^2 matrix more.
+TEST(QuilmerMemory, SumRulesNeedASquareMatrixBeyondTheLayout) {
+  Dir d;
+  Chain ch;
+  ASSERT_TRUE(prepare(d, ch, teskaro_deck("", "C1", ammonia_c1()), 5));
+  const RunResult r = d.run("QUILMER", quilmer_deck("CONVERGENZA 1.0E-7"), "-memr 1");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(contains(r.out, "SUSCETTIVITA' PARAMAGNETICA")) << r.out;
+  EXPECT_TRUE(contains(r.out, "OP21ORIGIN(Z)")) << r.out;
+  EXPECT_TRUE(contains(r.out, "\n\n SUSCET REQUESTED     1036 REAL*8  AVAILABLE     1024\n" + kLatin)) << r.out;
+  EXPECT_FALSE(contains(r.out, "REGOLA DI SOMMA (H(P),R(P))"));
+  // Without the linear momentum there is no such check.
+  const RunResult no = d.run("QUILMER", quilmer_deck("CONVERGENZA 1.0E-7 NOGAUGE"), "-memr 1");
+  EXPECT_EQ(no.status, 0) << no.out;
 }
 
 // The velocity-form sum rule grows toward the electron count with the basis.

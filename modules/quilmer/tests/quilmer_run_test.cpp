@@ -2,6 +2,7 @@
 // first-order files and its stops, on the water molecule of the chain.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <sstream>
 
@@ -92,6 +93,46 @@ TEST_F(QuilmerRun, InputErrorsStopWithTheirMessages) {
   }
 }
 
+// The settings block, from the five value lines to the propagator line; a
+// single name stops the run right after it.
+TEST_F(QuilmerRun, SettingsListTheSwitchesGivenInTheirOrder) {
+  struct Case {
+    const char* what;
+    std::string keywords, settings;
+  };
+  const std::string head = "\n CRITERIO DI CONVERGENZA MATRICE DENSITA' 0.10E-04\n NUMERO MASSIMO DI ITERAZIONI  50\n"
+                           " DAMPING FACTOR 1.00000\n STOP DAMPING QUANDO VARIAZIONE E(2) < 0.00E+00\n"
+                           " FRAZIONE DI HF-EXCHANGE NEL FUNZIONALE 0.10E+01\n";
+  const std::string tail = " NO. FILES INTEGRALI BIELETTRONICI =  1\n PROPAGATORE HF PRECALCOLATO\n";
+  const Case cases[] = {
+      {"empty keyword section", "", head + tail},
+      {"empty extrapolation list", "EXTRA 0", head + " ESTRAPOLAZIONE MO OCCUPATI ALLE ITERAZIONI\n" + tail},
+      {"every switch and value",
+       "NOGAUGE RESTART STAMPAD1 SICURA GA SOLOGAUGE COCHI COSIGMA CO(M_I,P) LEGGIC1\n"
+       "STAMPAC1 EXTRA 11 5 6 7 8 9 10 11 12 13 14 15 BIFILES 1 ITMAX 7\n"
+       "CONVERGENZA 1E-7 DAMPINGFACT 0.5 DAMPINGSTOP 1E-3 HFEXCHANGE 0.25\n"
+       "PROPAGATORE NO-PRECALCOLATO",
+       "\n CRITERIO DI CONVERGENZA MATRICE DENSITA' 0.10E-06\n NUMERO MASSIMO DI ITERAZIONI   7\n"
+       " DAMPING FACTOR 0.50000\n STOP DAMPING QUANDO VARIAZIONE E(2) < 0.10E-02\n"
+       " FRAZIONE DI HF-EXCHANGE NEL FUNZIONALE 0.25E+00\n SOLO SUSCETTIVITA' E SCHERMI\n RESTART\n"
+       " STAMPA MATRICI DENSITA' PERTURBATE FINALI\n MATRICI MO,HF,DENSITA' IN SALVO AD OGNI ITERAZIONE\n"
+       " APPROSSIMAZIONE GEOMETRICA\n"
+       " ESTRAPOLAZIONE MO OCCUPATI ALLE ITERAZIONI   5   6   7   8   9  10  11  12  13\n"
+       " ESTRAPOLAZIONE MO OCCUPATI ALLE ITERAZIONI  14  15\n SOLO REGOLE DI SOMMA\n"
+       " CONTRIBUTI ORBITALI SUSCETTIVITA' PARAMAGNETICA\n CONTRIBUTI ORBITALI SCHERMO PARAMAGNETICO\n"
+       " CONTRIBUTI ORBITALI (H(L/R**3),R(P))\n LE MATRICI MO PERTURBATE VERRANNO LETTE DA FILE\n"
+       " NO. FILES INTEGRALI BIELETTRONICI =  1\n STAMPA MATRICI COEFFICIENTI PERTURBATI FINALI\n"
+       " PROPAGATORE HF NON PRECALCOLATO\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunResult r = quilmer(c.keywords, "OP19ORIGIN");
+    EXPECT_TRUE(stopped(r)) << r.out;
+    EXPECT_TRUE(contains(r.out, "\nRISPOSTA MAGNETICA" + std::string(60, ' ') + "\n" + c.settings + "\n\n GRUPPO"))
+        << r.out;
+  }
+}
+
 // Slots 4 and 6 take the nine-component RL and RP operators by name too.
 TEST_F(QuilmerRun, NamedOperatorsServeEverySlot) {
   const RunResult r =
@@ -153,7 +194,10 @@ TEST_F(QuilmerRun, OrbitalContributionsAddUpToTheTensors) {
     EXPECT_EQ(count, 5);
     expect_tensor_near(sum, must_tensor(r.out, c.whole, c.label), 1e-6, c.part);
   }
-  EXPECT_TRUE(contains(r.out, "CONTRIBUTO SUSCETTIVITA' (PPM-AU) OP19ORIGIN ORBITALE   1A1  -1\n")) << r.out;
+  // Each letter of the column line stands over the middle of its E16.8 field.
+  const std::string columns = "\n           X               Y               Z\n X  ";
+  EXPECT_TRUE(contains(r.out, "\n\n CONTRIBUTO SUSCETTIVITA' (PPM-AU) OP19ORIGIN ORBITALE   1A1  -1" + columns)) << r.out;
+  EXPECT_TRUE(contains(r.out, "\n\n\n SUSCETTIVITA' PARAMAGNETICA (P.P.M. - A.U.) -> OP19ORIGIN" + columns)) << r.out;
 }
 
 TEST_F(QuilmerRun, UnconvergedSolutionPrintsTheBoxAndStops) {
@@ -241,6 +285,52 @@ TEST_F(QuilmerRun, GaugeSwitchesChooseTheResponsesAndTheFilesKept) {
   EXPECT_TRUE(dir_->exists("fort.23"));
   EXPECT_FALSE(dir_->exists("fort.28"));
   for (const char* scratch : {"fort.27", "fort.31"}) EXPECT_FALSE(dir_->exists(scratch));
+}
+
+// Default operators missing from the operator file: slots 3 to 6 are
+// optional, slot 1 only with SOLOGAUGE.
+TEST_F(QuilmerRun, MissingDefaultOperatorsAreSkippedOrStop) {
+  struct Case {
+    const char* dropped;
+    const char* keywords;
+    int status;
+    std::vector<std::string> present, absent;
+  };
+  const Case cases[] = {
+      {"OP19ORIGIN", "SOLOGAUGE", 0, {"\n NOME  MOMENTO  LINEARE: OP21ORIGIN  O.K.       \n"}, {"MOMENTO ANGOLARE"}},
+      {"OP21ORIGIN",
+       "SOLOGAUGE",
+       1,
+       {"\n NOME  MOMENTO  LINEARE: OP21ORIGIN  NON TROVATO\n", "\n ERRORE: NOME NON TROVATO O NO. COMPONENTI <> 3\n"},
+       {"MOMENTO ANGOLARE", "GUESS INIZIALE"}},
+      {"OP24ORIGIN", "", 0, {"\n NOME  RL              : OP25ORIGIN  O.K.       \n", "CHI-DIA (H(RL),R(P))"},
+       {"NOME  RXL", "CHI-DIA (H(RXL),R(P))"}},
+  };
+  const std::string f20 = dir_->file("fort.20");
+  const std::vector<std::string> all = records(f20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dropped);
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < all.size();) {
+      const std::string label = all[i].substr(0, 10);
+      if (label == "**ULTIMO**") {
+        kept.push_back(all[i]);
+        break;
+      }
+      int32_t ncomp = 0;
+      std::memcpy(&ncomp, all[i].data() + 10, 4);
+      const std::size_t n = 1 + std::size_t(ncomp) * 13;
+      if (label != c.dropped) kept.insert(kept.end(), all.begin() + std::ptrdiff_t(i), all.begin() + std::ptrdiff_t(i + n));
+      i += n;
+    }
+    ASSERT_LT(kept.size(), all.size());
+    write_records(f20, kept);
+    const RunResult r = quilmer(std::string("CONVERGENZA 1.0E-7 ") + c.keywords);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    for (const std::string& s : c.present) EXPECT_TRUE(contains(r.out, s)) << s << "\n" << r.out;
+    for (const std::string& s : c.absent) EXPECT_FALSE(contains(r.out, s)) << s;
+  }
+  write_records(f20, all);
 }
 
 // Without names every "OP20" label is gathered, 500 at most.
