@@ -87,6 +87,10 @@ void EPSALG(const SQ& C, int nocc, int iter);
 
 // ---- finite field ----------------------------------------------------------
 
+// Once, before the SCF: stops when a requested component couples two
+// symmetry sub-blocks.  XMAT must still hold the symmetry-adapted rows and
+// NSUB their sub-block sizes; COEF and W1 are its work.
+void FIELDSYM();
 void FIELD1(const DFA& df, const SQ& W);
 void FIELD2(const DFA& df, const SQ& W);
 

@@ -232,6 +232,9 @@ void DOLVASK_DRV(frame::Frame& fr) {
     frame::MEM.NEEDI = ST.L.NEEDI;
     frame::MEMCHK("DATAIN");
   }
+  // Before JORTHN rewrites XMAT and adds its record to fort.3; a run that
+  // needs no SCF has no use for the field.
+  if (!s.GAUMOS) FIELDSYM();
 
   RDOVLP();
 
