@@ -375,6 +375,10 @@ const SymCase kSym[] = {
      true},
     {"benzene D6h STO-3G", "D6H", "C1 2.64 0 0\nPOPLE STO-3G\nH1 4.6885 0 0\nPOPLE STO-3G\n", true},
     {"methane Td", "TD", "C1 0 0 0\nPOPLE 6-31G*\nH1 1.2 1.2 1.2\nPOPLE 6-31G\n", false},
+    {"octahedral s p d f on the centre", "OH",
+     "S1 0 0 0\nS 1\n1.0\nP 1\n0.8\nD 1\n0.7\nF 1\n0.6\nH1 2.9 0 0\nS 1\n0.6\n", false},
+    {"icosahedral I, f images of ten terms", "I",
+     "X1 0 0 0\nF 1\n0.6\nD 1\n0.5\nH1 1.5 0 2.427050983124842\nS 1\n0.6\n", true},
 };
 
 // Letters of a centre name: its element.
@@ -450,8 +454,10 @@ TEST_P(SymmetricRun, ExpandedOverTheGroupGivesTheC1List) {
       const int z = ms.sym.COMBNO(f, g);
       const auto& coef = ms.sym.COEFS[std::size_t(ms.sym.PAIRS(1, z) - 1)];
       const auto& list = ms.sym.LISTS[std::size_t(ms.sym.PAIRS(2, z) - 1)];
-      ASSERT_EQ(coef.size(), list.size());
-      for (std::size_t u = 0; u < list.size(); ++u) t.push_back({coef[u], to1[std::size_t(list[u])]});
+      // A list may be longer than its set: a combination takes the first
+      // entries of an earlier list that starts with its functions.
+      ASSERT_LE(coef.size(), list.size());
+      for (std::size_t u = 0; u < coef.size(); ++u) t.push_back({coef[u], to1[std::size_t(list[u])]});
     }
   EXPECT_EQ(any_comb, c.combinations);
   auto image = [&](int f, int g) -> const Terms& { return img[std::size_t(f) * std::size_t(nops + 1) + std::size_t(g)]; };
@@ -556,6 +562,61 @@ TEST_P(SymmetricRun, ExpandedOverTheGroupGivesTheC1List) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Teskaro, SymmetricRun, ::testing::ValuesIn(kSym));
+
+// Twelve close hydrogens in general positions of D2h, with diffuse s
+// functions so that no element is negligible: 96 functions, 4656
+// one-electron labels, blocks of two records (4096 and 560).  Images are
+// labelled right after their representative, so some fall in the record
+// after it and take its value across the record boundary; the C1 run of
+// the same centres computes every element itself.  A restart passes over
+// both records of each block and checks them.
+TEST(TeskaroIntegralFile, OneElectronBlocksAcrossRecords) {
+  std::string unique;
+  char buf[96];
+  for (int k = 0; k < 12; ++k) {
+    std::snprintf(buf, sizeof buf, "H%d %.2f %.2f %.2f\nS 1\n0.3\n", k + 1, 0.4 + 0.25 * k, 0.3 + 0.11 * k,
+                  0.2 + 0.17 * (k % 5));
+    unique += buf;
+  }
+  const SymCase c{"hydrogens in general positions", "D2H", unique.c_str(), false};
+  Dir ds, d1;
+  const RunResult rs = ds.run(deck("MAXREC 0", c.group, c.unique));
+  ASSERT_EQ(rs.status, 0) << rs.out;
+  EXPECT_TRUE(contains(rs.out, "\n NUMERO INTEGRALI UNICI=       624\n NUMERO INTEGRALI <> 0 =      4656\n"))
+      << rs.out;
+  Fort3 ms, m1;
+  ms.load(ds.file("fort.3"));
+  std::string c1 = c1_deck(c, ms);
+  c1.insert(c1.find('\n') + 1, "MAXREC 0\n");
+  ASSERT_EQ(d1.run(c1).status, 0);
+  m1.load(d1.file("fort.3"));
+  const int n = ms.head.NBASIS;
+  ASSERT_EQ(n, 96);
+  ASSERT_EQ(m1.head.NBASIS, n);
+  const std::vector<int> to1 = match_functions(ms, m1);
+  const Ints fs = read_ints(ds, 1, n), f1 = read_ints(d1, 1, n);
+  for (int b = 0; b < 3; ++b) {
+    ASSERT_EQ(fs.one_records[b], (std::vector<int>{4096, 560})) << b;
+    EXPECT_NE(fs.one[b][4096].code, 0) << "no image in the record after its representative";
+    EXPECT_GT(std::fabs(fs.one[b][4096].v), 1e-4);
+    std::map<std::pair<int, int>, double> ref;
+    for (const auto& e : f1.one[b]) ref[{e.i, e.j}] = e.v;
+    ASSERT_EQ(ref.size(), fs.one[b].size());
+    for (const auto& e : fs.one[b]) {
+      int x = to1[std::size_t(e.i)], y = to1[std::size_t(e.j)];
+      if (x < y) std::swap(x, y);
+      const auto it = ref.find({x, y});
+      ASSERT_NE(it, ref.end()) << e.i << " " << e.j;
+      EXPECT_NEAR(e.v, it->second, 1e-12) << b << ": " << e.i << " " << e.j << " code " << e.code;
+    }
+  }
+
+  const std::string before = slurp(ds.file("fort.4"));
+  const RunResult rr = ds.run(deck("MAXREC 1 RESTART 1", c.group, c.unique));
+  ASSERT_EQ(rr.status, 0) << rr.out;
+  EXPECT_FALSE(contains(rr.out, "\n INTEGRALI BIELETTRONICI\n"));
+  EXPECT_EQ(slurp(ds.file("fort.4")), before);
+}
 
 // ---------------------------------------------------------------------------
 // MAXREC, RESTART and BIFILES.
