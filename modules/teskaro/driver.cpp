@@ -182,7 +182,9 @@ void TESKARO_DRV(frame::Frame& fr) {
   CenbasOut cb;
   cb.MULT = {iw(1)};
   cb.BFREC = {iw(MAXBAS + 1), 13};
-  rt::UnitFile& mol = fr.unit(3);
+  // The molecule file is opened only now, with the title, the options and
+  // the group read: a mistyped option line never empties an earlier fort.3.
+  rt::UnitFile& mol = fr.open_unit({3, false, frame::AtEnd::Keep, false});
   CENBAS(in, cen, bas, cb, mol);
   st.NATOM = cen.NATOM;
   st.NBASIS = bas.NBASIS;

@@ -8,8 +8,7 @@ namespace {
 int body(int argc, char** argv) {
   namespace fr = karvo::frame;
   static const fr::MODULE_FRAME desc{
-      "TESKARO", "05 DIC 2022 - 11:13", 3500, 800, fr::RealSplit::One, {}, 12,
-      {{3, false, fr::AtEnd::Keep, false}}};
+      "TESKARO", "05 DIC 2022 - 11:13", 3500, 800, fr::RealSplit::One, {}, 12, {}};
   return fr::run(desc, argc, argv, karvo::teskaro::TESKARO_DRV);
 }
 

@@ -417,6 +417,25 @@ TEST_P(Stops, MessageThenLatinBlock) {
   EXPECT_FALSE(contains(r.out, "CONCLUSIONE NORMALE")) << c.what;
 }
 
+// Stops before the first centre line leave an earlier molecule file as it
+// was, and make none where there was none.
+TEST(TeskaroInput, StopBeforeTheCentresLeavesTheMoleculeFileAlone) {
+  const char* inputs[] = {"", "PROVA\nNOINT\n", "PROVA\nNOINT\n\nC2V X\nH1 0 0 0\nS 1\n1\n"};
+  for (const char* input : inputs) {
+    SCOPED_TRACE(input);
+    Dir fresh, d;
+    EXPECT_TRUE(stopped(fresh.run(input)));
+    EXPECT_FALSE(fresh.exists("fort.3"));
+    d.put("fort.3", "an earlier molecule\n");
+    const RunResult r = d.run(input);
+    EXPECT_TRUE(stopped(r)) << r.out;
+    std::ifstream in(d.file("fort.3"));
+    std::string kept;
+    std::getline(in, kept);
+    EXPECT_EQ(kept, "an earlier molecule");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Teskaro, Stops, ::testing::ValuesIn(kStops));
 INSTANTIATE_TEST_SUITE_P(Limits, Stops, ::testing::ValuesIn(kLimits));
 
