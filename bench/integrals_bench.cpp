@@ -153,10 +153,17 @@ KernelTiming time_kernels(const Fort3Basis& b) {
   static tk::BoysTable boys;
   tk::BOYS_TABLE(b.fn.back().type, boys);
   tk::PAIR_TABLE(pt, pair.data());
-  const tk::TwoeData d{pt, pair.data(), &boys, 1e-16, false};
+  tk::TwoeData d{pt, pair.data(), &boys, 1e-16, false};
   const int n = int(b.fn.size());
   KernelTiming t;
   const auto t0 = Clock::now();
+  // The primitive pairs once for the run, as TWOINT makes them (timed).
+  std::vector<int> row_centre(std::size_t(b.nprim), 0);
+  for (const tk::BasisFn& f : b.fn)
+    for (int r = f.first; r <= f.last; ++r) row_centre[std::size_t(r - 1)] = f.centre;
+  std::vector<tk::twoe::PrimPair> pairs(pair.size());
+  tk::PAIR_DATA(pt, row_centre.data(), pairs.data());
+  d.pairs = pairs.data();
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= i; ++j)
       for (int k = 1; k <= i; ++k) {

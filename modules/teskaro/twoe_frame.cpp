@@ -27,6 +27,23 @@ void PAIR_TABLE(const PrimTable& prim, double* pair) {
   }
 }
 
+void PAIR_DATA(const PrimTable& prim, const int* row_centre, twoe::PrimPair* pairs) {
+  for (int a = 1; a <= prim.n; ++a) {
+    double A[3];
+    prim.centre(a, A);
+    for (int b = 1; b <= a; ++b) {
+      const bool same = row_centre[a - 1] == row_centre[b - 1];
+      double AB[3] = {0, 0, 0};
+      if (!same) {
+        double B[3];
+        prim.centre(b, B);
+        for (int x = 0; x < 3; ++x) AB[x] = A[x] - B[x];
+      }
+      twoe::make_pair_ab(prim, same, AB, a, b, pairs[pair_pos(a, b) - 1]);
+    }
+  }
+}
+
 double TWOE_INTEGRAL(const TwoeData& d, const Quartet& q) {
   const bool one_centre =
       q.i.centre == q.j.centre && q.i.centre == q.k.centre && q.i.centre == q.l.centre;

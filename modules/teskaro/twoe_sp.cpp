@@ -39,10 +39,20 @@ constexpr int pmask(int c) {
 // Per primitive quartet: displacements along the three axes and the
 // coupling constants.
 struct Geo {
+  using T = double;
   const double* disp[4];  // PA, PB, QC, QD
   double WP[3], WQ[3];
   double h2p, h2q, h2pq;  // 1/(2p), 1/(2q), 1/(2(p+q))
   double rp, rq;          // rho/p, rho/q
+};
+
+// The same for two ket pairs of one bra pair, side by side.
+struct Geo2 {
+  using T = twoe::v2d;
+  T disp[4][3];
+  T WP[3], WQ[3];
+  T h2p, h2q, h2pq;
+  T rp, rq;
 };
 
 template <int C>
@@ -51,11 +61,12 @@ struct SpAlg {
   static constexpr int mmax = std::popcount(unsigned(MASK));
   int ax[4] = {0, 0, 0, 0};  // the axis (0..2) of each p function
 
+  void ket(int, const twoe::PrimPair&) {}
   void bra(const twoe::PrimPair&) {}
 
   // Coupling of the new function h with the function k already present.
-  template <int S, int H, int K>
-  static void couple(double (&X)[16][5], const Geo& g, int m, double& v) {
+  template <int S, int H, int K, class G>
+  static void couple(typename G::T (&X)[16][5], const G& g, int m, typename G::T& v) {
     constexpr int SP = S & ~(1 << H);
     if constexpr ((SP >> K & 1) && PATTERN[C][K] == PATTERN[C][H]) {
       constexpr int SK = SP & ~(1 << K);
@@ -69,17 +80,18 @@ struct SpAlg {
   }
 
   // X[S][m]: the functions of subset S present, auxiliary order m.
-  template <int S>
-  void step(double (&X)[16][5], const Geo& g) const {
+  template <int S, class G>
+  void step(typename G::T (&X)[16][5], const G& g) const {
+    using T = typename G::T;
     if constexpr (S != 0 && (S & ~MASK) == 0) {
       constexpr int H = 31 - std::countl_zero(unsigned(S));
       constexpr int SP = S & ~(1 << H);
       constexpr int N = mmax - std::popcount(unsigned(S));
       const int x = ax[H];
-      const double c1 = g.disp[H][x];
-      const double c2 = H <= 1 ? g.WP[x] : g.WQ[x];
+      const T c1 = g.disp[H][x];
+      const T c2 = H <= 1 ? g.WP[x] : g.WQ[x];
       for (int m = 0; m <= N; ++m) {
-        double v = c1 * X[SP][m] + c2 * X[SP][m + 1];
+        T v = c1 * X[SP][m] + c2 * X[SP][m + 1];
         couple<S, H, 0>(X, g, m, v);
         couple<S, H, 1>(X, g, m, v);
         couple<S, H, 2>(X, g, m, v);
@@ -88,12 +100,12 @@ struct SpAlg {
     }
   }
 
-  template <int... S>
-  void steps(double (&X)[16][5], const Geo& g, std::integer_sequence<int, S...>) const {
+  template <class G, int... S>
+  void steps(typename G::T (&X)[16][5], const G& g, std::integer_sequence<int, S...>) const {
     (step<S>(X, g), ...);
   }
 
-  double value(const twoe::PrimPair& b, const twoe::PrimPair& k, double, const double QP[3],
+  double value(const twoe::PrimPair& b, const twoe::PrimPair& k, int, double, const double QP[3],
                const double* F) const {
     if constexpr (MASK == 0) {
       return F[0];
@@ -110,11 +122,44 @@ struct SpAlg {
         g.WP[x] = g.rp * QP[x];
         g.WQ[x] = -g.rq * QP[x];
       }
-      g.h2p = 0.5 / b.p;
-      g.h2q = 0.5 / k.p;
+      g.h2p = b.h2;
+      g.h2q = k.h2;
       g.h2pq = 0.5 * rpq;
       double X[16][5];
       for (int m = 0; m <= mmax; ++m) X[0][m] = F[m];
+      steps(X, g, std::make_integer_sequence<int, 16>{});
+      return X[MASK][0];
+    }
+  }
+
+  // value for two ket pairs n0, n1 of the bra pair b at once.
+  twoe::v2d value2(const twoe::PrimPair& b, const twoe::PrimPair& k0, const twoe::PrimPair& k1, int,
+                   int, const twoe::QP2& qp, const double* F0, const double* F1) const {
+    using twoe::v2d;
+    if constexpr (MASK == 0) {
+      return v2d{F0[0], F1[0]};
+    } else {
+      Geo2 g;
+      for (int x = 0; x < 3; ++x) {
+        g.disp[0][x] = v2d{b.PA[x], b.PA[x]};
+        g.disp[1][x] = v2d{b.PB[x], b.PB[x]};
+        g.disp[2][x] = v2d{k0.PA[x], k1.PA[x]};
+        g.disp[3][x] = v2d{k0.PB[x], k1.PB[x]};
+      }
+      const v2d kp = {k0.p, k1.p};
+      const v2d rpq = 1.0 / (b.p + kp);
+      g.rp = kp * rpq;
+      g.rq = b.p * rpq;
+      for (int x = 0; x < 3; ++x) {
+        const v2d q = {qp[0][x], qp[1][x]};
+        g.WP[x] = g.rp * q;
+        g.WQ[x] = -g.rq * q;
+      }
+      g.h2p = v2d{b.h2, b.h2};
+      g.h2q = v2d{k0.h2, k1.h2};
+      g.h2pq = 0.5 * rpq;
+      v2d X[16][5];
+      for (int m = 0; m <= mmax; ++m) X[0][m] = v2d{F0[m], F1[m]};
       steps(X, g, std::make_integer_sequence<int, 16>{});
       return X[MASK][0];
     }

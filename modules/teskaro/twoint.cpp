@@ -24,6 +24,10 @@ void out(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
 
 constexpr int RECLEN = frame::INT_RECLEN;
 
+// Primitive pairs held at most in the table of TWOINT (96 bytes each, about
+// 50 MB: some 1000 primitives); past it the kernels make them as needed.
+constexpr int64_t MAX_PAIR_DATA = int64_t(1) << 19;
+
 // The quartets of one batch and their value slots.
 struct Batch {
   int n = 0;
@@ -86,9 +90,23 @@ void next_quartet(int& i, int& j, int& k, int& l) {
 
 }  // namespace
 
-TwoCounts TWOINT(const SymMaps& m, const IntBasis& b, const TwoeData& d, Vec1<int32_t> off,
+TwoCounts TWOINT(const SymMaps& m, const IntBasis& b, const TwoeData& d_in, Vec1<int32_t> off,
                  const TwoSettings& set, frame::INTEGRAL_FILE& f) {
   const int n = m.NBASIS, nops = m.NOPS;
+  // The primitive pairs made once for the whole run, when they fit.
+  std::vector<twoe::PrimPair> pairs;
+  TwoeData d = d_in;
+  const int np = b.prim.n;
+  if (d.pairs == nullptr && np > 0 && int64_t(np) * (np + 1) / 2 <= MAX_PAIR_DATA) {
+    std::vector<int> row_centre(std::size_t(np), 0);
+    for (int fn = 1; fn <= b.NBASIS; ++fn) {
+      const BasisFn bf = b.fn(fn);
+      for (int r = bf.first; r <= bf.last; ++r) row_centre[std::size_t(r - 1)] = bf.centre;
+    }
+    pairs.resize(std::size_t(np) * (np + 1) / 2);
+    PAIR_DATA(b.prim, row_centre.data(), pairs.data());
+    d.pairs = pairs.data();
+  }
   for (int a = 1; a <= n; ++a) off(a) = int32_t(int64_t(a) * (a - 1) / 2);
   auto pr = [&](int a, int c) { return a >= c ? off(a) + c : off(c) + a; };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <set>
 #include <vector>
 
@@ -196,6 +197,82 @@ TEST(TwoElectronIntegrals, ScreeningKeepsTheQuartetAtTheCutoff) {
   EXPECT_NE(full, 0.0);
   EXPECT_EQ(SPINTS(TwoeData{pt, pair.data(), &tab, cut, false}, q), full);
   EXPECT_EQ(SPINTS(TwoeData{pt, pair.data(), &tab, std::nextafter(cut, 2.0 * cut), false}, q), 0.0);
+}
+
+// The primitive pairs of PAIR_DATA, as TWOINT hands them to the kernels,
+// give every reference quartet bit for bit the value of pairs made inside
+// the primitive loop.
+TEST(TwoElectronIntegrals, PairDataGivesTheValuesOfPairsMadeInTheLoop) {
+  const TestBasis& b = fx().b;
+  std::vector<int> row_centre(std::size_t(b.pt.n), 0);
+  for (const BasisFn& f : b.fn)
+    for (int r = f.first; r <= f.last; ++r) row_centre[std::size_t(r - 1)] = f.centre;
+  std::vector<twoe::PrimPair> pairs(std::size_t(b.pt.n) * (b.pt.n + 1) / 2);
+  PAIR_DATA(b.pt, row_centre.data(), pairs.data());
+  const TwoeData plain = fx().data(false);
+  TwoeData tabled = plain;
+  tabled.pairs = pairs.data();
+  for (const auto& r : fx().refs) {
+    const Quartet q = fx().quartet(r);
+    EXPECT_EQ(TWOE_INTEGRAL(tabled, q), TWOE_INTEGRAL(plain, q)) << r.i << " " << r.j << " " << r.k << " " << r.l;
+  }
+}
+
+// (s s' | s s') with 20 primitives on each ket function: 400 ket pairs, more
+// than one block of the primitive loop, the first block ending inside a row.
+// Bra and ket each sit on one centre, so every primitive quartet has
+// T = rho R^2 and F_0 = sqrt(pi/T) erf(sqrt(T)) / 2.
+TEST(TwoElectronIntegrals, LongKetContractionsAreSummedWhole) {
+  const int na = 3, nb = 2, nk = 20, n = na + nb + 2 * nk;
+  const double R = 1.7;
+  std::vector<double> prim(5 * std::size_t(n), 0.0);
+  std::vector<int> row_centre(static_cast<std::size_t>(n));
+  for (int r = 0; r < n; ++r) {
+    const bool ket = r >= na + nb;
+    prim[std::size_t(2 * n + r)] = ket ? R : 0.0;  // z
+    row_centre[std::size_t(r)] = ket ? 2 : 1;
+    double alpha, c;
+    if (r < na) {
+      alpha = 0.4 * std::pow(3.0, r);
+      c = 0.3 + 0.2 * r;
+    } else if (r < na + nb) {
+      alpha = 0.7 * std::pow(2.5, r - na);
+      c = 0.5 + 0.1 * (r - na);
+    } else {
+      const int k = (r - na - nb) % nk;
+      const bool second = r >= na + nb + nk;
+      alpha = (second ? 0.07 : 0.05) * std::pow(second ? 1.43 : 1.44, k);
+      c = 0.1 + 0.04 * k + (second ? 0.02 : 0.0);
+    }
+    prim[std::size_t(3 * n + r)] = alpha;
+    prim[std::size_t(4 * n + r)] = c;
+  }
+  const PrimTable pt{prim.data(), n};
+  std::vector<double> pair(std::size_t(n) * (n + 1) / 2);
+  PAIR_TABLE(pt, pair.data());
+  BoysTable tab;
+  BOYS_TABLE(1, tab);
+  const int k0 = na + nb + 1, l0 = k0 + nk;
+  const Quartet q{{2, 1, 1, 1, na}, {1, 1, 1, na + 1, na + nb}, {4, 2, 1, l0, l0 + nk - 1}, {3, 2, 1, k0, k0 + nk - 1}};
+
+  double expect = 0.0;
+  for (int a = q.i.first; a <= q.i.last; ++a)
+    for (int b = q.j.first; b <= q.j.last; ++b)
+      for (int c = q.k.first; c <= q.k.last; ++c)
+        for (int e = q.l.first; e <= q.l.last; ++e) {
+          const double p = pt.alpha(a) + pt.alpha(b), qq = pt.alpha(c) + pt.alpha(e);
+          const double rho = p * qq / (p + qq), t = rho * R * R;
+          const double f0 = 0.5 * std::sqrt(std::numbers::pi / t) * std::erf(std::sqrt(t));
+          expect += pair[pair_pos(a, b) - 1] * pair[pair_pos(c, e) - 1] * TWO_OVER_SQRTPI * std::sqrt(rho) * f0;
+        }
+  const TwoeData exact{pt, pair.data(), &tab, 0.0, true};
+  EXPECT_NEAR(SPINTS(exact, q), expect, 1e-13 * expect);
+
+  std::vector<twoe::PrimPair> pairs(pair.size());
+  PAIR_DATA(pt, row_centre.data(), pairs.data());
+  TwoeData tabled = exact;
+  tabled.pairs = pairs.data();
+  EXPECT_EQ(SPINTS(tabled, q), SPINTS(exact, q));
 }
 
 // Every type-ordered s/p quartet has a class, the 26 classes are all
