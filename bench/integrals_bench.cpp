@@ -157,13 +157,20 @@ KernelTiming time_kernels(const Fort3Basis& b) {
   const int n = int(b.fn.size());
   KernelTiming t;
   const auto t0 = Clock::now();
-  // The primitive pairs once for the run, as TWOINT makes them (timed).
-  std::vector<int> row_centre(std::size_t(b.nprim), 0);
+  // The primitive pairs and their lists once for the run, as TWOINT makes
+  // them (timed).
+  std::vector<int> row_centre(std::size_t(b.nprim), 0), row_type(std::size_t(b.nprim), 1);
   for (const tk::BasisFn& f : b.fn)
-    for (int r = f.first; r <= f.last; ++r) row_centre[std::size_t(r - 1)] = f.centre;
+    for (int r = f.first; r <= f.last; ++r) {
+      row_centre[std::size_t(r - 1)] = f.centre;
+      row_type[std::size_t(r - 1)] = f.type;
+    }
   std::vector<tk::twoe::PrimPair> pairs(pair.size());
   tk::PAIR_DATA(pt, row_centre.data(), pairs.data());
   d.pairs = pairs.data();
+  std::vector<double> lists(pair.size() * tk::PAIR_LIST_LEN);
+  tk::PAIR_LISTS(pt, row_centre.data(), row_type.data(), pairs.data(), lists.data());
+  d.lists = lists.data();
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= i; ++j)
       for (int k = 1; k <= i; ++k) {

@@ -3,9 +3,10 @@
 //
 // Per axis the integral is a polynomial B(nu) in the displacements; the
 // three axes combine with the Boys values: V = sum B_x(nx) B_y(ny) B_z(nz)
-// F_(nx+ny+nz).  The bra part of B depends on the bra pair alone and is made
-// once per bra pair, the ket part once per ket pair of the call; their
-// coupling through QP per primitive quartet, two ket pairs side by side.
+// F_(nx+ny+nz).  The bra part of B depends on the bra pair alone, the ket
+// part on the ket pair alone: both are made once per run (PAIR_LISTS) when
+// the table fits, else once per bra pair and once per ket pair of the call;
+// their coupling through QP per primitive quartet, two ket pairs side by side.
 // The per-axis steps are instantiated for each pair of powers, so that their
 // loops have fixed lengths.  Both kernels share this algebra; they differ in
 // the Boys limits.
@@ -186,7 +187,8 @@ struct ThoAlg {
   ContractFn<double> contract_fn;
   ContractFn<v2d> contract2_fn;
   double gb = 0.0;
-  double E[3][7];  // bra lists of the current bra pair
+  const double (*E)[7] = nullptr;  // bra lists of the current bra pair
+  double Eown[3][7];                // made here when there is no table
   // Per ket pair of the block: 1/(4q) and the ket lists.
   double gkn[twoe::MAXKET];
   double Kn[twoe::MAXKET][3][7];
@@ -215,17 +217,30 @@ struct ThoAlg {
     contract2_fn = CONTRACT<v2d>[13 * (nb[1] + nk[1]) + nb[2] + nk[2]];
   }
 
-  void bra(const twoe::PrimPair& b) {
+  void bra(const twoe::PrimPair& b, const double* lists) {
     gb = b.g4;
+    if (lists != nullptr) {
+      E = reinterpret_cast<const double(*)[7]>(lists);
+      return;
+    }
     double gpow[7];
     gpow[0] = 1.0;
     for (int k = 1; k < 7; ++k) gpow[k] = gpow[k - 1] * gb;
-    for (int x = 0; x < 3; ++x) bra_fn[x](b.PA[x], b.PB[x], gpow, E[x]);
+    for (int x = 0; x < 3; ++x) bra_fn[x](b.PA[x], b.PB[x], gpow, Eown[x]);
+    E = Eown;
   }
 
-  void ket(int n, const twoe::PrimPair& k) {
+  void ket(int n, const twoe::PrimPair& k, const double* lists) {
     const double gk = k.g4;
     gkn[n] = gk;
+    if (lists != nullptr) {
+      // The table holds the bra form: the ket sign on the odd powers.
+      for (int x = 0; x < 3; ++x) {
+        const double* L = lists + 7 * x;
+        for (int u = 0; u <= nk[x]; ++u) Kn[n][x][u] = (u & 1) ? -L[u] : L[u];
+      }
+      return;
+    }
     double gpow[7];
     gpow[0] = 1.0;
     for (int m = 1; m < 7; ++m) gpow[m] = gpow[m - 1] * gk;
@@ -274,6 +289,24 @@ struct ThoAlg {
 };
 
 }  // namespace
+
+void PAIR_LISTS(const PrimTable& prim, const int* row_centre, const int* row_type,
+                const twoe::PrimPair* pairs, double* lists) {
+  for (int a = 1; a <= prim.n; ++a) {
+    for (int b = 1; b <= a; ++b) {
+      const int64_t pos = pair_pos(a, b) - 1;
+      const twoe::PrimPair& pp = pairs[pos];
+      double* out = lists + pos * PAIR_LIST_LEN;
+      const int ta = row_type[a - 1], tb = row_type[b - 1];
+      const int la[3] = {LX[ta], LY[ta], LZ[ta]}, lb[3] = {LX[tb], LY[tb], LZ[tb]};
+      const bool one = row_centre[a - 1] == row_centre[b - 1];
+      double gpow[7];
+      gpow[0] = 1.0;
+      for (int k = 1; k < 7; ++k) gpow[k] = gpow[k - 1] * pp.g4;
+      for (int x = 0; x < 3; ++x) AXIS_FN[one][0][4 * la[x] + lb[x]](pp.PA[x], pp.PB[x], gpow, out + 7 * x);
+    }
+  }
+}
 
 double SPDINT(const TwoeData& d, const Quartet& q) {
   ThoAlg alg(q);

@@ -4,7 +4,8 @@
 // Three layers, kept apart:
 //  - per-pair data made once before any quartet: the pair table K(a,b) over
 //    all primitive pairs (PAIR_TABLE), the product centres and exponent
-//    sums of every pair (PAIR_DATA, optional) and the Boys grid (boys.h);
+//    sums of every pair (PAIR_DATA, optional), their axis lists for SPDINT
+//    and SPFINT (PAIR_LISTS, optional) and the Boys grid (boys.h);
 //  - the primitive loop shared by SPINTS, SPDINT and SPFINT (twoe_loop
 //    below): pair weights, product centres, screening, inline Boys values;
 //  - the bracket algebra of one primitive quartet, one per kernel
@@ -59,7 +60,15 @@ struct TwoeData {
   // Optional: every primitive pair (a, b), a >= b, at pair_pos(a, b) - 1,
   // as PAIR_DATA makes it; without it the kernels make each pair as needed.
   const twoe::PrimPair* pairs = nullptr;
+  // Optional, with pairs: the axis lists of every primitive pair (a, b),
+  // a >= b, a's function first, in the bra form (the ket form negates the
+  // odd powers), PAIR_LIST_LEN doubles at (pair_pos(a, b) - 1) PAIR_LIST_LEN,
+  // as PAIR_LISTS makes them.
+  const double* lists = nullptr;
 };
+
+// Three axes of seven coefficients a pair.
+inline constexpr int PAIR_LIST_LEN = 21;
 
 // Position of the primitive pair (a, b) in the packed triangle, from 1.
 inline int64_t pair_pos(int a, int b) {
@@ -74,6 +83,12 @@ void PAIR_TABLE(const PrimTable& prim, double* pair);
 // Fills pairs[0 .. n(n+1)/2 - 1] with the primitive pairs (a, b), a >= b,
 // a of the first function: row_centre[r - 1] is the centre number of row r.
 void PAIR_DATA(const PrimTable& prim, const int* row_centre, twoe::PrimPair* pairs);
+
+// Fills lists[0 .. PAIR_LIST_LEN n(n+1)/2 - 1] with the bra axis lists of
+// SPDINT and SPFINT for every pair of PAIR_DATA: row_type[r - 1] is the type
+// of the function of row r.
+void PAIR_LISTS(const PrimTable& prim, const int* row_centre, const int* row_type,
+                const twoe::PrimPair* pairs, double* lists);
 
 // The kernels.  Each returns the contracted integral (I J | K L).
 // s and p functions on at least two centres.  A quartet out of type order:
@@ -213,6 +228,10 @@ inline void make_pair(const TwoeData& d, const Side& s, int a, int b, PrimPair& 
     make_pair_ab(d.prim, s.same_centre, s.AB, a, b, pp);
 }
 
+inline const double* pair_lists(const TwoeData& d, int a, int b) {
+  return d.lists != nullptr && a >= b ? d.lists + (pair_pos(a, b) - 1) * PAIR_LIST_LEN : nullptr;
+}
+
 // Ket pairs are made once per call, MAXKET at a time: a ket of more pairs
 // (over 16 primitives a function) runs the bra loop once per block.
 inline constexpr int MAXKET = 256;
@@ -222,8 +241,10 @@ typedef double QP2[2][3];
 
 // The sum over primitive quartets.  Alg supplies:
 //   int mmax;                          highest Boys order used
-//   void ket(int n, const PrimPair&);  ket pair n of the block, before the bra loop
-//   void bra(const PrimPair&);         per bra pair, before its ket loop
+//   void ket(int n, const PrimPair&, const double* lists);  ket pair n of the
+//                                      block, before the bra loop
+//   void bra(const PrimPair&, const double* lists);  per bra pair, before its ket loop
+// lists: the pair's entry of TwoeData::lists, or null.
 //   double value(const PrimPair& bra, const PrimPair& ket, int n, double rho,
 //                const double QP[3], const double* F);
 // and the same for two ket pairs of the current bra pair at once,
@@ -251,7 +272,7 @@ double twoe_loop_impl(const TwoeData& d, const Quartet& q, BoysLimits lim, Alg& 
         KetPair& k = kp[nket];
         k.kcd = d.pair[pair_pos(c, e) - 1] * wcd;
         make_pair(d, ket, c, e, k.pp);
-        alg.ket(nket, k.pp);
+        alg.ket(nket, k.pp, pair_lists(d, c, e));
         ++nket;
       }
       if (e <= dlast) break;  // block full inside this row
@@ -262,7 +283,7 @@ double twoe_loop_impl(const TwoeData& d, const Quartet& q, BoysLimits lim, Alg& 
         const double wab = (bra.same_fn && b < a) ? 2.0 : 1.0;
         const double kab = d.pair[pair_pos(a, b) - 1] * wab;
         make_pair(d, bra, a, b, ab);
-        alg.bra(ab);
+        alg.bra(ab, pair_lists(d, a, b));
         // Two kept ket pairs at a time through value2, each lane with the
         // operations of value; the products are added in ket order.
         int n = 0;

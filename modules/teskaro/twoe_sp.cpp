@@ -61,8 +61,8 @@ struct SpAlg {
   static constexpr int mmax = std::popcount(unsigned(MASK));
   int ax[4] = {0, 0, 0, 0};  // the axis (0..2) of each p function
 
-  void ket(int, const twoe::PrimPair&) {}
-  void bra(const twoe::PrimPair&) {}
+  void ket(int, const twoe::PrimPair&, const double*) {}
+  void bra(const twoe::PrimPair&, const double*) {}
 
   // Coupling of the new function h with the function k already present.
   template <int S, int H, int K, class G>

@@ -27,6 +27,9 @@ constexpr int RECLEN = frame::INT_RECLEN;
 // Primitive pairs held at most in the table of TWOINT (96 bytes each, about
 // 50 MB: some 1000 primitives); past it the kernels make them as needed.
 constexpr int64_t MAX_PAIR_DATA = int64_t(1) << 19;
+// Pairs with their axis lists as well (168 bytes more each, about 22 MB);
+// past it SPDINT and SPFINT make the lists per call.
+constexpr int64_t MAX_PAIR_LISTS = int64_t(1) << 17;
 
 // The quartets of one batch and their value slots.
 struct Batch {
@@ -95,17 +98,27 @@ TwoCounts TWOINT(const SymMaps& m, const IntBasis& b, const TwoeData& d_in, Vec1
   const int n = m.NBASIS, nops = m.NOPS;
   // The primitive pairs made once for the whole run, when they fit.
   std::vector<twoe::PrimPair> pairs;
+  std::vector<double> lists;
   TwoeData d = d_in;
   const int np = b.prim.n;
-  if (d.pairs == nullptr && np > 0 && int64_t(np) * (np + 1) / 2 <= MAX_PAIR_DATA) {
-    std::vector<int> row_centre(std::size_t(np), 0);
+  const int64_t npair = int64_t(np) * (np + 1) / 2;
+  if (d.pairs == nullptr && np > 0 && npair <= MAX_PAIR_DATA) {
+    std::vector<int> row_centre(std::size_t(np), 0), row_type(std::size_t(np), 1);
     for (int fn = 1; fn <= b.NBASIS; ++fn) {
       const BasisFn bf = b.fn(fn);
-      for (int r = bf.first; r <= bf.last; ++r) row_centre[std::size_t(r - 1)] = bf.centre;
+      for (int r = bf.first; r <= bf.last; ++r) {
+        row_centre[std::size_t(r - 1)] = bf.centre;
+        row_type[std::size_t(r - 1)] = bf.type;
+      }
     }
-    pairs.resize(std::size_t(np) * (np + 1) / 2);
+    pairs.resize(std::size_t(npair));
     PAIR_DATA(b.prim, row_centre.data(), pairs.data());
     d.pairs = pairs.data();
+    if (d.lists == nullptr && npair <= MAX_PAIR_LISTS) {
+      lists.resize(std::size_t(npair) * PAIR_LIST_LEN);
+      PAIR_LISTS(b.prim, row_centre.data(), row_type.data(), pairs.data(), lists.data());
+      d.lists = lists.data();
+    }
   }
   for (int a = 1; a <= n; ++a) off(a) = int32_t(int64_t(a) * (a - 1) / 2);
   auto pr = [&](int a, int c) { return a >= c ? off(a) + c : off(c) + a; };

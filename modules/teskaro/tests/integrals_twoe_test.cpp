@@ -202,19 +202,31 @@ TEST(TwoElectronIntegrals, ScreeningKeepsTheQuartetAtTheCutoff) {
 // The primitive pairs of PAIR_DATA, as TWOINT hands them to the kernels,
 // give every reference quartet bit for bit the value of pairs made inside
 // the primitive loop.
-TEST(TwoElectronIntegrals, PairDataGivesTheValuesOfPairsMadeInTheLoop) {
+// The per-run tables (pair data alone, and with the d/f axis lists) give
+// the integrals made in the loop bit for bit.
+TEST(TwoElectronIntegrals, PairTablesGiveTheValuesOfPairsMadeInTheLoop) {
   const TestBasis& b = fx().b;
-  std::vector<int> row_centre(std::size_t(b.pt.n), 0);
+  std::vector<int> row_centre(std::size_t(b.pt.n), 0), row_type(std::size_t(b.pt.n), 1);
   for (const BasisFn& f : b.fn)
-    for (int r = f.first; r <= f.last; ++r) row_centre[std::size_t(r - 1)] = f.centre;
-  std::vector<twoe::PrimPair> pairs(std::size_t(b.pt.n) * (b.pt.n + 1) / 2);
+    for (int r = f.first; r <= f.last; ++r) {
+      row_centre[std::size_t(r - 1)] = f.centre;
+      row_type[std::size_t(r - 1)] = f.type;
+    }
+  const std::size_t npair = std::size_t(b.pt.n) * (b.pt.n + 1) / 2;
+  std::vector<twoe::PrimPair> pairs(npair);
   PAIR_DATA(b.pt, row_centre.data(), pairs.data());
+  std::vector<double> lists(npair * PAIR_LIST_LEN);
+  PAIR_LISTS(b.pt, row_centre.data(), row_type.data(), pairs.data(), lists.data());
   const TwoeData plain = fx().data(false);
   TwoeData tabled = plain;
   tabled.pairs = pairs.data();
+  TwoeData listed = tabled;
+  listed.lists = lists.data();
   for (const auto& r : fx().refs) {
     const Quartet q = fx().quartet(r);
-    EXPECT_EQ(TWOE_INTEGRAL(tabled, q), TWOE_INTEGRAL(plain, q)) << r.i << " " << r.j << " " << r.k << " " << r.l;
+    const double v = TWOE_INTEGRAL(plain, q);
+    EXPECT_EQ(TWOE_INTEGRAL(tabled, q), v) << r.i << " " << r.j << " " << r.k << " " << r.l;
+    EXPECT_EQ(TWOE_INTEGRAL(listed, q), v) << r.i << " " << r.j << " " << r.k << " " << r.l;
   }
 }
 
