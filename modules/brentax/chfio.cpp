@@ -10,7 +10,7 @@ namespace karvo::brentax {
 
 namespace {
 
-void out(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
+using frame::out;
 
 [[noreturn]] void bad(const char* who, const std::string& what, const rt::UnitFile& u) {
   out("\n " + std::string(who) + ": " + what + " (FILE " + u.name() + ")\n");

@@ -17,11 +17,6 @@ namespace {
 
 frame::LineReader& rd() { return frame::reader_c(); }
 
-[[noreturn]] void stop_with(const std::string& text) {
-  out(text);
-  frame::ARRESTO();
-}
-
 // An empty line, the message, then the line that caused it.
 [[noreturn]] void line_error(const char* msg) { stop_with("\n " + std::string(msg) + "\n " + rd().LINE + "\n"); }
 

@@ -13,11 +13,6 @@ namespace karvo::dolvask {
 
 namespace {
 
-[[noreturn]] void stop_with(const std::string& text) {
-  out(text);
-  frame::ARRESTO();
-}
-
 // DENS(i, j) = sum_k OCC(k) C(i, k) C(j, k); returns the largest |DENS|.
 double occupied_density() {
   const int n = ST.CNT.NBASIS, nmo = ST.CNT.NMO;

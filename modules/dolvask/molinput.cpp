@@ -11,11 +11,6 @@ namespace karvo::dolvask {
 
 namespace {
 
-[[noreturn]] void stop_with(const std::string& text) {
-  out(text);
-  frame::ARRESTO();
-}
-
 // " BLOCCO <label>-<c> TROPPI MO OCCUPATI", after an empty line.
 [[noreturn]] void too_many(const std::string& label, int c) {
   stop_with("\n BLOCCO " + label + "-" + rt::fmt_i(c, 1) + " TROPPI MO OCCUPATI\n");

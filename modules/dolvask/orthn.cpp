@@ -9,15 +9,6 @@
 
 namespace karvo::dolvask {
 
-namespace {
-
-[[noreturn]] void stop_with(const std::string& text) {
-  out(text);
-  frame::ARRESTO();
-}
-
-}  // namespace
-
 void JORTHN() {
   const COUNTS& c = ST.CNT;
   const SETTINGS& s = ST.SET;

@@ -8,8 +8,6 @@ DOLVASK_STATE ST;
 
 void RESET_STATE() { ST = DOLVASK_STATE{}; }
 
-void out(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
-
 SYMTAB symtab() {
   const ARRAYS& r = ST.R;
   return SYMTAB{ST.CNT.NBASIS, ST.CNT.NOPS, r.IMAGE,      r.COMB_FUNC,  r.COMB_COEF,

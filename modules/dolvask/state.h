@@ -194,6 +194,12 @@ SYMTAB symtab();
 void LPOINT(frame::Frame& fr);
 
 // Prints text as it stands on standard output.
-void out(const std::string& s);
+using frame::out;
+
+// The text, then the fatal stop.
+[[noreturn]] inline void stop_with(const std::string& text) {
+  out(text);
+  frame::ARRESTO();
+}
 
 }  // namespace karvo::dolvask

@@ -13,13 +13,13 @@ namespace karvo::frame {
 
 Memory MEM;
 
+void out(std::string_view s) { std::fwrite(s.data(), 1, s.size(), stdout); }
+
 namespace {
 
 // gfortran's ALLOCATE status for a failed allocation; 0 on success.
 constexpr int kAllocFailed = 5014;
 constexpr int kMaxArgs = 10;
-
-void out(std::string_view s) { std::fwrite(s.data(), 1, s.size(), stdout); }
 
 std::string_view trim_right(std::string_view s) {
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);

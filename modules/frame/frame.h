@@ -34,6 +34,9 @@
 
 namespace karvo::frame {
 
+// Text as it stands on standard output, the listing of a module program.
+void out(std::string_view s);
+
 // Fatal stop of a module program: an empty line, " MISER, MISER!",
 // " MODO NIGER", " ET USTUS FORTITER", then exit 1.
 [[noreturn]] void ARRESTO();

@@ -17,7 +17,7 @@ namespace {
 
 namespace opf = frame::opfile;
 
-void out(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
+using frame::out;
 
 enum class Drv { MAT, RXG, GRAD, LAP, REL, RXL, RL, G, RP, PV };
 

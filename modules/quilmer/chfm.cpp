@@ -18,7 +18,7 @@ namespace {
 
 namespace op = frame::opfile;
 
-void out(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
+using frame::out;
 
 const char LETTER[3] = {'X', 'Y', 'Z'};
 

@@ -16,7 +16,7 @@ namespace {
 
 namespace op = frame::opfile;
 
-void out(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
+using frame::out;
 frame::LineReader& rd() { return frame::reader_b(); }
 
 [[noreturn]] void with_line(const std::string& msg) {

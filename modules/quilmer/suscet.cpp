@@ -16,7 +16,7 @@ namespace {
 
 namespace op = frame::opfile;
 
-void out(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
+using frame::out;
 
 using Tensor = std::array<std::array<double, 3>, 3>;  // [operator component][perturbation component]
 

@@ -28,7 +28,7 @@ const LibKey FBVAND_KEYS[N_FBVAND_KEYS] = {
 
 namespace {
 
-void out(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
+using frame::out;
 
 frame::LineReader& rd() { return frame::reader_a(); }
 

@@ -11,7 +11,7 @@ namespace karvo::teskaro {
 
 namespace {
 
-void out(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
+using frame::out;
 
 [[noreturn]] void no_convergence(int m, double t, double y) {
   out(rt::ld("FMCH NON CONVERGE PER:"));

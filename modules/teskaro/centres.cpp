@@ -15,7 +15,7 @@ namespace karvo::teskaro {
 
 namespace {
 
-void out(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
+using frame::out;
 
 frame::LineReader& rd() { return frame::reader_a(); }
 

@@ -16,7 +16,7 @@ TESKARO_STATE STATE;
 
 namespace {
 
-void out(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
+using frame::out;
 
 frame::LineReader& rd() { return frame::reader_a(); }
 

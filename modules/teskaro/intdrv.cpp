@@ -12,7 +12,7 @@ namespace karvo::teskaro {
 
 namespace {
 
-void out(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
+using frame::out;
 
 // The centres as the molecule file holds them, for the nuclear attraction.
 struct CentreBack {

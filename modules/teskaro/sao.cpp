@@ -11,7 +11,7 @@ namespace karvo::teskaro {
 
 namespace {
 
-void out(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
+using frame::out;
 
 [[noreturn]] void stop_msg(const std::string& msg) {
   out("\n " + msg + "\n");

@@ -181,7 +181,7 @@ double run_any(int c, const TwoeData& d, const Quartet& q, std::integer_sequence
   return v;
 }
 
-void out(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
+using frame::out;
 
 }  // namespace
 

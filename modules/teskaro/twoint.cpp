@@ -20,7 +20,7 @@ namespace karvo::teskaro {
 
 namespace {
 
-void out(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
+using frame::out;
 
 constexpr int RECLEN = frame::INT_RECLEN;
 
