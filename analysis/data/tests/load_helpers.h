@@ -8,24 +8,15 @@
 #include "analysis/data/tests/fixtures.h"
 #include "analysis/data/vespilo.h"
 #include "runtime/stop.h"
+#include "testsupport/capture_stop.h"
 
 namespace karvo::data::testing_support {
 
-struct Outcome {
-  int code;  // -1: carica returned
-  std::string out;
-};
+using Outcome = karvo::test::StopOutcome;  // code -1: carica returned
 
 template <class F>
 Outcome run_captured(F&& f) {
-  ::testing::internal::CaptureStdout();
-  int code = -1;
-  try {
-    f();
-  } catch (const rt::Stop& s) {
-    code = s.code();
-  }
-  return {code, ::testing::internal::GetCapturedStdout()};
+  return karvo::test::capture_stop(f);
 }
 
 inline Outcome load() { return run_captured([] { carica(); }); }

@@ -8,6 +8,7 @@
 
 #include "modules/brentax/tests/fort3_writer.h"
 #include "runtime/stop.h"
+#include "testsupport/capture_stop.h"
 
 namespace karvo::brentax {
 namespace {
@@ -43,15 +44,8 @@ SymSection with_combinations() {
 }
 
 template <class F>
-std::pair<int, std::string> stopped(F&& f) {
-  ::testing::internal::CaptureStdout();
-  int code = -1;
-  try {
-    f();
-  } catch (const rt::Stop& s) {
-    code = s.code();
-  }
-  return {code, ::testing::internal::GetCapturedStdout()};
+karvo::test::StopOutcome stopped(F&& f) {
+  return karvo::test::capture_stop(f);
 }
 
 TEST(Legmol, CountsWithAndWithoutCombinations) {

@@ -20,6 +20,7 @@
 #include "modules/dolvask/fchk_guess.h"
 #include "runtime/stop.h"
 #include "runtime/unitfile.h"
+#include "testsupport/capture_stop.h"
 
 namespace karvo::dolvask::fchk_test {
 
@@ -47,23 +48,11 @@ inline std::string replace_line(const std::string& text, const std::string& star
   return text.substr(0, b) + (by.empty() ? "" : by + "\n") + text.substr(e + 1);
 }
 
-struct Outcome {
-  int code = -1;  // -1: returned
-  std::string out;
-};
+using Outcome = karvo::test::StopOutcome;  // code -1: returned
 
 template <class F>
 Outcome run(F&& f) {
-  Outcome r;
-  ::testing::internal::CaptureStdout();
-  try {
-    f();
-  } catch (const rt::Stop& s) {
-    r.code = s.code();
-  }
-  std::fflush(stdout);
-  r.out = ::testing::internal::GetCapturedStdout();
-  return r;
+  return karvo::test::capture_stop(f);
 }
 
 inline constexpr const char* LATIN = "\n MISER, MISER!\n MODO NIGER\n ET USTUS FORTITER\n";

@@ -12,6 +12,7 @@
 #include "modules/frame/intfile.h"
 #include "runtime/stop.h"
 #include "runtime/unitfile.h"
+#include "testsupport/capture_stop.h"
 
 namespace fs = std::filesystem;
 namespace fr = karvo::frame;
@@ -58,15 +59,8 @@ class IntFile : public ::testing::Test {
   }
 
   template <class F>
-  std::pair<int, std::string> stop_of(F&& f) {
-    ::testing::internal::CaptureStdout();
-    int code = -1;
-    try {
-      f();
-    } catch (const rt::Stop& s) {
-      code = s.code();
-    }
-    return {code, ::testing::internal::GetCapturedStdout()};
+  karvo::test::StopOutcome stop_of(F&& f) {
+    return karvo::test::capture_stop(f);
   }
 
   fs::path dir_;

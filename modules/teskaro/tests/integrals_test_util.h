@@ -14,6 +14,7 @@
 #include "modules/teskaro/oneint.h"
 #include "modules/teskaro/primtable.h"
 #include "runtime/stop.h"
+#include "testsupport/capture_stop.h"
 
 namespace karvo::teskaro::testing_int {
 
@@ -37,22 +38,11 @@ inline std::vector<std::vector<std::string>> read_words(const std::string& name)
   return rows;
 }
 
-struct Run {
-  int code = 0;  // 0: returned
-  std::string out;
-};
+using Run = karvo::test::StopOutcome;  // code 0: returned
 
 template <class F>
 Run capture(F f) {
-  Run r;
-  testing::internal::CaptureStdout();
-  try {
-    f();
-  } catch (const rt::Stop& s) {
-    r.code = s.code();
-  }
-  r.out = testing::internal::GetCapturedStdout();
-  return r;
+  return karvo::test::capture_stop(f, 0);
 }
 
 // For RecordProperty: a number with 3 significant digits.

@@ -7,27 +7,17 @@
 
 #include "modules/teskaro/pointgroup.h"
 #include "runtime/stop.h"
+#include "testsupport/capture_stop.h"
 
 namespace karvo::teskaro::testing_pg {
 
 inline const std::string LATIN = "\n MISER, MISER!\n MODO NIGER\n ET USTUS FORTITER\n";
 
-struct Run {
-  int code = 0;  // 0: returned
-  std::string out;
-};
+using Run = karvo::test::StopOutcome;  // code 0: returned
 
 template <class F>
 Run capture(F f) {
-  Run r;
-  testing::internal::CaptureStdout();
-  try {
-    f();
-  } catch (const rt::Stop& s) {
-    r.code = s.code();
-  }
-  r.out = testing::internal::GetCapturedStdout();
-  return r;
+  return karvo::test::capture_stop(f, 0);
 }
 
 // A real work area and the group set up in it, with the listing.
