@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "modules/dolvask/tests/dolvask_test_util.h"
 #include "modules/dolvask/tests/fchk_fixture.h"
 #include "testsupport/scratch_dir.h"
 
@@ -93,18 +94,8 @@ inline void integrals(const RunDir& d, const Text& t, std::array<int, 3> axes) {
   ASSERT_TRUE(d.exists("fort.4"));
 }
 
-inline double total_energy(const std::string& out) {
-  const std::string key = ". ENERGIA TOTALE .....................";
-  const std::size_t p = out.rfind(key);
-  return p == std::string::npos ? std::nan("") : std::stod(out.substr(p + key.size(), 20));
-}
-
-inline std::vector<double> iteration_energies(const std::string& out) {
-  std::vector<double> e;
-  for (std::size_t p = out.find(" IT."); p != std::string::npos; p = out.find(" IT.", p + 1))
-    e.push_back(std::stod(out.substr(out.find("ESCF=", p) + 5, 20)));
-  return e;
-}
+using dolvask_test::iteration_energies;
+using dolvask_test::total_energy;
 
 // fort.11 read back: orbital records, then rows of lower triangles.
 struct MoFile {
