@@ -88,6 +88,13 @@ void ARRESTO() {
   rt::stop(1);
 }
 
+void ARRESTO(std::string_view message) {
+  out("\n ");
+  out(message);
+  out("\n");
+  ARRESTO();
+}
+
 void MEMCHK(std::string_view stage) {
   std::string name(stage);
   if (name.size() < 6) name.resize(6, ' ');

@@ -40,6 +40,8 @@ void out(std::string_view s);
 // Fatal stop of a module program: an empty line, " MISER, MISER!",
 // " MODO NIGER", " ET USTUS FORTITER", then exit 1.
 [[noreturn]] void ARRESTO();
+// An empty line, one blank and the message, then the same stop.
+[[noreturn]] void ARRESTO(std::string_view message);
 
 // ---------------------------------------------------------------------------
 // Program description

@@ -32,11 +32,6 @@ std::string rule() { return " " + std::string(77, '-') + "\n"; }
   frame::ARRESTO();
 }
 
-[[noreturn]] void stop_msg(const std::string& msg) {
-  out("\n " + msg + "\n");
-  frame::ARRESTO();
-}
-
 double real_field(int k) {
   double v;
   int iv;
@@ -77,8 +72,8 @@ void split_name(const std::string& name, std::string& sym, std::string& num) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   std::size_t d = s.size();
   while (d > 0 && s[d - 1] >= '0' && s[d - 1] <= '9') --d;
-  if (d == s.size()) stop_msg("CENTRO " + name + ": MANCA LA PARTE NUMERICA");
-  if (d == 0) stop_msg("CENTRO " + name + ": MANCA LA PARTE SIMBOLICA");
+  if (d == s.size()) frame::ARRESTO("CENTRO " + name + ": MANCA LA PARTE NUMERICA");
+  if (d == 0) frame::ARRESTO("CENTRO " + name + ": MANCA LA PARTE SIMBOLICA");
   sym = s.substr(0, d);
   num = s.substr(d);
 }
@@ -86,9 +81,9 @@ void split_name(const std::string& name, std::string& sym, std::string& num) {
 // sym + (num + 1), with the stops of a number or name out of bounds.
 std::string next_name(const std::string& sym, std::string& num) {
   NEXTNUM(num);
-  if (num == "******") stop_msg("PARTE NUMERICA SIMBOLO FUORI FORMATO: " + sym + " " + num);
+  if (num == "******") frame::ARRESTO("PARTE NUMERICA SIMBOLO FUORI FORMATO: " + sym + " " + num);
   if (sym.size() + num.size() > 6)
-    stop_msg("LUNGHEZZA NOME CENTRO NON UNICO > 8: " + sym + " " + num);
+    frame::ARRESTO("LUNGHEZZA NOME CENTRO NON UNICO > 8: " + sym + " " + num);
   return pad6(sym + num);
 }
 
@@ -394,7 +389,7 @@ void CENBAS(const CenbasIn& in, CentreTables& cen, BasisTables& bas, CenbasOut& 
     bool one_type = true;
     for (int f = 2; f <= nbasis; ++f) one_type = one_type && bas.ITYP(f) == bas.ITYP(1);
     if (in.group_name != "C1  " || !one_type)
-      stop_msg("NOBSSORT AMMESSO SOLO CON NOINT, O NEL GRUPPO C1 CON UN SOLO TIPO DI FUNZIONE");
+      frame::ARRESTO("NOBSSORT AMMESSO SOLO CON NOINT, O NEL GRUPPO C1 CON UN SOLO TIPO DI FUNZIONE");
   }
 
   // Molecule listing.

@@ -13,11 +13,6 @@ namespace {
 
 using frame::out;
 
-[[noreturn]] void stop_msg(const std::string& msg) {
-  out("\n " + msg + "\n");
-  frame::ARRESTO();
-}
-
 [[noreturn]] void mform_error(std::initializer_list<int64_t> numbers) {
   std::string s = "\n ORRORI IN MFORM";
   int k = 0;
@@ -89,7 +84,7 @@ void TABOP(const POINT_GROUP& pg, rt::UnitFile& mol, OpTables& t) {
         }
       if (unit) t.INVOP[std::size_t(g - 1)] = h;
     }
-    if (t.INVOP[std::size_t(g - 1)] == 0) stop_msg("TRASFORMAZIONE INVERSA NON TROVATA PER" + rt::fmt_i(g, 5));
+    if (t.INVOP[std::size_t(g - 1)] == 0) frame::ARRESTO("TRASFORMAZIONE INVERSA NON TROVATA PER" + rt::fmt_i(g, 5));
   }
 
   for (int a = 1; a <= 3; ++a) t.IXYZ[std::size_t(a)] = pg.IXYZ[std::size_t(a)];
@@ -143,7 +138,7 @@ void TABOP(const POINT_GROUP& pg, rt::UnitFile& mol, OpTables& t) {
     const double det = r_(R, 1, 1) * (r_(R, 2, 2) * r_(R, 3, 3) - r_(R, 2, 3) * r_(R, 3, 2)) -
                        r_(R, 1, 2) * (r_(R, 2, 1) * r_(R, 3, 3) - r_(R, 2, 3) * r_(R, 3, 1)) +
                        r_(R, 1, 3) * (r_(R, 2, 1) * r_(R, 3, 2) - r_(R, 2, 2) * r_(R, 3, 1));
-    if (det == 0.0) stop_msg("TROVATO UN DETERMINANTE NULLO PER" + rt::fmt_i(g, 5));
+    if (det == 0.0) frame::ARRESTO("TROVATO UN DETERMINANTE NULLO PER" + rt::fmt_i(g, 5));
     t.DETSGN[std::size_t(g - 1)] = det > 0.0 ? 1 : -1;
   }
   w.clear();
@@ -163,14 +158,14 @@ void C0FORM(const CentreTables& cen, const POINT_GROUP& pg, Mat1<int32_t> ATMAP)
         if (std::fabs(x - cen.XC(b)) <= 1e-5 && std::fabs(y - cen.YC(b)) <= 1e-5 &&
             std::fabs(z - cen.ZC(b)) <= 1e-5)
           found = b;
-      if (found == 0) stop_msg("ORRORI IN C0FORM");
+      if (found == 0) frame::ARRESTO("ORRORI IN C0FORM");
       ATMAP(a, g) = found;
     }
   }
 }
 
 int CODEC(int t, const double* R, double coef[10]) {
-  if (t < 2 || t > 20) stop_msg("ERRORI IN CODEC");
+  if (t < 2 || t > 20) frame::ARRESTO("ERRORI IN CODEC");
   const int l = LX[t] + LY[t] + LZ[t];
   // Polynomial over (i, j, k) powers of x, y, z, degree growing one factor
   // at a time: x -> r11 x + r21 y + r31 z, y -> column 2, z -> column 3.

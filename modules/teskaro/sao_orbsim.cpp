@@ -17,11 +17,6 @@ namespace {
 
 using frame::out;
 
-[[noreturn]] void stop_msg(const std::string& msg) {
-  out("\n " + msg + "\n");
-  frame::ARRESTO();
-}
-
 // O_g f as its terms (function, coefficient).
 template <class F>
 void for_image(const FormArgs& a, const CombTables& c, int f, int g, F&& term) {
@@ -128,7 +123,7 @@ void SOGEN(FormArgs& a, const CombTables& c, int nclass, bool complex_group,
           int f = next;
           while (f <= nb && !(a.ICLASS(f) == cl && a.BFREC(2, f) > last_type)) ++f;
           if (f > nb) {
-            if (++q > d) stop_msg("SOGEN: PARTNER ESAURITI!?");
+            if (++q > d) frame::ARRESTO("SOGEN: PARTNER ESAURITI!?");
             last_type = 0;
             next = 1;
             continue;
@@ -151,7 +146,7 @@ void SOGEN(FormArgs& a, const CombTables& c, int nclass, bool complex_group,
           ++t;
         }
         for (int u = 1; u <= n; ++u) {
-          if (++s > nb) stop_msg("SOGEN: NO. SAO > DI NO. FUNZIONI DI BASE");
+          if (++s > nb) frame::ARRESTO("SOGEN: NO. SAO > DI NO. FUNZIONI DI BASE");
           const double* wu = a.W + std::size_t(u - 1) * nb;
           const double norm = std::sqrt(dot(wu, wu, nb));
           for (int i = 1; i <= nb; ++i) a.SAOMAT(s, i) = wu[i - 1] / norm;
@@ -161,7 +156,7 @@ void SOGEN(FormArgs& a, const CombTables& c, int nclass, bool complex_group,
       }
     }
   }
-  if (s != nb) stop_msg("SOGEN: TROVATI" + rt::fmt_i(s, 5) + " ORBITALI DI SIMMETRIA");
+  if (s != nb) frame::ARRESTO("SOGEN: TROVATI" + rt::fmt_i(s, 5) + " ORBITALI DI SIMMETRIA");
 }
 
 void ORDSAO(FormArgs& a, bool complex_group, rt::UnitFile& mol, FormResult& res) {

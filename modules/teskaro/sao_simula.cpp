@@ -15,11 +15,6 @@ namespace {
 
 using frame::out;
 
-[[noreturn]] void stop_msg(const std::string& msg) {
-  out("\n " + msg + "\n");
-  frame::ARRESTO();
-}
-
 // The combination being built: its kept coefficients (zeros after them) and
 // its function list, appended at the end of FUNLIST.
 struct NewComb {
@@ -41,7 +36,7 @@ void store(CombTables& c, const NewComb& nc, int32_t& set, int32_t& list) {
     if (same) set = s;
   }
   if (set == 0) {
-    if (c.NCOEF + 1 > MAXCOEF) stop_msg("SIMULA: TROPPE COMBINAZIONI DI COEFFICIENTI");
+    if (c.NCOEF + 1 > MAXCOEF) frame::ARRESTO("SIMULA: TROPPE COMBINAZIONI DI COEFFICIENTI");
     set = ++c.NCOEF;
     for (int l = 1; l <= 10; ++l) c.COEFSET(l, set) = nc.coef[l - 1];
     c.NTERMS(set) = n;
@@ -101,7 +96,7 @@ void SIMULA(FormArgs& a, CombTables& c, rt::UnitFile& mol) {
       a.BFMAP(f, g) = COMB_BASE + z;
     }
   }
-  if (z != c.NCOMB) stop_msg("SIMULA: INCONSISTENZE");
+  if (z != c.NCOMB) frame::ARRESTO("SIMULA: INCONSISTENZE");
 
   // Phase 2: the matrix of the first generator, column f the image of f.
   Mat1<double> M = a.SAOMAT;
@@ -113,7 +108,7 @@ void SIMULA(FormArgs& a, CombTables& c, rt::UnitFile& mol) {
     } else if (v < 0) {
       M(-v, f) = -1.0;
     } else if (v == 0) {
-      stop_msg("SIMULA: INCONSISTENZE");
+      frame::ARRESTO("SIMULA: INCONSISTENZE");
     } else {
       const int zz = v - COMB_BASE, s = c.PAIRS(1, zz), m = c.PAIRS(2, zz);
       for (int l = 1; l <= c.NTERMS(s); ++l) M(c.FUNLIST(c.LISTSTART(m) + l), f) = c.COEFSET(l, s);
@@ -130,15 +125,15 @@ void SIMULA(FormArgs& a, CombTables& c, rt::UnitFile& mol) {
     NewComb nc;
     for (int i = 1; i <= nbas; ++i) {
       if (std::fabs(M(i, f)) <= 1e-6) continue;
-      if (nc.n + 1 > 10) stop_msg("SIMULA: ORDINE COMBINAZIONE MAGGIORE DI 10");
-      if (c.FUNLIST_LEN + 1 > c.funlist_room) stop_msg("SIMULA: POCA MEMORIA PER COMBINAZIONI DI FUNZIONI");
+      if (nc.n + 1 > 10) frame::ARRESTO("SIMULA: ORDINE COMBINAZIONE MAGGIORE DI 10");
+      if (c.FUNLIST_LEN + 1 > c.funlist_room) frame::ARRESTO("SIMULA: POCA MEMORIA PER COMBINAZIONI DI FUNZIONI");
       nc.coef[nc.n++] = M(i, f);
       c.FUNLIST(++c.FUNLIST_LEN) = i;
     }
     for (int l = nc.n; l < 10; ++l) nc.coef[l] = 0.0;
     store(c, nc, c.PAIRS_GEN(1, zz), c.PAIRS_GEN(2, zz));
   }
-  if (w != c.NCOMB_GEN) stop_msg("SIMULA: INCONSISTENZE");
+  if (w != c.NCOMB_GEN) frame::ARRESTO("SIMULA: INCONSISTENZE");
 
   rt::RecordWriter rec;
   rec.i4(c.NCOMB).i4(c.NCOMB_GEN).i4(c.NLISTS).i4(c.NCOEF);
