@@ -12,28 +12,16 @@
 #include <vector>
 
 #include "runtime/stop.h"
+#include "testsupport/capture_stop.h"
 
 namespace dt = karvo::data;
 namespace rt = karvo::rt;
 
 namespace {
 
-struct Stopped {
-  int code = -1;  // -1: no stop
-  std::string out;
-};
+using Stopped = karvo::test::StopOutcome;  // code -1: no stop
 
-Stopped run_stopping(const std::function<void()>& f) {
-  Stopped s;
-  testing::internal::CaptureStdout();
-  try {
-    f();
-  } catch (const rt::Stop& e) {
-    s.code = e.code();
-  }
-  s.out = testing::internal::GetCapturedStdout();
-  return s;
-}
+Stopped run_stopping(const std::function<void()>& f) { return karvo::test::capture_stop(f); }
 
 int read(dt::FreeInp& r, const std::string& text, int iupper = 1) {
   std::istringstream in(text);

@@ -13,6 +13,7 @@
 
 #include "modules/frame/linea.h"
 #include "runtime/stop.h"
+#include "testsupport/capture_stop.h"
 
 namespace fr = karvo::frame;
 namespace rt = karvo::rt;
@@ -21,22 +22,9 @@ namespace {
 
 const std::string kLatin = "\n MISER, MISER!\n MODO NIGER\n ET USTUS FORTITER\n";
 
-struct Stopped {
-  int code = -1;  // -1: no stop
-  std::string out;
-};
+using Stopped = karvo::test::StopOutcome;  // code -1: no stop
 
-Stopped run_stopping(const std::function<void()>& f) {
-  Stopped s;
-  testing::internal::CaptureStdout();
-  try {
-    f();
-  } catch (const rt::Stop& e) {
-    s.code = e.code();
-  }
-  s.out = testing::internal::GetCapturedStdout();
-  return s;
-}
+Stopped run_stopping(const std::function<void()>& f) { return karvo::test::capture_stop(f); }
 
 int read(fr::LineReader& r, const std::string& text, int iupper = 1) {
   std::istringstream in(text);
