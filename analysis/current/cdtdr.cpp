@@ -111,10 +111,15 @@ void CDTDR(double X, double Y, double Z, double* TA, double* TB, int METH, doubl
     } else if (!V.counts.RCS) {
       rt::lprint("Not available yet");
       rt::stop(999);
-    } else if (f == Family::Djz) {
-      CDTDJZ(X, Y, Z, TA, TB, METH, CO, IDER);
     } else {
-      refuse(METH, " not built yet");
+      switch (f) {
+        case Family::Djz: CDTDJZ(X, Y, Z, TA, TB, METH, CO, IDER); break;
+        case Family::Dz3: CDTDZ3(X, Y, Z, TA, TB, METH, CO, IDER); break;
+        case Family::X2: CDTX2(X, Y, Z, TA, TB, METH, CO, IDER); break;
+        case Family::DivN: CDTDIVN(X, Y, Z, TA, TB, METH, CO, IDER); break;
+        case Family::X1: CDTX1(X, Y, Z, TA, TB, METH, CO, IDER); break;
+        default: CDTNUMD(X, Y, Z, TA, TB, METH, CO, IDER); break;
+      }
     }
   }
 

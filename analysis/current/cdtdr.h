@@ -11,8 +11,8 @@
 //
 // Kernel signature, the same for CDTDR and every kernel it calls:
 //   (X, Y, Z, TA, TB, METH, CO, IDER)
-// CO is the common gauge origin and the fallback of every other method; it
-// is not const because one kernel family returns the origin it built in it.
+// CO is the common gauge origin and the fallback of every other method; no
+// kernel writes it.
 //
 // Not reentrant: PRIMVAL, GAUGE_SHIFT and the kernels' accumulators are
 // shared module data, one evaluation at a time.
@@ -78,5 +78,21 @@ void CTOCD_R(double X, double Y, double Z, double* TA, double* TB, int METH, dou
 // DJZ family (METH 5..8), closed shell, MO route (djz.cpp).
 void CDTDJZ(double X, double Y, double Z, double* TA, double* TB, int METH, double* CO,
             bool IDER);
+
+// Origins from the electron density (METH 9, 10, 100, 200, 1000) and the
+// rescaled density-gradient origins of codes 12 and 13, closed shell, MO
+// route (dz3.cpp).
+void CDTDZ3(double X, double Y, double Z, double* TA, double* TB, int METH, double* CO,
+            bool IDER);
+void CDTX2(double X, double Y, double Z, double* TA, double* TB, int METH, double* CO,
+           bool IDER);
+
+// Divergence-based codes, closed shell, MO route (divergence.h).
+void CDTX1(double X, double Y, double Z, double* TA, double* TB, int METH, double* CO,
+           bool IDER);
+void CDTNUMD(double X, double Y, double Z, double* TA, double* TB, int METH, double* CO,
+             bool IDER);
+void CDTDIVN(double X, double Y, double Z, double* TA, double* TB, int METH, double* CO,
+             bool IDER);
 
 }  // namespace karvo::current

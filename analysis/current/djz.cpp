@@ -56,6 +56,19 @@ void nuclear_pull(const double* r, Origin& g) {
 
 namespace detail {
 
+void divergence_terms(const double* r, double* v, double* h) {
+  for (int c = 0; c < 3; ++c) {
+    double divL = 0.0, divP = 0.0;
+    for (int j = 0; j < 3; ++j) {
+      divL += TAL(j, c, 1 + j);
+      divP += JP(j, c, 1 + j);
+    }
+    v[c] = RHO(1 + c) - divP;
+    const int a = (c + 1) % 3, b = (c + 2) % 3;
+    h[c] = r[a] * RHO(1 + b) - r[b] * RHO(1 + a) - divL;
+  }
+}
+
 void assemble_from_shift(double X, double Y, double Z, double* TA, double* TB, bool IDER) {
   const double r[3] = {X, Y, Z};
   const GaugeShift& G = GAUGE_SHIFT;
@@ -96,16 +109,7 @@ void CDTDJZ(double X, double Y, double Z, double* TA, double* TB, int METH, doub
   detail::add_mo_terms(true, 1.0);
 
   double v[3], h[3];
-  for (int c = 0; c < 3; ++c) {
-    double divL = 0.0, divP = 0.0;
-    for (int j = 0; j < 3; ++j) {
-      divL += TAL(j, c, 1 + j);
-      divP += JP(j, c, 1 + j);
-    }
-    v[c] = RHO(1 + c) - divP;
-    const int a = (c + 1) % 3, b = (c + 2) % 3;
-    h[c] = r[a] * RHO(1 + b) - r[b] * RHO(1 + a) - divL;
-  }
+  detail::divergence_terms(r, v, h);
 
   Origin g{};
   for (int k = 0; k < 3; ++k) g.o[k] = CO[k];

@@ -16,6 +16,8 @@
 #pragma once
 #include <array>
 
+#include "analysis/current/cdtdr.h"
+
 namespace karvo::current {
 
 // The divergence conditions of the last DJZ evaluation, a 3 x 12 matrix
@@ -40,6 +42,21 @@ namespace detail {
 // with IDER the derivative blocks by the product rule; without it only the
 // value blocks are written.
 void assemble_from_shift(double X, double Y, double Z, double* TA, double* TB, bool IDER);
+
+// The terms of the zero-divergence condition from the stage-1 terms (all
+// four blocks): v = grad RHO - div JP and h_c = (r x grad RHO)_c - div TA_L(., c).
+void divergence_terms(const double* r, double* v, double* h);
+
+// Row c of GAUGE_SHIFT: origin o, derivatives d[l][k] = d o_k / d r_l (null:
+// zero), the unused components cleared.
+inline void set_shift_row(int c, const double* o, const double (*d)[3]) {
+  GaugeShift& G = GAUGE_SHIFT;
+  for (int k = 0; k < 3; ++k) {
+    G(c, 0, k) = o[k];
+    for (int l = 0; l < 3; ++l) G(c, 1 + l, k) = d ? d[l][k] : 0.0;
+    for (int m = 4; m < 20; ++m) G(c, m, k) = 0.0;
+  }
+}
 
 }  // namespace detail
 }  // namespace karvo::current

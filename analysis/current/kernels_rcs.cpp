@@ -75,8 +75,12 @@ void contract_all(const double* const* coef, int ns, double (*f)[10]) {
 template <int NC>
 void add_orbital(const double* phi, const double* const* L, const double* const* P, double w) {
   RHO(0) += w * phi[0] * phi[0];
-  if constexpr (NC == 10)
-    for (int m = 0; m < 3; ++m) RHO(1 + m) += 2.0 * w * phi[0] * phi[1 + m];
+  for (int m = 0; m < 3; ++m) RHO(1 + m) += 2.0 * w * phi[0] * phi[1 + m];
+  if constexpr (NC == 10) {
+    constexpr int pa[6] = {0, 1, 2, 0, 0, 1}, pb[6] = {0, 1, 2, 1, 2, 2};
+    for (int k = 0; k < 6; ++k)
+      CDT_TERMS.RHO2[k] += 2.0 * w * (phi[0] * phi[4 + k] + phi[1 + pa[k]] * phi[1 + pb[k]]);
+  }
   for (int c = 0; c < 3; ++c) {
     const double* l = L[c];
     const double* p = P[c];
@@ -96,15 +100,12 @@ void add_orbital(const double* phi, const double* const* L, const double* const*
 }
 
 template <int NC>
-void add_mo_terms_nc(double w) {
+void add_mo_terms_nc(double w, const double* CL, const double* CP) {
   const Vespilo& V = VESPILO;
   const int nb = V.counts.NBASIS, no = V.counts.NOCC;
   if (nb <= 0 || no <= 0) return;
-  const std::size_t n1 = std::size_t(nb) * no * 3;
   const double* C0 = held(V.mos.C0, std::size_t(nb) * no);
   if (!C0) return;
-  const double* CL = held(V.c1.CL_PT, n1);
-  const double* CP = held(V.c1.CP_PT, n1);
   const std::vector<int>& sel = V.mos.SEL;
   static const double zero[10] = {};
   double f[7][10] = {};
@@ -376,13 +377,21 @@ void start_terms(double X, double Y, double Z, bool IDER) {
     T.RHO[b] = 0.0;
     for (int e = 0; e < 9; ++e) T.TAL[9 * b + e] = T.JP[9 * b + e] = 0.0;
   }
+  for (double& x : T.RHO) x = 0.0;
+  for (double& x : T.RHO2) x = 0.0;
 }
 
 void add_mo_terms(bool IDER, double w) {
+  const Vespilo& V = VESPILO;
+  const std::size_t n1 = std::size_t(V.counts.NBASIS) * std::size_t(V.counts.NOCC) * 3;
+  add_mo_terms_of(IDER, w, held(V.c1.CL_PT, n1), held(V.c1.CP_PT, n1));
+}
+
+void add_mo_terms_of(bool IDER, double w, const double* CL, const double* CP) {
   if (IDER)
-    add_mo_terms_nc<10>(w);
+    add_mo_terms_nc<10>(w, CL, CP);
   else
-    add_mo_terms_nc<4>(w);
+    add_mo_terms_nc<4>(w, CL, CP);
 }
 
 void add_dm_terms(bool IDER, double w, const double* D0, const double* D0B, const double* DL,

@@ -26,8 +26,11 @@ void CTOCDDM(double X, double Y, double Z, double* TA, double* TB, int METH, dou
 namespace detail {
 
 // The three stage-1 quantities: RHO(b), TA_L and JP in the tensor layout.
+// The MO route also gives the gradient of RHO with one block and RHO2, its
+// second derivatives (xx, yy, zz, xy, xz, yz), with four.
 struct CdtTerms {
   double RHO[4];
+  double RHO2[6];
   double TAL[36];
   double JP[36];
 };
@@ -46,6 +49,9 @@ void start_terms(double X, double Y, double Z, bool IDER);
 
 // Adds w times each orbital's terms over the selected columns 0..NOCC-1.
 void add_mo_terms(bool IDER, double w);
+// The same with other first-order coefficients in the places of CL_PT and
+// CP_PT, (NBASIS, NOCC, 3) each; null counts as zero.
+void add_mo_terms_of(bool IDER, double w, const double* CL, const double* CP);
 
 // Adds the pair sums over all basis functions of D0, DL and DP; a second
 // set of matrices (beta), when given, is averaged in as w (a + b).  Null

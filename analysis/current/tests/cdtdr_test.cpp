@@ -27,9 +27,6 @@ void make_unrestricted() {
 std::string unrecognised(int meth) {
   return "**ERROR: CTOCD method" + rt::fmt_i(meth, 6) + " non available\n";
 }
-std::string not_built(int meth) {
-  return "**ERROR: CTOCD method" + rt::fmt_i(meth, 6) + " not built yet\n";
-}
 
 struct Refusal {
   std::string what;
@@ -96,8 +93,6 @@ std::vector<Refusal> refusals() {
   for (int m : {5, 6, 7, 8, 9, 10, 12, 13, 14, 100, 110, 114, 150, 154, 200, 1000, 1100, 1104,
                 1500, 1504})
     t.push_back({"unrestricted, MO-only code", unr(), m, 999, " Not available yet\n"});
-  for (int m : {9, 10, 12, 13, 14, 100, 110, 112, 114, 150, 154, 200, 1000, 1100, 1104, 1500, 1504})
-    t.push_back({"kernel not built", nothing(), m, 1, not_built(m)});
   return t;
 }
 
@@ -147,6 +142,32 @@ TEST_F(Dispatcher, DjzCodesReachTheirKernel) {
   }
 }
 
+// Every MO-route code beyond the DJZ family reaches its own kernel.
+TEST_F(Dispatcher, DensityAndDivergenceCodesReachTheirKernels) {
+  using Kernel = void (*)(double, double, double, double*, double*, int, double*, bool);
+  struct Route {
+    int meth;
+    Kernel k;
+  };
+  const Route routes[] = {{9, CDTDZ3},     {10, CDTDZ3},    {100, CDTDZ3},  {200, CDTDZ3},
+                          {1000, CDTDZ3},  {12, CDTX2},     {13, CDTX2},    {110, CDTX1},
+                          {114, CDTX1},    {1100, CDTX1},   {1104, CDTX1},  {150, CDTNUMD},
+                          {154, CDTNUMD},  {1500, CDTNUMD}, {1504, CDTNUMD}};
+  const Vec3 r = sample_points()[1];
+  for (const Route& rt : routes) {
+    Vec3 co = {0.1, 0.2, 0.3};
+    Tensors direct;
+    rt.k(r[0], r[1], r[2], direct.TA, direct.TB, rt.meth, co.data(), false);
+    const Tensors routed = cdt(r, rt.meth, co);
+    EXPECT_EQ(rel_diff(routed.TA, direct.TA, 9), 0.0) << rt.meth;
+    EXPECT_EQ(rel_diff(routed.TB, direct.TB, 9), 0.0) << rt.meth;
+  }
+  // Code 14 prints its diagnostic lines on the way.
+  const auto s = capture_stop([&] { cdt(r, 14); });
+  EXPECT_EQ(s.code, -1);
+  EXPECT_NE(s.out.find(" divJN "), std::string::npos);
+}
+
 TEST_F(Dispatcher, RoutesByDataKindAndSwitch) {
   make_unrestricted();
   const Vec3 r = sample_points()[2];
@@ -184,7 +205,8 @@ TEST_F(Dispatcher, RecordsPointAndOriginsInR2D) {
     int meth;
   };
   const std::vector<Point> pts = {{sample_points()[0], 0}, {sample_points()[1], 3},
-                                  {sample_points()[2], -1}, {sample_points()[3], 0}};
+                                  {sample_points()[2], -1}, {sample_points()[3], 0},
+                                  {sample_points()[1], 12},  {sample_points()[2], 110}};
   std::vector<GaugeShift> shifts;
   for (std::size_t k = 0; k < pts.size(); ++k) {
     if (k == 3) {  // the L origin moved: CO records it instead of CO
@@ -202,9 +224,16 @@ TEST_F(Dispatcher, RecordsPointAndOriginsInR2D) {
     ASSERT_TRUE(f.try_read(rec)) << k;
     ASSERT_EQ(rec.size(), 96u);
     for (int a = 0; a < 3; ++a) EXPECT_EQ(rec.r8(), pts[k].r[a]);
+    double first[3] = {};
+    bool differ = false;
     for (int c = 0; c < 3; ++c)
       for (int a = 0; a < 3; ++a) {
         const double g = rec.r8();
+        if (c == 0) first[a] = g;
+        differ = differ || g != first[a];
+        if (k >= 4 && c == 2 && a == 2) {
+          EXPECT_TRUE(differ) << "METH " << pts[k].meth << ": one origin per field direction";
+        }
         EXPECT_EQ(g, shifts[k](c, 0, a));
         if (k == 0) {
           EXPECT_EQ(g, co[a]);
