@@ -18,7 +18,9 @@ class Stop : public std::exception {
 // Flushes standard output and throws Stop(code).
 [[noreturn]] void stop(int code);
 
-// Runs body and returns the exit status: 0 on return, the code of a Stop otherwise.
+// Runs body and returns the exit status: 0 on return, the code of a Stop
+// otherwise, 1 (after " out of memory") for a failed allocation.  Every exit
+// but the normal return first puts the files back (abort_protected).
 int run_main(int (*body)(int, char**), int argc, char** argv);
 
 }  // namespace karvo::rt

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <utility>
 
 #include "runtime/stop.h"
@@ -130,19 +131,37 @@ RecordWriter& RecordWriter::r8(std::span<const double> v) { put(v.data(), v.size
 
 // ---------------------------------------------------------------- unit file
 
-UnitFile::~UnitFile() { release(); }
+UnitFile::~UnitFile() { finish_implicitly(); }
 
-void UnitFile::release() {
-  if (fp_) std::fclose(fp_);
-  fp_ = nullptr;
-  iobuf_.reset();
+// Going out of scope on a normal path closes with KEEP; while a fatal stop
+// unwinds, the file goes back to what the run found.
+void UnitFile::finish_implicitly() noexcept {
+  if (!fp_) {
+    leave_registry();
+    return;
+  }
+  if (std::uncaught_exceptions() > 0) {
+    abort();
+    return;
+  }
+  try {
+    close(CloseStatus::Keep);
+  } catch (...) {
+    // The message is out; a destructor cannot stop the program.
+    abort();
+  }
+}
+
+void UnitFile::leave_registry() noexcept {
+  if (enrolled_) detail::unenrol(this);
+  enrolled_ = false;
 }
 
 UnitFile::UnitFile(UnitFile&& o) noexcept { *this = std::move(o); }
 
 UnitFile& UnitFile::operator=(UnitFile&& o) noexcept {
   if (this != &o) {
-    release();
+    finish_implicitly();
     fp_ = std::exchange(o.fp_, nullptr);
     iobuf_ = std::move(o.iobuf_);
     unit_ = o.unit_;
@@ -155,6 +174,15 @@ UnitFile& UnitFile::operator=(UnitFile&& o) noexcept {
     max_sub_ = o.max_sub_;
     rec_ = std::move(o.rec_);
     rec_len_ = o.rec_len_;
+    disk_ = std::exchange(o.disk_, Disk::Plain);
+    target_ = std::move(o.target_);
+    temp_ = std::exchange(o.temp_, std::string());
+    existed_ = o.existed_;
+    perm_ = o.perm_;
+    keep_len_ = o.keep_len_;
+    saved_from_ = o.saved_from_;
+    enrolled_ = std::exchange(o.enrolled_, false);
+    if (enrolled_) detail::re_enrol(&o, this);
   }
   return *this;
 }
@@ -180,9 +208,35 @@ UnitFile UnitFile::open(int unit, const std::string& name, OpenStatus st) {
   UnitFile f;
   f.unit_ = unit;
   f.name_ = name;
+  f.target_ = name;
   int fd = -1;
   bool read_only = false;
   const int rw = O_RDWR | O_CLOEXEC;
+  struct stat sb;
+  const bool found = st != OpenStatus::Scratch && ::stat(name.c_str(), &sb) == 0;
+  const int stat_err = errno;
+  if (found) {
+    f.perm_ = unsigned(sb.st_mode & 07777);
+    // The rename replaces the file a link points at, not the link.
+    struct stat lb;
+    if (::lstat(name.c_str(), &lb) == 0 && S_ISLNK(lb.st_mode))
+      if (char* real = ::realpath(name.c_str(), nullptr)) {
+        f.target_ = real;
+        std::free(real);
+      }
+  }
+  auto make_temporary = [&] {
+    f.temp_ = temporary_path(f.target_);
+    fd = detail::create_temporary(f.temp_, found ? mode_t(f.perm_) : 0666);
+    if (fd < 0) {
+      const std::string t = f.temp_;
+      f.temp_.clear();
+      f.fail("cannot create the temporary file " + t + ": " + errno_text());
+    }
+    if (found) ::fchmod(fd, mode_t(f.perm_));
+    f.disk_ = Disk::Temp;
+    f.existed_ = found;
+  };
   switch (st) {
     case OpenStatus::Scratch: {
       const char* dir = std::getenv("TMPDIR");
@@ -196,36 +250,53 @@ UnitFile UnitFile::open(int unit, const std::string& name, OpenStatus st) {
     }
     case OpenStatus::Old:
     case OpenStatus::Unknown:
-      fd = ::open(name.c_str(), rw | (st == OpenStatus::Unknown ? O_CREAT : 0), 0666);
+      if (st == OpenStatus::Unknown && !found && stat_err == ENOENT) {
+        make_temporary();
+        break;
+      }
+      fd = ::open(name.c_str(), rw, 0666);
       if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EISDIR)) {
         fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
         read_only = true;
       }
       if (fd < 0) f.fail(errno == ENOENT ? "file does not exist" : "cannot open: " + errno_text());
+      f.disk_ = Disk::Direct;
+      f.existed_ = true;
       break;
     case OpenStatus::New:
-      fd = ::open(name.c_str(), rw | O_CREAT | O_EXCL, 0666);
-      if (fd < 0) f.fail(errno == EEXIST ? "file already exists" : "cannot create: " + errno_text());
+      if (found) f.fail("file already exists");
+      make_temporary();
       break;
     case OpenStatus::Replace:
-      fd = ::open(name.c_str(), rw | O_CREAT | O_TRUNC, 0666);
-      if (fd < 0) f.fail("cannot create: " + errno_text());
+      if (found && S_ISDIR(sb.st_mode)) {
+        errno = EISDIR;
+        f.fail("cannot create: " + errno_text());
+      }
+      if (found && ::access(name.c_str(), W_OK) != 0) f.fail("cannot create: " + errno_text());
+      make_temporary();
       break;
   }
-  struct stat sb;
-  if (::fstat(fd, &sb) == 0 && S_ISDIR(sb.st_mode)) {
+  struct stat fb;
+  if (::fstat(fd, &fb) == 0 && S_ISDIR(fb.st_mode)) {
     ::close(fd);
+    f.disk_ = Disk::Plain;
     f.fail("is a directory");
   }
   f.fp_ = ::fdopen(fd, read_only ? "rb" : "r+b");
   if (!f.fp_) {
     ::close(fd);
+    if (f.disk_ == Disk::Temp) ::unlink(f.temp_.c_str());
+    f.disk_ = Disk::Plain;
     f.fail("cannot open: " + errno_text());
   }
   f.iobuf_ = std::make_unique<char[]>(kIoBuffer);
   std::setvbuf(f.fp_, f.iobuf_.get(), _IOFBF, kIoBuffer);
   f.read_only_ = read_only;
-  f.at_tail_ = st != OpenStatus::Old && st != OpenStatus::Unknown;
+  f.at_tail_ = f.disk_ != Disk::Direct;
+  if (f.disk_ != Disk::Plain) {
+    detail::enrol(&f);
+    f.enrolled_ = true;
+  }
   return f;
 }
 
@@ -258,9 +329,11 @@ void UnitFile::to_write() {
   if (!fp_) fail("write on a unit that is not open");
   if (read_only_) fail("write on a file open for reading only");
   if (last_ == Last::Read) seek(tell());
+  if (disk_ == Disk::Direct) begin_temporary();
   if (!at_tail_) {
     const int64_t pos = tell();
     if (std::fflush(fp_) != 0) fail("write failed: " + errno_text());
+    if (disk_ == Disk::InPlace && pos < saved_from_) save_original(pos);
     if (::ftruncate(::fileno(fp_), off_t(pos)) != 0) fail("cannot truncate: " + errno_text());
     at_tail_ = true;
   }
@@ -314,7 +387,14 @@ bool UnitFile::next_record(bool keep) {
     }
     const std::size_t n = std::size_t(head < 0 ? -int64_t(head) : int64_t(head));
     if (keep) {
-      if (rec_.size() < len + n) rec_.resize(len + n);
+      if (rec_.size() < len + n) {
+        // The marker comes from the file: a length past its end must not size the buffer.
+        struct stat st;
+        const off_t at = ::ftello(fp_);
+        if (::fstat(::fileno(fp_), &st) != 0 || at < 0) fail("read failed: " + errno_text());
+        if (int64_t(n) > int64_t(st.st_size) - int64_t(at)) fail("file ends inside a record");
+        rec_.resize(len + n);
+      }
       if (std::fread(rec_.data() + len, 1, n, fp_) != n) {
         if (std::ferror(fp_)) fail("read failed: " + errno_text());
         fail("file ends inside a record");
@@ -392,18 +472,137 @@ void UnitFile::backspace(int n) {
   at_tail_ = false;
 }
 
+// The first write after the open or a commit: the records before the
+// position go to a new temporary, and the unit goes on there.
+void UnitFile::begin_temporary() {
+  const int64_t pos = tell();
+  if (std::fflush(fp_) != 0) fail("write failed: " + errno_text());
+  const std::string temp = temporary_path(target_);
+  const int fd = detail::create_temporary(temp, mode_t(perm_));
+  if (fd < 0) fail("cannot create the temporary file " + temp + ": " + errno_text());
+  ::fchmod(fd, mode_t(perm_));
+  std::FILE* nf = nullptr;
+  if (!detail::copy_range(::fileno(fp_), fd, 0, off_t(pos)) || !(nf = ::fdopen(fd, "r+b"))) {
+    const std::string err = errno_text();
+    ::close(fd);
+    ::unlink(temp.c_str());
+    fail("cannot copy the file to its temporary " + temp + ": " + err);
+  }
+  std::fclose(fp_);
+  fp_ = nf;
+  std::setvbuf(fp_, iobuf_.get(), _IOFBF, kIoBuffer);
+  temp_ = temp;
+  disk_ = Disk::Temp;
+  seek(pos);
+  at_tail_ = true;
+}
+
+void UnitFile::extend_in_place() {
+  if (!fp_ || disk_ != Disk::Direct || read_only_) return;
+  if (last_ == Last::Write && std::fflush(fp_) != 0) fail("write failed: " + errno_text());
+  struct stat sb;
+  if (::fstat(::fileno(fp_), &sb) != 0) fail("cannot find the length: " + errno_text());
+  keep_len_ = saved_from_ = int64_t(sb.st_size);
+  disk_ = Disk::InPlace;
+}
+
+// The file's own bytes [from, saved_from_) go to the temporary at their own
+// offsets (a sparse file), before a write covers them.
+void UnitFile::save_original(int64_t from) {
+  const std::string temp = temp_.empty() ? temporary_path(target_) : temp_;
+  const int fd = temp_.empty() ? detail::create_temporary(temp, 0600) : ::open(temp.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) fail("cannot create the temporary file " + temp + ": " + errno_text());
+  temp_ = temp;
+  const bool ok = detail::copy_range(::fileno(fp_), fd, off_t(from), off_t(saved_from_));
+  const std::string err = errno_text();
+  ::close(fd);
+  if (!ok) fail("cannot save the records to be overwritten in " + temp + ": " + err);
+  saved_from_ = from;
+}
+
+void UnitFile::restore_in_place() noexcept {
+  const int fd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  if (!temp_.empty()) {
+    const int in = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in >= 0) {
+      detail::copy_range(in, fd, off_t(saved_from_), off_t(keep_len_));
+      ::close(in);
+    }
+  }
+  if (::ftruncate(fd, off_t(keep_len_)) != 0) {
+    // Nothing more can be done on the way out.
+  }
+  ::close(fd);
+}
+
+void UnitFile::commit() {
+  if (!fp_) return;
+  if (std::fflush(fp_) != 0) fail("write failed: " + errno_text());
+  if (disk_ == Disk::Temp) {
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) fail("cannot rename the temporary file over it: " + errno_text());
+    temp_.clear();
+    disk_ = Disk::Direct;
+    existed_ = true;
+  } else if (disk_ == Disk::InPlace) {
+    struct stat sb;
+    if (::fstat(::fileno(fp_), &sb) != 0) fail("cannot find the length: " + errno_text());
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+    keep_len_ = saved_from_ = int64_t(sb.st_size);
+  }
+}
+
+void UnitFile::abort() noexcept {
+  if (fp_) std::fclose(fp_);
+  fp_ = nullptr;
+  iobuf_.reset();
+  if (disk_ == Disk::Temp) ::unlink(temp_.c_str());
+  if (disk_ == Disk::InPlace) {
+    restore_in_place();
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+  }
+  temp_.clear();
+  disk_ = Disk::Plain;
+  leave_registry();
+}
+
 void UnitFile::close(CloseStatus st) {
   if (!fp_) return;
   const bool ok = std::fclose(fp_) == 0;
   const int err = errno;
   fp_ = nullptr;
   iobuf_.reset();
-  const bool del = st == CloseStatus::Delete && !scratch_;
-  if (del) ::unlink(name_.c_str());
+  const Disk disk = std::exchange(disk_, Disk::Plain);
+  const std::string temp = std::exchange(temp_, std::string());
+  leave_registry();
   if (!ok) {
+    // What reached the disk may be short: the file keeps what the run found.
+    if (disk == Disk::Temp) ::unlink(temp.c_str());
+    if (disk == Disk::InPlace) {
+      disk_ = disk;
+      temp_ = temp;
+      restore_in_place();
+      disk_ = Disk::Plain;
+      temp_.clear();
+      if (!temp.empty()) ::unlink(temp.c_str());
+    }
     errno = err;
     fail("close failed: " + errno_text());
   }
+  if (st == CloseStatus::Delete) {
+    if (scratch_) return;
+    if (!temp.empty()) ::unlink(temp.c_str());
+    if (disk != Disk::Temp || existed_) ::unlink(name_.c_str());
+    return;
+  }
+  if (disk == Disk::Temp && ::rename(temp.c_str(), target_.c_str()) != 0) {
+    const int e = errno;
+    ::unlink(temp.c_str());
+    errno = e;
+    fail("cannot rename the temporary file over it: " + errno_text());
+  }
+  if (disk == Disk::InPlace && !temp.empty()) ::unlink(temp.c_str());
 }
 
 }  // namespace karvo::rt

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/protect.h"
+
 namespace karvo::rt {
 
 enum class OpenStatus { Old, New, Unknown, Scratch, Replace };
@@ -77,10 +79,19 @@ class RecordWriter {
   std::vector<unsigned char> buf_;
 };
 
-class UnitFile {
+// A unit opened by name writes through a temporary (runtime/protect.h): the
+// file the run found stays as it is until the unit is closed with KEEP or
+// committed.  A unit that is only read never makes one; the first write
+// copies the records before the position into the temporary (as in Fortran
+// the write cuts off whatever follows), so a unit read first and then
+// rewritten or extended works on its copy.  A file that did not exist is
+// also made under the temporary name.  A fatal stop (abort(), or
+// abort_protected() for every open unit) removes the temporary.
+class UnitFile final : private detail::Protected {
  public:
   UnitFile() = default;
-  ~UnitFile();  // closes with KEEP (a scratch file is gone anyway)
+  // Closes with KEEP; while an exception unwinds (a fatal stop) it aborts.
+  ~UnitFile();
   UnitFile(const UnitFile&) = delete;
   UnitFile& operator=(const UnitFile&) = delete;
   UnitFile(UnitFile&& o) noexcept;
@@ -120,7 +131,27 @@ class UnitFile {
   // Moves back n records; stops at the first record.  The first backspace
   // after a read that met the end of file only steps back over that end.
   void backspace(int n = 1);
+  // KEEP: the temporary takes the file's name.  DELETE: the file and the
+  // temporary are removed.
   void close(CloseStatus st = CloseStatus::Keep);
+
+  // A save made on purpose: flushes, gives the file what was written so far
+  // and goes on (a later write starts a new temporary).  A later fatal stop
+  // leaves the file as committed.  Files that only make sense together are
+  // committed one after the other at the same point, e.g. in a module:
+  //   fr.unit(11).rewind(); ... write the orbitals ...
+  //   fr.unit(11).commit();
+  //   fr.unit(3).commit();   // the record that goes with them
+  // Nothing written since the open or the last commit: nothing happens.
+  void commit();
+  // Fatal stop: closes the unit and leaves its file as the run found it (or
+  // as last committed).  Never throws.
+  void abort() noexcept;
+  // For a unit that the run only continues after its existing records, too
+  // large to copy: it is written in place.  Its length is recorded now and
+  // a fatal stop cuts it back to that length (bytes that a write below it
+  // covers are saved first, in the temporary, and put back).
+  void extend_in_place();
 
   // Largest payload of one subrecord; gfortran's default unless a test
   // lowers it (as gfortran's -fmax-subrecord-length does).
@@ -138,7 +169,16 @@ class UnitFile {
   void to_write();
   void seek(int64_t pos);
   int64_t tell() const;
-  void release();
+  // Where the file on disk stands: Plain (a scratch unit), Direct (nothing
+  // written since the open or the last commit), Temp (writing the
+  // temporary), InPlace (see extend_in_place).
+  enum class Disk { Plain, Direct, Temp, InPlace };
+  void abort_protected_file() noexcept override { abort(); }
+  void finish_implicitly() noexcept;
+  void begin_temporary();
+  void save_original(int64_t from);
+  void restore_in_place() noexcept;
+  void leave_registry() noexcept;
   std::FILE* fp_ = nullptr;
   std::unique_ptr<char[]> iobuf_;
   int unit_ = 0;
@@ -151,6 +191,14 @@ class UnitFile {
   std::size_t max_sub_ = kMaxSubrecord;
   std::vector<unsigned char> rec_;  // grows to the largest record, never shrinks
   std::size_t rec_len_ = 0;
+  Disk disk_ = Disk::Plain;
+  std::string target_;       // the file the name stands for (a link followed)
+  std::string temp_;         // the temporary, or (InPlace) the saved bytes
+  bool existed_ = false;     // the file was there when opened or committed
+  unsigned perm_ = 0666;
+  bool enrolled_ = false;
+  int64_t keep_len_ = 0;     // InPlace: the length to go back to
+  int64_t saved_from_ = 0;   // InPlace: the file's own bytes from here on are in temp_
 };
 
 }  // namespace karvo::rt

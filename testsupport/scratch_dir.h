@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -48,6 +49,20 @@ class ScratchDir {
     std::ofstream(path_ / name, std::ios::binary) << text;
   }
   void remove(const std::string& name) const { std::filesystem::remove(path_ / name); }
+  // Every file of the directory with its bytes, but the standard streams of
+  // run_program: what a run left is compared with what it found.
+  std::map<std::string, std::string> files() const {
+    std::map<std::string, std::string> all;
+    for (const auto& e : std::filesystem::directory_iterator(path_)) {
+      const std::string name = e.path().filename().string();
+      if (!e.is_regular_file() || name == "stdin.txt" || name == "stdout.txt" || name == "stderr.txt") continue;
+      std::ifstream in(e.path(), std::ios::binary);
+      std::stringstream ss;
+      ss << in.rdbuf();
+      all[name] = ss.str();
+    }
+    return all;
+  }
 
   // program from the build's bin directory, run in this directory.
   ProgramRun run_program(const std::string& program, const std::string& input, const std::string& args = "") const {

@@ -50,8 +50,8 @@ bool parse_k(std::string_view s, int64_t& v) {
 
 // The -memr/-memi scan over arguments 1 to min(argc - 1, 10).  An option
 // whose value is missing or lies beyond the tenth argument, or whose value is
-// not a whole number, stops the run: going on with a default would hide the
-// mistake.
+// not a whole number of at least 1, stops the run: going on with a default
+// would hide the mistake.
 void scan_sizes(int argc, char** argv, int64_t& memr, int64_t& memi) {
   const int n = std::min(argc - 1, kMaxArgs);
   for (int p = 1; p <= n; ++p) {
@@ -67,6 +67,11 @@ void scan_sizes(int argc, char** argv, int64_t& memr, int64_t& memi) {
     ++p;
     if (!parse_k(argv[p], *target)) {
       out("\n OPZIONE " + std::string(a) + ": VALORE NON INTERO: " + argv[p] + "\n");
+      ARRESTO();
+    }
+    // A size below 1 would only fail later, where a stage carves its arrays.
+    if (*target < 1) {
+      out("\n OPZIONE " + std::string(a) + ": VALORE MINORE DI 1: " + argv[p] + "\n");
       ARRESTO();
     }
   }
@@ -244,6 +249,7 @@ rt::UnitFile& Frame::open_unit(const UnitSpec& spec) {
                       : spec.must_exist ? rt::OpenStatus::Old
                                         : rt::OpenStatus::Unknown;
   o->file = rt::UnitFile::open(spec.unit, st);
+  if (spec.extend_in_place) o->file.extend_in_place();
   open_.push_back(std::move(o));
   return open_.back()->file;
 }
@@ -288,13 +294,7 @@ void Frame::close_all() {
 }
 
 void Frame::close_all_fatal() {
-  for (auto& o : open_) {
-    try {
-      o->file.close(o->spec.scratch ? rt::CloseStatus::Delete : rt::CloseStatus::Keep);
-    } catch (...) {
-      // Already stopping: a second failure must not hide the first.
-    }
-  }
+  for (auto& o : open_) o->file.abort();
   open_.clear();
 }
 

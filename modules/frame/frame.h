@@ -17,10 +17,11 @@
 // Work areas are handed out as 0-based spans: word n of a stage layout,
 // counted from 1, is element n - 1.
 //
-// Fatal stops inside the driver leave the frame as a thrown rt::Stop; on the
-// way out every open unit is closed: scratch units are deleted (they never
-// outlive the process, as a Fortran scratch file), every other file is kept
-// as it is on disk, whatever its disposition at a normal end would have been.
+// Every unit writes through a temporary (runtime/unitfile.h), so a file is
+// replaced only at its normal close or at a save the program commits.  Fatal
+// stops inside the driver leave the frame as a thrown rt::Stop; on the way
+// out every open unit is aborted: scratch units and temporaries are removed
+// and every file is left as the run found it.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -58,6 +59,10 @@ struct UnitSpec {
   // Lives only during the run: opened empty and deleted at the end and on a
   // fatal stop alike (implies DELETE).
   bool scratch = false;
+  // Written in place after its existing records (a large integral file
+  // continued by a restart): cut back to its length at a fatal stop
+  // instead of copied.
+  bool extend_in_place = false;
 };
 
 enum class RealSplit {
@@ -151,7 +156,7 @@ class Frame {
   int release(int status[4]);
   void open_table();
   void close_all();         // normal end: each unit with its disposition
-  void close_all_fatal();   // fatal stop: scratch deleted, the rest kept
+  void close_all_fatal();   // fatal stop: every file as the run found it
 
  private:
   struct Open {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -111,7 +112,7 @@ TEST_F(Demo, MemoryOptions) {
        "       10240", 5120, 10240},
       {{"x", "-memi", "+2", "y"}, "      102400", "        2048", 102400, 2048},
       {{"-memr ", " 7 "}, "        7168", "       10240", 7168, 10240},
-      {{"-memr", "0", "-memi", "-3"}, "           0", "       -3072", 0, 0},
+      {{"-memr", "1", "-memi", "1"}, "        1024", "        1024", 1024, 1024},
   };
   make_input(0);
   for (const SizeCase& c : cases) {
@@ -144,6 +145,9 @@ TEST_F(Demo, BadMemoryOptionsStop) {
       {{"-MEMR", ""}, "\n OPZIONE -MEMR: VALORE NON INTERO: \n"},
       {{"-memr", "-memi", "5"}, "\n OPZIONE -memr: VALORE NON INTERO: -memi\n"},
       {{"-memr", "99999999999999999"}, "\n OPZIONE -memr: VALORE NON INTERO: 99999999999999999\n"},
+      // A size below 1 leaves no area to carve.
+      {{"-memr", "0", "-memi", "5"}, "\n OPZIONE -memr: VALORE MINORE DI 1: 0\n"},
+      {{"-memr", "5", "-MEMI", "-3"}, "\n OPZIONE -MEMI: VALORE MINORE DI 1: -3\n"},
   };
   make_input();
   for (const BadOption& c : cases) {
@@ -260,33 +264,56 @@ TEST_F(Demo, MissingInputUnitStopsBeforeAnyFileIsMade) {
 }
 
 // What is left on disk: at the normal end each unit's disposition; after a
-// fatal stop only the scratch units are gone.
+// fatal stop every file as the run found it, whatever it wrote or deleted.
 TEST_F(Demo, UnitDispositions) {
   struct Case {
     std::string input;
     int status;
     std::vector<std::string> present, absent;
+    std::vector<std::string> found = {};  // made before the run, one record each
   };
   const std::vector<Case> cases = {
       {"", 0, {"fort.3"}, {"fort.12", "fort.13"}},
       {"KEEP 12\nKEEP 13\n", 0, {"fort.3", "fort.12"}, {"fort.13"}},
-      {"STOP\n", 1, {"fort.3", "fort.12"}, {"fort.13"}},
+      {"STOP\n", 1, {"fort.3"}, {"fort.12", "fort.13"}},
       {"OPEN 21 NEW DELETE\nOPEN 22 NEW KEEP\nOPEN 23 NEW SCRATCH\n", 0, {"fort.22"},
        {"fort.21", "fort.23", "fort.12"}},
-      {"OPEN 21 NEW DELETE\nOPEN 23 NEW SCRATCH\nSTOP\n", 1, {"fort.21", "fort.12"},
-       {"fort.23", "fort.13"}},
+      {"OPEN 21 NEW DELETE\nOPEN 23 NEW SCRATCH\nSTOP\n", 1, {}, {"fort.21", "fort.23", "fort.12", "fort.13"}},
       {"OPEN 22 NEW DELETE\nCLOSE 22\nOPEN 22 OLD KEEP\n", 1, {}, {"fort.22"}},
+      // Files that were there: fort.12 rewritten, fort.21 to be deleted, fort.22 extended.
+      {"KEEP 12\nOPEN 21 OLD DELETE\nOPEN 22 OLD KEEP\nSTOP\n", 1, {"fort.12", "fort.21", "fort.22"}, {},
+       {"fort.12", "fort.21", "fort.22"}},
+  };
+  auto listing = [this] {
+    std::map<std::string, std::string> all;
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("std", 0) == 0) continue;
+      std::ifstream in(e.path(), std::ios::binary);
+      std::stringstream ss;
+      ss << in.rdbuf();
+      all[name] = ss.str();
+    }
+    return all;
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
     fs::remove_all(dir_);
     fs::create_directory(dir_);
     make_input();
+    for (const std::string& f : c.found) {
+      rt::UnitFile u = rt::UnitFile::open(1, (dir_ / f).string(), rt::OpenStatus::Replace);
+      u.write(rt::RecordWriter().chars(f));
+    }
+    const auto before = listing();
     Result r = run({}, c.input);
     EXPECT_EQ(r.status, c.status) << r.out;
     EXPECT_EQ(ends_normally(r.out), c.status == 0);
     for (const std::string& f : c.present) EXPECT_TRUE(exists(f)) << f;
     for (const std::string& f : c.absent) EXPECT_FALSE(exists(f)) << f;
+    if (c.status != 0) {
+      EXPECT_EQ(listing(), before);
+    }
   }
 }
 

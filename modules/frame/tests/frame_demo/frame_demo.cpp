@@ -1,8 +1,8 @@
 // FRAMEDEMO: a module program that does nothing but drive the module frame,
 // so that its command line, stages, units and stops can be run for real.
 //
-// Units: fort.3 input (must exist, kept), fort.12 (deleted at the end, kept
-// on a fatal stop), fort.13 scratch.  Standard input, one command a line, up
+// Units: fort.3 input (must exist, kept), fort.12 (deleted at the end),
+// fort.13 scratch; a fatal stop leaves every file as the run found it.  Standard input, one command a line, up
 // to an empty line or the end of input:
 //   REAL n INT m        staged request (MEMCHK, stage "DEMO")
 //   PAROLE n m          request without stage (MEMCHK_PAROLE)
