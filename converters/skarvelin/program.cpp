@@ -4,6 +4,7 @@
 // Everything that can refuse the input (the command line, the counts, the
 // body, BCP_LIST and the perturbed blocks) is read before fort.3 is opened,
 // so a failed run leaves the unit files of an earlier run as they were.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -121,7 +122,7 @@ int size_array(std::vector<T>& v, std::size_t n) {
   }
 }
 
-void allocated(const std::vector<int>& status) {
+void allocated(const std::vector<int>& status, const Counts& n) {
   for (int s : status)
     if (s != 0) {
       rt::Items it;
@@ -129,12 +130,44 @@ void allocated(const std::vector<int>& status) {
       for (int t : status) it << t;
       std::string text = rt::list_directed(it.span());
       std::fwrite(text.data(), 1, text.size(), stdout);
+      rt::lprint("for file " + n.file + ": <Number of Nuclei> =", n.NNUC, ", <Number of Primitives> =", n.NPRIM,
+                 ", <Number of Occupied Molecular Orbitals> =", n.NMO);
       rt::stop(1);
     }
 }
 
+// Every nucleus, primitive and orbital has values of its own in the text: a
+// nucleus its name, charge and three coordinates; an orbital its occupation
+// number, energy and spin type; a primitive its centre, type and exponent and
+// one coefficient per orbital in each block.  A value takes at least a byte,
+// so counts that need more values than the file has bytes cannot be right,
+// and must not size an array first.
+void fits_file(const Counts& n) {
+  const uint64_t bytes = n.bytes;
+  auto refuse = [&](const char* what, int v) {
+    rt::lprint(std::string(what) + " =", v, "is more than the file " + n.file + " can hold");
+    rt::stop(1);
+  };
+  if (5 * uint64_t(n.NNUC) > bytes) refuse("<Number of Nuclei>", n.NNUC);
+  if (3 * uint64_t(n.NMO) > bytes) refuse("<Number of Occupied Molecular Orbitals>", n.NMO);
+  if (uint64_t(n.NPERT) > bytes) refuse("<Number of Perturbations>", n.NPERT);
+  if (3 * uint64_t(n.NPRIM) > bytes) refuse("<Number of Primitives>", n.NPRIM);
+  // The coefficients: one block, or seven with the perturbed ones.  The
+  // counts are below 2^31 and NPRIM at least 1 (check_counts), so neither
+  // side overflows.
+  const uint64_t blocks = n.NPERT != 0 ? 1 + NPERT_BLOCKS : 1;
+  if (3 + blocks * uint64_t(n.NMO) > bytes / std::max<uint64_t>(1, uint64_t(n.NPRIM))) {
+    rt::lprint("<Number of Primitives> =", n.NPRIM, "and <Number of Occupied Molecular Orbitals> =", n.NMO,
+               "need more coefficients than the file " + n.file + " can hold");
+    rt::stop(1);
+  }
+}
+
+}  // namespace
+
 void allocate_body(Wavefunction& w) {
   const Counts& n = w.n;
+  fits_file(n);
   const std::size_t np = std::size_t(n.NPRIM), nmo = std::size_t(n.NMO);
   std::vector<int> st;
   w.centres.clear();
@@ -152,15 +185,18 @@ void allocate_body(Wavefunction& w) {
   st.push_back(size_array(w.label, nmo));
   st.push_back(size_array(w.C0, np * nmo));
   for (auto& c1 : w.C1) st.push_back(n.NPERT != 0 ? size_array(c1, np * nmo) : 0);
-  allocated(st);
+  allocated(st, n);
 }
+
+namespace {
 
 void allocate_densities(Wavefunction& w) {
   const Counts& n = w.n;
   const std::size_t np = std::size_t(n.NPRIM), tri = np * (np + 1) / 2;
   const bool first = n.NPERT != 0;
   allocated({size_array(w.P, tri), size_array(w.PB, n.UNR ? tri : 0),
-             size_array(w.P1, first ? tri : 0), size_array(w.P1B, first && n.UNR ? tri : 0)});
+             size_array(w.P1, first ? tri : 0), size_array(w.P1B, first && n.UNR ? tri : 0)},
+            n);
 }
 
 void centre_list(const Wavefunction& w) {

@@ -11,6 +11,7 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -31,6 +32,9 @@ struct Counts {
   int NNUC = 0, NMO = 0, NPERT = 0, NEL = 0, NA = 0, NB = 0, NPRIM = 0;
   int NBCP = 0;
   bool RCS = false, UNR = false;
+  // The file the counts come from and its size in bytes, which bounds them.
+  std::string file;
+  uint64_t bytes = 0;
 };
 
 // The six perturbed blocks, in the order they stand in the file and are
@@ -58,6 +62,7 @@ class WfxFile {
  public:
   WfxFile(const std::string& name, data::FreeInp& in);
   const std::string& name() const { return name_; }
+  uint64_t bytes() const { return bytes_; }
   void rewind();
 
   // Makes the next tag search start from the following line: the current
@@ -74,12 +79,16 @@ class WfxFile {
   void ints(int* v, std::size_t n, const char* what);
   // The text of the current line from its first to its last field.
   std::string_view fields() const;
+  // The fields of the next line that has any (empty at end of file); the
+  // file stays where it was and the next search starts from that line.
+  std::string peek_fields();
   data::FreeInp& reader() { return in_; }
 
  private:
   [[noreturn]] void ended(const char* what) const;
   std::string name_;
   std::ifstream s_;
+  uint64_t bytes_ = 0;
   data::FreeInp& in_;
   bool fresh_ = true;
 };
@@ -90,12 +99,20 @@ class WfxFile {
 void read_nnuc(WfxFile& f, Counts& n);
 void read_other_counts(WfxFile& f, Counts& n);
 
-// Refuses counts that would address nothing or outside the arrays (message,
-// stop 1), and a restricted open-shell wavefunction (" THERE IS A PROBLEM! ").
+// Refuses counts that would address nothing or outside the arrays, negative
+// electron counts (message, stop 1), and a restricted open-shell
+// wavefunction (" THERE IS A PROBLEM! ").
 void check_counts(const Counts& n);
 // Unrestricted data: the orbitals 1..NA must be the alpha ones and the rest
 // the beta ones, or the two routes of the loader would see different spins.
 void check_spins(const Wavefunction& w);
+
+// Sizes the arrays of the body and of the perturbed blocks from w.n, once
+// the counts are known to fit the file (every value takes at least a byte of
+// its text); a count that does not, or a failed allocation ("error
+// allocating" with the status of each array), stops naming the file and the
+// counts.
+void allocate_body(Wavefunction& w);
 
 // Body after a rewind: nuclei, primitives, orbitals.  w.n and the room for
 // the centres (NNUC + NBCP) are set by the caller.

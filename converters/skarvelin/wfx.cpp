@@ -20,7 +20,12 @@ const std::array<std::string, NPERT_BLOCKS> PERT_TAGS = {
     "<Molecular Orbital Primitive Coefficients, Dy Perturbed, CSGT, First-Order>",
     "<Molecular Orbital Primitive Coefficients, Dz Perturbed, CSGT, First-Order>"};
 
-WfxFile::WfxFile(const std::string& name, data::FreeInp& in) : name_(name), s_(name), in_(in) {}
+WfxFile::WfxFile(const std::string& name, data::FreeInp& in) : name_(name), s_(name), in_(in) {
+  s_.seekg(0, std::ios::end);
+  const std::streamoff end = s_.tellg();
+  bytes_ = end > 0 ? uint64_t(end) : 0;
+  rewind();
+}
 
 void WfxFile::rewind() {
   s_.clear();
@@ -31,6 +36,21 @@ std::string_view WfxFile::fields() const {
   const int nf = std::min(in_.NFIELDS, data::FreeInp::MAXFIELDS);
   if (nf <= 0) return {};
   return in_.text(in_.FSTART[1], in_.FEND[nf]);
+}
+
+std::string WfxFile::peek_fields() {
+  const std::streampos at = s_.tellg();
+  std::string text;
+  int ieof = 0;
+  while (text.empty()) {
+    in_.RDLINE(s_, ieof, 0);
+    if (ieof != 0) break;
+    text = fields();
+  }
+  s_.clear();
+  s_.seekg(at);
+  fresh_ = true;
+  return text;
 }
 
 void WfxFile::find(std::string_view tag, std::string_view eof_message) {
@@ -107,17 +127,42 @@ void done(const Tag& t, bool verbose) {
   if (verbose) rt::lprint(t.tag);
 }
 
+// Values that no wavefunction has stop where they are read, naming the
+// field: "<what> <i> has <field> <v> , <rule>".
+void refuse(const char* what, int i, const char* field, double v, const char* rule) {
+  rt::lprint(what, i, std::string("has ") + field, v, std::string(", ") + rule);
+  rt::stop(1);
+}
+
+void finite(const char* what, int i, const char* field, double v, const char* rule) {
+  if (!std::isfinite(v)) refuse(what, i, field, v, rule);
+}
+
 // Per orbital: the three lines of its number block, then its coefficients.
+// The section ends after NMO blocks: a further block would be an orbital
+// that the counts leave out.
 void read_columns(WfxFile& f, int NPRIM, int NMO, std::vector<double>& C, const char* what) {
   for (int k = 0; k < NMO; ++k) {
     for (int l = 0; l < 3; ++l) f.line(0, what);
-    f.reals(C.data() + std::size_t(NPRIM) * k, std::size_t(NPRIM), what);
+    double* c = C.data() + std::size_t(NPRIM) * k;
+    f.reals(c, std::size_t(NPRIM), what);
+    for (int j = 0; j < NPRIM; ++j)
+      if (!std::isfinite(c[j])) {
+        rt::lprint("MO", k + 1, "has coefficient", c[j], "for primitive", j + 1, "in " + std::string(what));
+        rt::stop(1);
+      }
+  }
+  if (f.peek_fields() == "<MO Number>") {
+    rt::lprint(std::string(what) + " holds more MOs than <Number of Occupied Molecular Orbitals> =", NMO);
+    rt::stop(1);
   }
 }
 
 }  // namespace
 
 void read_nnuc(WfxFile& f, Counts& n) {
+  n.file = f.name();
+  n.bytes = f.bytes();
   find(f, kNuclei);
   f.ints(&n.NNUC, 1, kNuclei.tag);
 }
@@ -146,14 +191,15 @@ void check_counts(const Counts& n) {
   if (n.NNUC < 1) refuse(kNuclei.tag, n.NNUC);
   if (n.NMO < 1) refuse(kCounts[0].tag, n.NMO);
   if (n.NPERT < 0) refuse(kCounts[1].tag, n.NPERT);
+  if (n.NEL < 0) refuse(kCounts[2].tag, n.NEL);
+  if (n.NA < 0) refuse(kCounts[3].tag, n.NA);
+  if (n.NB < 0) refuse(kCounts[4].tag, n.NB);
   if (n.NPRIM < 1) refuse(kCounts[5].tag, n.NPRIM);
   if (!n.RCS && !n.UNR) {
     rt::lprint(" THERE IS A PROBLEM! ");
     rt::stop(1);
   }
   if (n.UNR) {
-    if (n.NA < 0) refuse(kCounts[3].tag, n.NA);
-    if (n.NB < 0) refuse(kCounts[4].tag, n.NB);
     // Alpha orbitals 1..NA, beta NA+1..NA+NB: together the orbitals of the file.
     if (int64_t(n.NA) + n.NB != n.NMO) {
       rt::lprint("alpha + beta electrons differ from the occupied MOs:", n.NA, n.NB, n.NMO);
@@ -191,13 +237,18 @@ void READ_WFX_BODY(WfxFile& f, Wavefunction& w, bool verbose) {
   done(kNames, verbose);
 
   find(f, kCharges);
-  for (int i = 0; i < n.NNUC; ++i) f.reals(&w.centres[i].charge, 1, kCharges.tag);
+  // A charge of 0 is a ghost centre.
+  for (int i = 0; i < n.NNUC; ++i) {
+    f.reals(&w.centres[i].charge, 1, kCharges.tag);
+    finite("nucleus", i + 1, "charge", w.centres[i].charge, "charges must be finite");
+  }
   done(kCharges, verbose);
 
   find(f, kCoords);
   for (int i = 0; i < n.NNUC; ++i) {
     double xyz[3];
     f.reals(xyz, 3, kCoords.tag);
+    for (double v : xyz) finite("nucleus", i + 1, "coordinate", v, "coordinates must be finite");
     w.centres[i].x = xyz[0];
     w.centres[i].y = xyz[1];
     w.centres[i].z = xyz[2];
@@ -226,10 +277,14 @@ void READ_WFX_BODY(WfxFile& f, Wavefunction& w, bool verbose) {
 
   find(f, kExponents);
   f.reals(w.pexp.data(), np, kExponents.tag);
+  for (std::size_t j = 0; j < np; ++j)
+    if (!(w.pexp[j] > 0.0) || !std::isfinite(w.pexp[j]))
+      refuse("primitive", int(j + 1), "exponent", w.pexp[j], "exponents must be positive and finite");
   done(kExponents, verbose);
 
   find(f, kEnergies);
   f.reals(w.energy.data(), std::size_t(n.NMO), kEnergies.tag);
+  for (int k = 0; k < n.NMO; ++k) finite("MO", k + 1, "energy", w.energy[k], "energies must be finite");
   done(kEnergies, verbose);
 
   find(f, kSpins);

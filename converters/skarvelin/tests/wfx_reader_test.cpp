@@ -1,7 +1,18 @@
 // Reading the .wfx file: tag matching, refusals of bad content, the
 // verbose listing.
+#include <fcntl.h>
+#include <sys/resource.h>
+
 #include "converters/skarvelin/tests/support.h"
 #include "runtime/unitfile.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KARVO_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KARVO_ASAN 1
+#endif
+#endif
 
 namespace karvo::skarvelin {
 namespace {
@@ -87,12 +98,124 @@ TEST(WfxReader, TagsAndContentAcceptedOrRefused) {
        1, " alpha + beta electrons differ from the occupied MOs:           2           0           3"},
       {"restricted open shell", "open_shell.wfx", [](const std::string& s) { return s; }, 1,
        "  THERE IS A PROBLEM! "},
+      // Counts that the file cannot hold size nothing.
+      {"a primitive count past the file", "closed.wfx",
+       [](const std::string& s) {
+         return replaced(s, "<Number of Primitives>\n   26", "<Number of Primitives>\n   2147483647");
+       },
+       1, " <Number of Primitives> =  2147483647 is more than the file in.wfx can hold"},
+      {"a nucleus count past the file", "closed.wfx",
+       [](const std::string& s) {
+         return replaced(s, "<Number of Nuclei>\n    3", "<Number of Nuclei>\n    50000000");
+       },
+       1, " <Number of Nuclei> =    50000000 is more than the file in.wfx can hold"},
+      {"a perturbation count past the file", "closed.wfx",
+       [](const std::string& s) {
+         return replaced(s, "<Number of Perturbations>\n    0", "<Number of Perturbations>\n    2000000000");
+       },
+       1, " <Number of Perturbations> =  2000000000 is more than the file in.wfx can hold"},
+      {"more coefficients than the file holds", "closed.wfx",
+       [](const std::string& s) {
+         return replaced(s, "<Number of Primitives>\n   26", "<Number of Primitives>\n   1500");
+       },
+       1,
+       " <Number of Primitives> =        1500 and <Number of Occupied Molecular Orbitals> =           3 need more "
+       "coefficients than the file in.wfx can hold"},
+      {"perturbed blocks the file cannot hold", "closed_pert.wfx",
+       [](const std::string& s) {
+         return replaced(s, "<Number of Primitives>\n   26", "<Number of Primitives>\n   900");
+       },
+       1,
+       " <Number of Primitives> =         900 and <Number of Occupied Molecular Orbitals> =           3 need more "
+       "coefficients than the file in.wfx can hold"},
+      {"a negative electron count", "closed.wfx",
+       [](const std::string& s) {
+         return replaced(s, "<Number of Electrons>\n    6", "<Number of Electrons>\n    -6");
+       },
+       1, " bad count <Number of Electrons> =          -6"},
+      {"a negative alpha count", "closed.wfx",
+       [](const std::string& s) {
+         return replaced(s, "<Number of Alpha Electrons>\n    3", "<Number of Alpha Electrons>\n   -1");
+       },
+       1, " bad count <Number of Alpha Electrons> =          -1"},
+      {"a negative beta count", "closed.wfx",
+       [](const std::string& s) {
+         return replaced(s, "<Number of Beta Electrons>\n    3", "<Number of Beta Electrons>\n   -3");
+       },
+       1, " bad count <Number of Beta Electrons> =          -3"},
+      // Values that no wavefunction has.
+      {"a zero exponent", "closed.wfx",
+       [](const std::string& s) {
+         return replaced(s, "<Primitive Exponents>\n  3.0000000000000000E+00", "<Primitive Exponents>\n  0.0");
+       },
+       1, " primitive           1 has exponent   0.0000000000000000      , exponents must be positive and finite"},
+      {"a negative exponent", "closed.wfx",
+       [](const std::string& s) {
+         return replaced(s, "2.9999999999999999E-01\n", "-2.9999999999999999E-01\n");
+       },
+       1, " primitive          24 has exponent -0.29999999999999999      , exponents must be positive and finite"},
+      {"an exponent that is not a number", "closed.wfx",
+       [](const std::string& s) {
+         return replaced(s, "<Primitive Exponents>\n  3.0000000000000000E+00", "<Primitive Exponents>\n  NaN");
+       },
+       1, " primitive           1 has exponent                       NaN , exponents must be positive and finite"},
+      {"an infinite exponent", "closed.wfx",
+       [](const std::string& s) {
+         return replaced(s, "<Primitive Exponents>\n  3.0000000000000000E+00", "<Primitive Exponents>\n  1e400");
+       },
+       1, " primitive           1 has exponent                  Infinity , exponents must be positive and finite"},
+      {"a coordinate that is not a number", "closed.wfx",
+       [](const std::string& s) {
+         return replaced(s, "  0.0000000000000000E+00  1.4309000000000001E+00", "  0.0000000000000000E+00  NaN");
+       },
+       1, " nucleus           2 has coordinate                       NaN , coordinates must be finite"},
+      {"an infinite charge", "closed.wfx",
+       [](const std::string& s) {
+         return replaced(s, "<Nuclear Charges>\n  8.0000000000000000E+00", "<Nuclear Charges>\n  -Inf");
+       },
+       1, " nucleus           1 has charge                 -Infinity , charges must be finite"},
+      {"an orbital energy that is not a number", "closed.wfx",
+       [](const std::string& s) { return replaced(s, " -1.2500000000000000E+00\n", " nan\n"); }, 1,
+       " MO           2 has energy                       NaN , energies must be finite"},
+      {"a coefficient that is not a number", "closed.wfx",
+       [](const std::string& s) {
+         return replaced(s, " -1.6393726747702003E-01 -1.3655999212620895E-01", " -1.6393726747702003E-01 NaN");
+       },
+       1, " MO           1 has coefficient                       NaN for primitive          26 in "
+          "<Molecular Orbital Primitive Coefficients>"},
+      {"an infinite perturbed coefficient", "closed_pert.wfx",
+       [](const std::string& s) {
+         return replaced(s, " -2.8713432699091057E-01 -2.3020502280940169E-01", " -2.8713432699091057E-01 Inf");
+       },
+       1, " MO           1 has coefficient                  Infinity for primitive           2 in " + kLx},
+      {"an orbital past the announced count", "closed.wfx",
+       [](const std::string& s) {
+         return replaced(s, "<Number of Occupied Molecular Orbitals>\n    3",
+                         "<Number of Occupied Molecular Orbitals>\n    2");
+       },
+       1, " <Molecular Orbital Primitive Coefficients> holds more MOs than <Number of Occupied Molecular "
+          "Orbitals> =           2"},
+      {"a perturbed orbital past the announced count", "closed_pert.wfx",
+       [](const std::string& s) {
+         // A fourth block in Lx only: the unperturbed section holds three.
+         const std::size_t at = s.find("</" + kLx.substr(1));
+         const std::size_t block = s.rfind("<MO Number>", at);
+         return s.substr(0, at) + s.substr(block, at - block) + s.substr(at);
+       },
+       1, " " + kLx + " holds more MOs than <Number of Occupied Molecular Orbitals> =           3"},
+      // A ghost centre has no charge.
+      {"a charge of 0", "closed.wfx",
+       [](const std::string& s) {
+         return replaced(s, "<Nuclear Charges>\n  8.0000000000000000E+00", "<Nuclear Charges>\n  0.0");
+       },
+       0, ""},
   };
   for (const Mutation& m : cases) {
     SCOPED_TRACE(m.what);
     TempDir dir;
     write_text("in.wfx", m.edit(read_text(data_path(m.file))));
     write_text("fort.3", "earlier");
+    write_text("fort.23", "earlier L");
     const Outcome r = run({"in"});
     EXPECT_EQ(r.code, m.code);
     if (m.first_line.empty()) {
@@ -103,9 +226,94 @@ TEST(WfxReader, TagsAndContentAcceptedOrRefused) {
       EXPECT_EQ(lines_of(r.out).at(0), m.first_line);
       // Nothing is written before the whole input has been read.
       EXPECT_EQ(read_text("fort.3"), "earlier");
+      EXPECT_EQ(read_text("fort.23"), "earlier L");
       EXPECT_FALSE(fs::exists("fort.11"));
+      EXPECT_FALSE(fs::exists("fort.28"));
     }
   }
+}
+
+// The executable in the working directory with its address space limited to
+// about 200 MB: a count that sized its arrays before the file bounded it
+// would fail to allocate, or be killed, instead of ending with its message.
+// AddressSanitizer's shadow memory needs more than that; its own report on
+// a large allocation covers the case there.
+Outcome run_exe_limited(const std::string& name) {
+  Outcome r;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open("exe.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) _exit(126);
+    dup2(fd, 1);
+    dup2(fd, 2);
+#ifndef KARVO_ASAN
+    const rlimit lim{200u << 20, 200u << 20};
+    if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(125);
+#endif
+    const std::string exe = std::string(KARVO_BIN_DIR) + "/skarvelin";
+    execl(exe.c_str(), "skarvelin", name.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int st = 0;
+  waitpid(pid, &st, 0);
+  r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  r.out = read_text("exe.out");
+  return r;
+}
+
+TEST(WfxReader, HugeCountsEndWithTheirMessageInALimitedAddressSpace) {
+  struct Case {
+    const char* from;
+    const char* to;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"<Number of Primitives>\n   26", "<Number of Primitives>\n   2147483647",
+       " <Number of Primitives> =  2147483647 is more than the file big.wfx can hold"},
+      {"<Number of Nuclei>\n    3", "<Number of Nuclei>\n    50000000",
+       " <Number of Nuclei> =    50000000 is more than the file big.wfx can hold"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    TempDir dir;
+    write_text("big.wfx", replaced(read_text(data_path("closed.wfx")), c.from, c.to));
+    const Outcome r = run_exe_limited("big");
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_EQ(r.out, std::string(c.line) + "\n");
+    EXPECT_FALSE(fs::exists("fort.3"));
+    EXPECT_FALSE(fs::exists("fort.11"));
+  }
+  // The same limit lets a whole conversion through, so the refusals above
+  // are the counts', not the limit's.
+  TempDir dir;
+  copy_data({"closed_pert.wfx"});
+  const Outcome ok = run_exe_limited("closed_pert");
+  EXPECT_EQ(ok.code, 0) << ok.out;
+  EXPECT_TRUE(fs::exists("fort.28"));
+}
+
+// Counts that a large file can hold may still need more memory than there
+// is: the failed allocation ends with the message of every array's status,
+// the file and the counts.  The file is sparse: its size is what bounds the
+// counts.
+TEST(WfxReader, AnAllocationThatFailsNamesTheFileAndTheCounts) {
+#ifdef KARVO_ASAN
+  GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+#endif
+  TempDir dir;
+  write_text("big.wfx", replaced(read_text(data_path("closed_pert.wfx")), "<Number of Primitives>\n   26",
+                                 "<Number of Primitives>\n   2000000"));
+  fs::resize_file("big.wfx", uintmax_t(64) << 20);
+  const Outcome r = run_exe_limited("big");
+  EXPECT_EQ(r.code, 1) << r.out;
+  const std::vector<std::string> l = lines_of(r.out);
+  ASSERT_EQ(l.size(), 2u) << r.out;
+  EXPECT_EQ(l[0].rfind(" error allocating           0", 0), 0u) << l[0];
+  EXPECT_NE(l[0].find("           1"), std::string::npos) << l[0];
+  EXPECT_EQ(l[1],
+            " for file big.wfx: <Number of Nuclei> =           3 , <Number of Primitives> =     2000000 , "
+            "<Number of Occupied Molecular Orbitals> =           3");
+  EXPECT_FALSE(fs::exists("fort.3"));
 }
 
 TEST(WfxReader, OccupationsOnlyTheFirstValueOfEachLineCounts) {
