@@ -9,6 +9,7 @@
 #include "modules/dolvask/fchk.h"
 #include "modules/dolvask/fchk_guess.h"
 #include "modules/frame/linea.h"
+#include "modules/frame/onelabels.h"
 #include "runtime/format.h"
 
 namespace karvo::dolvask {
@@ -227,6 +228,10 @@ void DOLVASK_DRV(frame::Frame& fr) {
     frame::MEM.NEEDI = ST.L.NEEDI;
     frame::MEMCHK("DATAIN");
   }
+  // The integral file must come from the run that wrote this fort.3: its
+  // one-electron labels are those of fort.3's basis and images.  Before
+  // anything is written.
+  frame::CHECK_ONE_BLOCKS(ST.INTS, ST.SYM, *ST.F3);
   // Before JORTHN rewrites XMAT and adds its record to fort.3; a run that
   // needs no SCF has no use for the field.
   if (!s.GAUMOS) FIELDSYM();

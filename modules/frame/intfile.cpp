@@ -36,9 +36,7 @@ void INTEGRAL_FILE::bad(const rt::UnitFile& u, const char* what) const {
   ARRESTO();
 }
 
-bool INTEGRAL_FILE::read_one(ONE_RECORD& rec) {
-  rt::UnitFile& u = head();
-  rt::RecordReader r = u.read();
+void INTEGRAL_FILE::take_one(rt::UnitFile& u, rt::RecordReader& r, ONE_RECORD& rec) const {
   if (r.size() < 8) bad(u, "RECORD MONOELETTRONICO SENZA CONTEGGIO");
   rec.NUM = r.i4();
   rec.LAST = r.i4();
@@ -48,6 +46,21 @@ bool INTEGRAL_FILE::read_one(ONE_RECORD& rec) {
     bad(u, "RECORD MONOELETTRONICO PIU' CORTO DEL SUO CONTEGGIO");
   r.i4(std::span<int32_t>(rec.LAB.data(), n));
   r.r8(std::span<double>(rec.VAL.data(), n));
+}
+
+bool INTEGRAL_FILE::try_read_one_raw(ONE_RECORD& rec) {
+  rt::UnitFile& u = head();
+  rt::RecordReader r;
+  if (!u.try_read(r)) return false;
+  take_one(u, r, rec);
+  return true;
+}
+
+bool INTEGRAL_FILE::read_one(ONE_RECORD& rec) {
+  rt::UnitFile& u = head();
+  rt::RecordReader r = u.read();
+  take_one(u, r, rec);
+  const std::size_t n = std::size_t(rec.NUM);
   for (std::size_t k = 0; k < n; ++k) {
     const int32_t lab = rec.LAB[k];
     const int a = LABEL_HI(lab), b = LABEL_LO(lab);

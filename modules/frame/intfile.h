@@ -98,6 +98,10 @@ class INTEGRAL_FILE {
   // Reads the next one-electron record of the head piece; its labels are
   // checked (1 <= b <= a <= NBASIS).  True when it ends its block.
   bool read_one(ONE_RECORD& rec);
+  // The next one-electron record as it stands, its count checked but not
+  // its labels (for holding them against those expected); false at the end
+  // of the head piece.
+  bool try_read_one_raw(ONE_RECORD& rec);
   // Passes over the records of one block, taking only NUM and LAST.
   void skip_block();
   // The entries of one block: f(i, j, value) with 1 <= i <= j <= NBASIS,
@@ -134,6 +138,7 @@ class INTEGRAL_FILE {
 
  private:
   rt::UnitFile& advance();
+  void take_one(rt::UnitFile& u, rt::RecordReader& r, ONE_RECORD& rec) const;
   [[noreturn]] void bad(const rt::UnitFile& u, const char* what) const;
 
   std::vector<rt::UnitFile*> pieces_;

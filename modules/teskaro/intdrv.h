@@ -9,6 +9,7 @@
 
 #include "modules/frame/frame.h"
 #include "modules/frame/intfile.h"
+#include "modules/frame/onelabels.h"
 #include "modules/teskaro/basis.h"
 #include "modules/teskaro/oneint.h"
 #include "modules/teskaro/primtable.h"
@@ -53,9 +54,7 @@ void REPRESENTATIVES(SymMaps& m, const CombTables& c);
 
 enum class OneOp { Overlap, Kinetic, Potential };
 
-struct OneCounts {
-  int64_t unique = 0, total = 0;
-};
+using OneCounts = frame::ONE_COUNTS;
 
 // The records of one operator on the head piece of f, and its two count
 // lines.  With restart the records already on the file are read instead of

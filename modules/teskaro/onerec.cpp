@@ -1,8 +1,8 @@
-// ONEREC: the one-electron records of one operator.  Each pair of functions
-// that no operation maps onto a smaller pair is a representative: it is
-// computed once, and the pairs it maps onto are labelled after it with the
-// code 1 (same value) or 2 (opposite sign), so that a reader needs nothing
-// but the values on file.
+// ONEREC: the one-electron records of one operator.  The pairs and their
+// codes are those of the frame's label walk: each representative is
+// computed once, and the pairs it maps onto repeat its value (code 1) or
+// its negative (code 2), so that a reader needs nothing but the values on
+// file.
 #include <cstdio>
 #include <string>
 
@@ -14,9 +14,6 @@ namespace karvo::teskaro {
 namespace {
 
 using frame::out;
-
-constexpr int RECLEN = frame::INT_RECLEN;
-constexpr int MAXIMAGES = 120;  // the largest group order
 
 // The batch of one operator, a record read back in a restart, and the value
 // of the last code-0 label, which codes 1 and 2 refer to across batches.
@@ -67,7 +64,6 @@ OneCounts ONEREC(const SymMaps& m, const IntBasis& b, const Nuclei& nuc, OneOp o
                  frame::INTEGRAL_FILE& f, bool restart) {
   OneBatch& bt = module_batch();
   frame::ONE_RECORD& rec = bt.rec;
-  rec.NUM = 0;
 
   // A finished batch is written, or in a restart compared with the record
   // the earlier run wrote in its place.
@@ -90,48 +86,10 @@ OneCounts ONEREC(const SymMaps& m, const IntBasis& b, const Nuclei& nuc, OneOp o
       }
       f.write_one(rec);
     }
-    rec.NUM = 0;
   };
 
-  OneCounts cnt;
-  int64_t imgpair[MAXIMAGES];
-  int32_t imglab[MAXIMAGES];
-  const int n = m.NBASIS;
-  for (int i = 1; i <= n; ++i) {
-    for (int j = 1; j <= i; ++j) {
-      const int64_t g = int64_t(i) * (i - 1) / 2 + j;
-      int len = 1;
-      imgpair[0] = g;
-      imglab[0] = frame::INT_LABEL(i, j, 0);
-      bool keep = true;
-      for (int s = 1; s <= m.NOPS && keep; ++s) {
-        const int G = m.BFMAP(i, s), H = m.BFMAP(j, s);
-        if (G == 0 || H == 0) continue;
-        const int64_t gh = int64_t(G) * H;
-        const int aG = G < 0 ? -G : G, aH = H < 0 ? -H : H;
-        const int J = aG > aH ? aG : aH, I = aG > aH ? aH : aG;
-        const int64_t K = int64_t(J) * (J - 1) / 2 + I;
-        if (K < g || (K == g && gh == -int64_t(i) * j)) {
-          keep = false;
-        } else if (K > g) {
-          bool known = false;
-          for (int t = 1; t < len && !known; ++t) known = imgpair[t] == K;
-          if (!known) {
-            imgpair[len] = K;
-            imglab[len++] = frame::INT_LABEL(J, I, gh > 0 ? 1 : 2);
-          }
-        }
-      }
-      if (!keep) continue;
-      ++cnt.unique;
-      cnt.total += len;
-      for (int t = 0; t < len; ++t) {
-        if (rec.NUM == RECLEN) finish(0);
-        rec.LAB[std::size_t(rec.NUM++)] = imglab[t];
-      }
-    }
-  }
-  finish(1);
+  const frame::BFMAP_TABLE map{m.BFMAP.p, m.BFMAP.ld, m.NBASIS, m.NOPS};
+  const OneCounts cnt = frame::ONE_LABEL_WALK(map, rec, finish);
   out("\n NUMERO INTEGRALI UNICI=" + rt::fmt_i(cnt.unique, 10) + "\n NUMERO INTEGRALI <> 0 =" +
       rt::fmt_i(cnt.total, 10) + "\n");
   return cnt;
