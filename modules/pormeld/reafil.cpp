@@ -178,11 +178,24 @@ void REAFIL(frame::Frame& fr) {
   d.OCC_SPEC.assign(std::size_t(d.NOCC), 0);
   d.OCC_COMP.assign(std::size_t(d.NOCC), 0);
   const std::span<double> row = d.opmat.subspan(0, std::size_t(d.NBASIS));
-  int n = 0, sub = 0;
+  // fort.11 must be the orbitals of this fort.3: as many records as its
+  // orbital counts, each of one energy, the label and NBASIS coefficients.
+  int64_t nmo = 0;
+  for (int32_t m : counts) nmo += m;
+  const std::size_t mo_bytes = 16 + 8 * std::size_t(d.NBASIS);
+  int n = 0, sub = 0, nread = 0;
   for (std::size_t s = 0; s < d.SPECIES_DIM.size(); ++s)
     for (int k = 1; k <= d.SPECIES_DIM[s]; ++k, ++sub)
       for (int l = 1; l <= counts[std::size_t(sub)]; ++l) {
-        rt::RecordReader mo = u11.read();
+        rt::RecordReader mo;
+        if (!u11.try_read(mo))
+          fail("REAFIL: " + u11.name() + " FINISCE DOPO" + rt::fmt_i(nread, 6) + " ORBITALI, " + u3.name() +
+               " NE CONTA" + rt::fmt_i(nmo, 6));
+        ++nread;
+        if (mo.size() != mo_bytes)
+          fail("REAFIL: IL RECORD" + rt::fmt_i(nread, 6) + " DI " + u11.name() + " HA" +
+               rt::fmt_i(int64_t(mo.size()), 10) + " BYTE, UN ORBITALE DELLE" + rt::fmt_i(d.NBASIS, 6) +
+               " FUNZIONI DI " + u3.name() + " NE HA" + rt::fmt_i(int64_t(mo_bytes), 10));
         mo.r8();
         const std::string label = mo.chars(8);
         mo.r8(row);
@@ -195,6 +208,9 @@ void REAFIL(frame::Frame& fr) {
         for (int j = 0; j < d.NBASIS; ++j) d.orbs.CMO(n, j) = row[std::size_t(j)];
         ++n;
       }
+  if (n < d.NOCC)
+    fail("REAFIL: " + u11.name() + " HA" + rt::fmt_i(n, 5) + " ORBITALI \"OCCUPATO\", MENO DI NOCC =" +
+         rt::fmt_i(d.NOCC, 5) + " DI " + u3.name());
 
   // The operator file is opened once its inputs have been read.  With
   // RESTART it is an input too (it must exist, and a missing one is not left

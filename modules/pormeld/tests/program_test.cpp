@@ -415,6 +415,54 @@ TEST(Program, ErrorStops) {
   }
 }
 
+// fort.11 of another run: fewer occupied orbitals than fort.3's NOCC, a
+// record of another basis size, or fewer records than fort.3 counts.  The
+// stop names both files and leaves every file as it was; no operator file
+// is made.
+TEST(Program, OrbitalFileOfAnotherRunStops) {
+  struct Case {
+    const char* name;
+    std::function<void(Files&)> edit;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"fewer OCCUPATO than NOCC", [](Files& F) { F.orbitals[2].label = "VIRTUALE"; },
+       "\n REAFIL: fort.11 HA    1 ORBITALI \"OCCUPATO\", MENO DI NOCC =    2 DI fort.3\n"},
+      {"a larger basis", [](Files& F) { F.orbitals[1].c.push_back(0.0); },
+       "\n REAFIL: IL RECORD     2 DI fort.11 HA        80 BYTE, UN ORBITALE DELLE     7 FUNZIONI DI fort.3 NE HA"
+       "        72\n"},
+      {"a smaller basis", [](Files& F) { F.orbitals[0].c.pop_back(); },
+       "\n REAFIL: IL RECORD     1 DI fort.11 HA        64 BYTE, UN ORBITALE DELLE     7 FUNZIONI DI fort.3 NE HA"
+       "        72\n"},
+      {"fewer orbitals than fort.3 counts",
+       [](Files& F) {
+         F.mo_counts = {3};
+         F.orbitals.pop_back();
+       },
+       "\n REAFIL: fort.11 FINISCE DOPO     2 ORBITALI, fort.3 NE CONTA     3\n"},
+  };
+  auto bytes = [](const char* name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp("mixed");
+    Files F = water();
+    c.edit(F);
+    write_files(F);
+    const std::string f3 = bytes("fort.3"), f11 = bytes("fort.11");
+    const RunResult r = run_pormeld("T\n\nPOTENZIALE SALVA\n\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find(c.message + arresto()), std::string::npos) << r.out;
+    EXPECT_EQ(bytes("fort.3"), f3);
+    EXPECT_EQ(bytes("fort.11"), f11);
+    EXPECT_FALSE(fs::exists("fort.20"));
+  }
+}
+
 // A missing input file stops before anything is read.
 TEST(Program, MissingOrbitalFile) {
   TempDir tmp("nofile");
