@@ -1,13 +1,17 @@
 // The shared reader of the molecule file's symmetry section (modules/frame)
 // on what TESKARO writes: reading and skipping by the counts reach the
-// record after the section, and bad counts are refused.
+// record after the section, and bad counts are refused before they size a
+// table, in the reader and in the module programs that use it.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "runtime/stop.h"
+#include "testsupport/capture_stop.h"
 #include "teskaro_test_util.h"
 
 using namespace teskaro_test;
@@ -93,7 +97,7 @@ struct Corruption {
   int record_from_end;  // 0: the last record
   std::size_t byte;
   int32_t value;
-  const char* message;
+  std::string message;
 };
 
 TEST(MolsymReader, BadCountsAreRefused) {
@@ -109,6 +113,8 @@ TEST(MolsymReader, BadCountsAreRefused) {
       {"block sizes not adding up", k_rec, 4, 0, "SOMMA DEI BLOCCHI DIVERSA DA NBASIS"},
       {"block count", k_rec, 0, 7, "NO. DI BLOCCHI DIVERSO"},
       {"irrep count", i_rec, 0, 40, "NO. DI RAPPRESENTAZIONI IRRIDUCIBILI NON VALIDO"},
+      {"irrep count past its labels", i_rec, 0, 30, "NRI = 30 ECCEDE IL RECORD DI"},
+      {"irrep count past its dimensions", i_rec, 0, nri + 1, "NRI = " + std::to_string(nri + 1) + " ECCEDE IL RECORD DI"},
   };
   for (const Corruption& c : cases) {
     auto recs = good;
@@ -151,6 +157,104 @@ TEST(MolsymReader, BadCountsAreRefused) {
     testing::internal::CaptureStdout();
     EXPECT_THROW(Fort3().load(d.file("fort.3")), rt::Stop);
     EXPECT_TRUE(contains(testing::internal::GetCapturedStdout(), "NO. DI COMBINAZIONI DIVERSO"));
+  }
+}
+
+// The header's counts as fort.3 holds them: NOPS sizes the operation
+// tables, NATOM + NPRIM + NBASIS records are skipped to reach the section.
+// Each count below is past what the file holds, and none may size anything
+// first.  The last case wraps to the true record count in 32 bits.
+struct HeaderCase {
+  const char* what;
+  std::vector<std::pair<std::size_t, int32_t>> words;  // byte offset, value
+  std::string message;
+};
+
+std::vector<HeaderCase> header_cases(const fr::MOLHEAD& h) {
+  const int32_t all = h.NATOM + h.NPRIM + h.NBASIS;
+  const std::string eof = "fort.3: read past end of file\n";
+  return {
+      {"operations", {{4, INT_MAX}}, " MOLSYM: NOPS = 2147483647 ECCEDE IL RECORD DI " + std::to_string(4 * h.NOPS) + " BYTE"},
+      {"basis functions", {{12, INT_MAX}}, eof},
+      {"centres", {{8, INT_MAX}}, eof},
+      {"a skip that wraps in 32 bits", {{8, all + 2}, {12, INT_MAX}, {16, INT_MAX}}, eof},
+  };
+}
+
+std::vector<std::vector<unsigned char>> with_header(std::vector<std::vector<unsigned char>> recs,
+                                                    const HeaderCase& c) {
+  for (const auto& [at, v] : c.words) std::memcpy(recs[0].data() + at, &v, 4);
+  return recs;
+}
+
+TEST(MolsymReader, HeaderCountsPastTheFileAreRefused) {
+  Dir d;
+  ASSERT_EQ(d.run(kDecks[1]).status, 0);
+  const auto good = records(d.file("fort.3"));
+  fr::MOLHEAD h;
+  {
+    rt::UnitFile u = rt::UnitFile::open(3, d.file("fort.3"), rt::OpenStatus::Old);
+    fr::READ_MOLHEAD(u, h);
+  }
+  for (const HeaderCase& c : header_cases(h)) {
+    SCOPED_TRACE(c.what);
+    write_records(d.file("fort.3"), with_header(good, c));
+    // A std::bad_alloc would leave the lambda and fail the test.
+    const auto r = karvo::test::capture_stop([&] {
+      rt::UnitFile u = rt::UnitFile::open(3, d.file("fort.3"), rt::OpenStatus::Old);
+      fr::MOLHEAD hh;
+      fr::SEEK_MOLSYM(u, hh);
+      fr::MOLSYM s;
+      fr::READ_MOLSYM(u, hh.NOPS, hh.NBASIS, s);
+    });
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(contains(r.out, c.message)) << r.out;
+  }
+  // A count from elsewhere (another record, the caller) is bounded alike.
+  write_records(d.file("fort.3"), good);
+  for (const auto& [nops, nbasis] : {std::pair{INT_MAX, h.NBASIS}, std::pair{h.NOPS, INT_MAX}}) {
+    const auto r = karvo::test::capture_stop([&, nops = nops, nbasis = nbasis] {
+      rt::UnitFile u = rt::UnitFile::open(3, d.file("fort.3"), rt::OpenStatus::Old);
+      fr::MOLHEAD hh;
+      fr::SEEK_MOLSYM(u, hh);
+      fr::MOLSYM s;
+      fr::READ_MOLSYM(u, nops, nbasis, s);
+    });
+    EXPECT_EQ(r.code, 1) << nops << " " << nbasis;
+    EXPECT_TRUE(contains(r.out, " MOLSYM: ") && contains(r.out, "ECCEDE IL RECORD DI")) << r.out;
+  }
+}
+
+// The programs that read the section stop on the same counts with the
+// reader's message and exit 1, and leave the directory as they found it.
+TEST(MolsymReader, ModuleProgramsStopOnHeaderCountsPastTheFile) {
+  Dir d;
+  ASSERT_EQ(d.run("ACQUA\n\nC2V\nO1 0 0 -0.143225816552\nPOPLE STO-3G\nH1 0 1.638036840407 1.136548822547\n"
+                  "POPLE STO-3G\n\n")
+                .status,
+            0);
+  const std::string pormeld =
+      "ACQUA\n\nMOMENTO-ANGOLARE SALVA\nMOMENTO-LINEARE SALVA\nRXL SALVA\nRL SALVA\nG SALVA\nRP SALVA\n"
+      "CAMPO-MAGNETICO SALVA TUTTI\nRM SALVA TUTTI\n\n";
+  const std::pair<const char*, std::string> programs[] = {
+      {"DOLVASK", "ACQUA\n\n5\n"}, {"PORMELD", pormeld}, {"QUILMER", "ACQUA\nCONVERGENZA 1.0E-8\n\n\n"}};
+  for (const auto& [program, deck] : programs) ASSERT_EQ(d.run_program(program, deck).status, 0) << program;
+  const auto good = records(d.file("fort.3"));
+  fr::MOLHEAD h;
+  {
+    rt::UnitFile u = rt::UnitFile::open(3, d.file("fort.3"), rt::OpenStatus::Old);
+    fr::READ_MOLHEAD(u, h);
+  }
+  for (const HeaderCase& c : header_cases(h)) {
+    write_records(d.file("fort.3"), with_header(good, c));
+    const std::map<std::string, std::string> before = d.files();
+    for (const auto& [program, deck] : programs) {
+      SCOPED_TRACE(std::string(c.what) + ", " + program);
+      const RunResult r = d.run_program(program, deck);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(contains(r.out, c.message)) << r.out;
+      EXPECT_EQ(d.files(), before) << "no file written or changed";
+    }
   }
 }
 
