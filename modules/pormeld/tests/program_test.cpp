@@ -372,22 +372,19 @@ TEST(Program, ErrorStops) {
     std::string args;
     std::function<void(Files&)> edit;
     std::string message;
-    // The stop comes after the inputs were read: fort.20 was started.  An
-    // earlier stop leaves no operator file behind.
-    bool opfile = false;
   };
   const std::vector<Case> cases = {
       {"unknown operator", "T\n\nMOMENTO-STRANO SALVA\n\n", "", nullptr,
-       "\n OPERATORE NON DISPONIBILE:\n MOMENTO-STRANO SALVA", true},
+       "\n OPERATORE NON DISPONIBILE:\n MOMENTO-STRANO SALVA"},
       {"long point name", "T\n\nPOTENZIALE SALVA PUNTOLUNGO 1 2 3\n\n", "", nullptr,
-       "\n NOME CENTRO PIU' LUNGO DI 6 CARATTERI:\n POTENZIALE SALVA PUNTOLUNGO 1 2 3", true},
+       "\n NOME CENTRO PIU' LUNGO DI 6 CARATTERI:\n POTENZIALE SALVA PUNTOLUNGO 1 2 3"},
       {"SALVA before CONTRORB", "T\n\nPOTENZIALE SALVA CONTRORB\n\n", "", nullptr,
-       "\n NOME CENTRO PIU' LUNGO DI 6 CARATTERI:\n POTENZIALE SALVA CONTRORB", true},
+       "\n NOME CENTRO PIU' LUNGO DI 6 CARATTERI:\n POTENZIALE SALVA CONTRORB"},
       {"missing coordinates", "T\n\nPOTENZIALE P1 1.0\n\n", "", nullptr,
-       "\n COORDINATE MANCANTI DEL PUNTO P1: Y Z\n POTENZIALE P1 1.0", true},
+       "\n COORDINATE MANCANTI DEL PUNTO P1: Y Z\n POTENZIALE P1 1.0"},
       {"no coordinates", "T\n\nPOTENZIALE SALVA P1\n\n", "", nullptr,
-       "\n COORDINATE MANCANTI DEL PUNTO P1: X Y Z\n", true},
-      {"bad coordinate", "T\n\nPOTENZIALE P1 1.0 2X 3\n\n", "", nullptr, " LA LINEA:\n POTENZIALE P1 1.0 2X 3", true},
+       "\n COORDINATE MANCANTI DEL PUNTO P1: X Y Z\n"},
+      {"bad coordinate", "T\n\nPOTENZIALE P1 1.0 2X 3\n\n", "", nullptr, " LA LINEA:\n POTENZIALE P1 1.0 2X 3"},
       {"no title", "", "", nullptr, " FINE INATTESA DELL'INPUT: LINEA DEL TITOLO\n"},
       {"type code past 35", "T\n\n\n", "", [](Files& F) { F.mol.fns[6].type = 36; },
        "\n REAFIL: CODICE DI TIPO    36 DELLA FUNZIONE DI BASE     7 FUORI DA 1-35\n"},
@@ -399,7 +396,7 @@ TEST(Program, ErrorStops) {
        "\n REAFIL: OCCORRONO ALMENO 8192 PAROLE INTERE     8146\n"},
       {"real scratch", "T\n\n\n", "-memr 1 -memi 30", nullptr,
        "\n REAFIL: OCCORRONO ALMENO 8192 PAROLE REALI       355\n"},
-      {"LPOINT", "T\n\n\n", "-memr 0", nullptr, "\n LPOINT REQUESTED      669 REAL*8  AVAILABLE        0\n"},
+      {"no real work area", "T\n\n\n", "-memr 0", nullptr, "\n OPZIONE -memr: VALORE MINORE DI 1: 0\n"},
   };
   for (const Case& c : cases) {
     TempDir tmp("err");
@@ -411,7 +408,8 @@ TEST(Program, ErrorStops) {
     EXPECT_NE(r.out.find(c.message), std::string::npos) << c.name << "\n" << r.out;
     EXPECT_NE(r.out.find(arresto()), std::string::npos) << c.name;
     EXPECT_EQ(r.out.find("CONCLUSIONE NORMALE"), std::string::npos) << c.name;
-    EXPECT_EQ(fs::exists("fort.20"), c.opfile) << c.name;
+    // Wherever it comes, a stop leaves no operator file behind.
+    EXPECT_FALSE(fs::exists("fort.20")) << c.name;
   }
 }
 

@@ -2,7 +2,8 @@
 // by TESKARO and DOLVASK: water beside benzene either way round, and water
 // beside the orbitals of a run of the same water with one occupied orbital
 // fewer.  The run stops naming both files and leaves the directory as it
-// found it, with no operator file.
+// found it, with no operator file.  The benzene chain also serves a work
+// area too small for the layout of its arrays.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -71,6 +72,21 @@ TEST(PormeldUnitFiles, OrbitalFileOfAnotherChainIsRefused) {
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(d.exists("fort.20"));
   }
+}
+
+// 1024 real words (-memr 1) fall short of the layout for benzene's 36
+// functions.
+TEST(PormeldUnitFiles, WorkAreaShortOfTheLayoutStopsAtLpoint) {
+  const auto benzene = chain(kBenzene, 21);
+  ScratchDir d("pormeld_unitfiles");
+  d.put("fort.3", benzene.at("fort.3"));
+  d.put("fort.11", benzene.at("fort.11"));
+  const auto before = d.files();
+  const auto r = d.run_program("PORMELD", kPormeld, "-memr 1");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("\n LPOINT REQUESTED     9037 REAL*8  AVAILABLE     1024\n" + kLatin), std::string::npos)
+      << r.out;
+  EXPECT_EQ(d.files(), before);
 }
 
 }  // namespace
