@@ -174,6 +174,7 @@ struct Reader {
     }
     if (k0 + 2 > nf) with_line("MANCA LA COORDINATA Z IN:");
     double x = real_field(k0), y = real_field(k0 + 1), z = real_field(k0 + 2);
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) with_line("COORDINATA NON FINITA IN:");
     if (in.angstrom) {
       x /= BOHR_ANGSTROM;
       y /= BOHR_ANGSTROM;
@@ -230,7 +231,9 @@ struct Reader {
       if (r.NFIELDS != 1 && r.NFIELDS != 2) with_line("NO. CAMPI  <>  1.AND.2 IN:");
       const double e = real_field(1);
       const double c = r.NFIELDS == 2 ? real_field(2) : 1.0;
+      if (!std::isfinite(e)) with_line("ESPONENTE NON FINITO IN:");
       if (!(e > 0.0)) with_line("ESPONENTE NON POSITIVO IN:");
+      if (!std::isfinite(c)) with_line("COEFFICIENTE NON FINITO IN:");
       set_shell_prim(bas, f, i, cen.XC(cur), cen.YC(cur), cen.ZC(cur), e, c);
     }
     if (!SHELLDUP(f, bas) && polar) POLAR(f, bas);
@@ -315,6 +318,10 @@ struct Reader {
 
   void read_molecule() {
     next();
+    // The group line alone is no molecule: its centres are input still
+    // required.
+    if (eof) rd().MISSING("RIGHE DEI CENTRI");
+    if (rd().NFIELDS == 0) frame::ARRESTO("NESSUNA RIGA DI CENTRO DOPO IL GRUPPO DI SIMMETRIA");
     while (!(eof || rd().NFIELDS == 0)) {
       if (!centre_line()) {
         skip_basis_lines();
@@ -473,6 +480,12 @@ void CENBAS(const CenbasIn& in, CentreTables& cen, BasisTables& bas, CenbasOut& 
     res.NCOMPACT = nbasis;
   }
 
+  // Normalised before the first record: a normalisation that fails leaves
+  // the molecule file without one.
+  std::vector<double> input_coef(std::size_t(bas.NPRIM) + 1);
+  for (int k = 1; k <= bas.NPRIM; ++k) input_coef[std::size_t(k)] = bas.PRIM(k, 5);
+  NORMCON(bas);
+
   rt::RecordWriter w;
   w.chars(in.group_name, 4).i4(in.NOPS).i4(natom).i4(nbasis).i4(bas.NPRIM).r8(enuc);
   mol.write(w);
@@ -482,9 +495,6 @@ void CENBAS(const CenbasIn& in, CentreTables& cen, BasisTables& bas, CenbasOut& 
     mol.write(w);
   }
 
-  std::vector<double> input_coef(std::size_t(bas.NPRIM) + 1);
-  for (int k = 1; k <= bas.NPRIM; ++k) input_coef[std::size_t(k)] = bas.PRIM(k, 5);
-  NORMCON(bas);
   for (int f = 1; f <= nbasis; ++f)
     for (int k = bas.IFIRST(f); k <= bas.ILAST(f); ++k) {
       w.clear();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/data/elements.h"
+#include "modules/frame/finite.h"
 #include "modules/frame/frame.h"
 #include "runtime/format.h"
 
@@ -192,11 +193,21 @@ void NORMCON(BasisTables& b) {
     return p * std::sqrt(p) * PI_15 * OVLAP(lx, lx, 0, 0, p) * OVLAP(ly, ly, 0, 0, p) *
            OVLAP(lz, lz, 0, 0, p);
   };
+  // An exponent far from any basis set (1e-300, 1e300) takes the self-overlap
+  // past the range of a double: its factor, or the function's, would be
+  // 0, an infinity or NaN in the molecule file.
+  auto refuse = [&](int f, int k) {
+    frame::NONFINITE("NORMALIZZAZIONE DELLA FUNZIONE DI BASE" + rt::fmt_i(f, 6) + ", ESPONENTE" +
+                     rt::fmt_es(b.PRIM(k, 4), 12, 4, 3));
+  };
+  auto usable = [](double v) { return std::isfinite(v) && v > 0.0; };
   for (int f = 1; f <= b.NBASIS; ++f) {
     const int t = b.ITYP(f);
     const int lx = LX[t], ly = LY[t], lz = LZ[t];
-    for (int k = b.IFIRST(f); k <= b.ILAST(f); ++k)
+    for (int k = b.IFIRST(f); k <= b.ILAST(f); ++k) {
       b.PRIM(k, 5) = 1.0 / std::sqrt(self(lx, ly, lz, 0.5 / b.PRIM(k, 4)));
+      if (!usable(b.PRIM(k, 5))) refuse(f, k);
+    }
   }
   for (int f = 1; f <= b.NBASIS; ++f) {
     const int t = b.ITYP(f);
@@ -207,7 +218,11 @@ void NORMCON(BasisTables& b) {
         s += coef[std::size_t(j)] * coef[std::size_t(k)] * b.PRIM(j, 5) * b.PRIM(k, 5) *
              self(lx, ly, lz, 1.0 / (b.PRIM(j, 4) + b.PRIM(k, 4)));
     const double fac = FACT[t] / std::sqrt(s);
-    for (int k = b.IFIRST(f); k <= b.ILAST(f); ++k) b.PRIM(k, 5) = b.PRIM(k, 5) * coef[std::size_t(k)] * fac;
+    if (!usable(s) || !usable(fac)) refuse(f, b.IFIRST(f));
+    for (int k = b.IFIRST(f); k <= b.ILAST(f); ++k) {
+      b.PRIM(k, 5) = b.PRIM(k, 5) * coef[std::size_t(k)] * fac;
+      if (!std::isfinite(b.PRIM(k, 5))) refuse(f, k);
+    }
   }
 }
 

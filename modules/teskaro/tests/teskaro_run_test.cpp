@@ -385,6 +385,22 @@ const StopCase kStops[] = {
     {"primitive lines missing", "PROVA\nNOINT\n\nC1\nH1 0 0 0\nS 2\n1.0\n", " FINE INATTESA DELL'INPUT: RIGHE DELLE PRIMITIVE"},
 };
 
+// A molecule without centres, and values that no basis can hold: refused
+// before anything is written.
+const StopCase kRefused[] = {
+    {"deck ends after the group line", "PROVA\n\nC2V\n", " FINE INATTESA DELL'INPUT: RIGHE DEI CENTRI\n"},
+    {"empty line after the group line", deck("", "C1", ""), "\n NESSUNA RIGA DI CENTRO DOPO IL GRUPPO DI SIMMETRIA\n"},
+    {"exponent whose self-overlap overflows", deck("", "C1", "H1 0 0 0\nS 1\n1E-300\n"),
+     "\n VALORE NON FINITO: NORMALIZZAZIONE DELLA FUNZIONE DI BASE     1, ESPONENTE 1.0000E-300\n"},
+    {"exponent whose self-overlap underflows", deck("", "C1", "H1 0 0 0\nS 1\n1\nP 1\n1E300\n"),
+     "\n VALORE NON FINITO: NORMALIZZAZIONE DELLA FUNZIONE DI BASE     2, ESPONENTE 1.0000E+300\n"},
+    {"coefficients that cancel", deck("", "C1", "H1 0 0 0\nS 2\n0.5 1\n0.5 -1\n"),
+     "\n VALORE NON FINITO: NORMALIZZAZIONE DELLA FUNZIONE DI BASE     1, ESPONENTE 5.0000E-001\n"},
+    {"infinite exponent", deck("", "C1", "H1 0 0 0\nS 1\n1E400\n"), "\n ESPONENTE NON FINITO IN:\n 1E400 "},
+    {"infinite coefficient", deck("", "C1", "H1 0 0 0\nS 1\n1 -1E400\n"), "\n COEFFICIENTE NON FINITO IN:\n 1 -1E400 "},
+    {"infinite coordinate", deck("", "C1", "H1 0 1E400 0\nS 1\n1\n"), "\n COORDINATA NON FINITA IN:\n H1 0 1E400 0 "},
+};
+
 // More than 50 primitives to polarise; more centres than the table holds
 // (69 general positions of Ih, 120 images each).
 std::string long_shell() {
@@ -436,7 +452,24 @@ TEST(TeskaroInput, StopBeforeTheCentresLeavesTheMoleculeFileAlone) {
   }
 }
 
+// The refusals leave a directory as they found it: no molecule or integral
+// file where there was none, earlier ones unchanged.
+TEST(TeskaroInput, RefusedMoleculeLeavesTheFilesAlone) {
+  for (const StopCase& c : kRefused) {
+    SCOPED_TRACE(c.what);
+    Dir fresh, d;
+    EXPECT_TRUE(stopped(fresh.run(c.input)));
+    EXPECT_TRUE(fresh.files().empty());
+    d.put("fort.3", "an earlier molecule\n");
+    d.put("fort.4", "earlier integrals\n");
+    const auto before = d.files();
+    EXPECT_TRUE(stopped(d.run(c.input)));
+    EXPECT_EQ(d.files(), before);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Teskaro, Stops, ::testing::ValuesIn(kStops));
+INSTANTIATE_TEST_SUITE_P(Refused, Stops, ::testing::ValuesIn(kRefused));
 INSTANTIATE_TEST_SUITE_P(Limits, Stops, ::testing::ValuesIn(kLimits));
 
 // ---------------------------------------------------------------------------
