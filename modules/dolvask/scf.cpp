@@ -17,6 +17,14 @@ const std::string kBorder = " +-------------------------------------------------
 
 void box(const char* text) { out("\n" + kBorder + " " + text + "\n" + kBorder); }
 
+// A save on purpose: fort.11 together with the orbital-count record of
+// fort.3 that a RESTART reads with it.  Both take their names now, so that
+// a later stop keeps them.
+void commit_save() {
+  ST.F11->commit();
+  ST.F3->commit();
+}
+
 }  // namespace
 
 double DENSCF() {
@@ -44,7 +52,9 @@ double DENSCF() {
       const double old = df.DENS(j, i);
       const double now = df_ * p + (1.0 - df_) * old;
       df.DENS(j, i) = now;
-      delta = std::fmax(delta, std::fabs(now - old));
+      // A NaN must stay in DELTA (fmax would drop it).
+      const double d = std::fabs(now - old);
+      if (d > delta || std::isnan(d)) delta = d;
     }
   it.DELTA = delta;
   return df_;
@@ -113,6 +123,12 @@ void CALCSCF() {
     it.E2 = TRDF(F, df, n);
     GFOCK();
     it.E3 = TRDF(F, df, n);
+    // The energy of the iteration is known here, before DIIS or the
+    // diagonaliser could stop on its Fock matrix with a message of their
+    // own; a NaN would also pass both tests of the cycle, which then saves
+    // NaN orbitals at ITMAX.
+    if (!std::isfinite(0.5 * (it.E2 + it.E3) + ST.CNT.ENUC))
+      frame::ARRESTO("ENERGIA NON FINITA ALL'ITERAZIONE" + rt::fmt_i(it.ITER, 3));
 
     ST.F14->rewind();
     for (int i = 0; i < n; ++i) {
@@ -130,7 +146,13 @@ void CALCSCF() {
     it.EXTRA_FLAG = 1;
     if (s.EXTRA) EXTRAMO();
     const double DF = DENSCF();
-    if (s.SICURA && it.EXTRA_FLAG == 1) WRITE_MOFILE(false);
+    // Before the save and the tests: with a NaN DELTA the density would
+    // look converged.
+    if (!std::isfinite(it.DELTA)) frame::ARRESTO("DELTA NON FINITO ALL'ITERAZIONE" + rt::fmt_i(it.ITER, 3));
+    if (s.SICURA && it.EXTRA_FLAG == 1) {
+      WRITE_MOFILE(false);
+      commit_save();
+    }
     STAMIT(false, DF);
 
     if (s.CONVERGENZA > it.DELTA) {
@@ -147,6 +169,7 @@ void CALCSCF() {
     if (it.ITER >= s.ITMAX) {
       box("|       RAGGIUNTO IL NO. LIMITE DI ITERAZIONI         |");
       WRITE_MOFILE(true);
+      commit_save();
       frame::ARRESTO();
     }
   }

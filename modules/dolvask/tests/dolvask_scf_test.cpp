@@ -3,6 +3,9 @@
 // the accelerations, guesses and stops against the plain cycle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "modules/dolvask/tests/dolvask_test_util.h"
 
 namespace dolvask_test {
@@ -168,20 +171,87 @@ TEST(DolvaskScf, DampedConvergenceContinuesUndamped) {
   EXPECT_TRUE(contains(r.out.substr(p), " : DF= 1.00 ")) << r.out;
 }
 
+// The first nrec records of a unit file, as stored.
+std::vector<std::string> head_records(const Dir& d, const std::string& name, int nrec) {
+  rt::UnitFile f = rt::UnitFile::open(3, (d.path() / name).string(), rt::OpenStatus::Old);
+  std::vector<std::string> v;
+  rt::RecordReader r;
+  while (int(v.size()) < nrec && f.try_read(r)) v.push_back(r.chars(r.remaining()));
+  return v;
+}
+
+// What a stop that saves on purpose leaves: fort.11 replaced, fort.3 as it
+// was with the orbital-count record behind it, every other file as found
+// and nothing else (no temporary, no scratch file).
+void expect_saved(const std::map<std::string, std::string>& before, const Dir& d, const std::vector<int>& orthrec) {
+  const std::map<std::string, std::string> after = d.files();
+  std::vector<std::string> names_before, names_after;
+  for (const auto& [name, bytes] : before) names_before.push_back(name);
+  for (const auto& [name, bytes] : after) names_after.push_back(name);
+  std::vector<std::string> expected = names_before;
+  if (!before.count("fort.11")) {
+    expected.push_back("fort.11");
+    std::sort(expected.begin(), expected.end());
+  }
+  ASSERT_EQ(names_after, expected);
+  for (const auto& [name, bytes] : before) {
+    if (name == "fort.11") continue;
+    if (name == "fort.3") {
+      EXPECT_EQ(after.at(name).substr(0, bytes.size()), bytes);
+      EXPECT_EQ(after.at(name).size(), bytes.size() + 8 + 4 * orthrec.size());
+      continue;
+    }
+    EXPECT_EQ(after.at(name), bytes) << name;
+  }
+  EXPECT_EQ(last_record_i4(d), orthrec);
+}
+
+// The limit falls on iteration 2: fort.11 is the complete file of that
+// iteration, fort.3 has the record a RESTART needs, and the RESTART goes on
+// where the limited run stopped.
 TEST(DolvaskScf, IterationLimitWritesTheWholeMoFileAndStops) {
+  Dir plain;
+  const Integrals I = setup(plain, h2o(), c2v_water());
+  const RunResult p = plain.run("TITOLO\n" + kTight + "\n5\n");
+  ASSERT_EQ(p.status, 0) << p.out;
+  const std::vector<double> path = iteration_energies(p.out);
+  ASSERT_GT(path.size(), 3u);
+
   Dir d;
   setup(d, h2o(), c2v_water());
-  const RunResult r = d.run("TITOLO\nITMAX 1\n\n5\n");
+  d.put("fort.11", "MO DI UN ALTRO RUN");
+  const std::map<std::string, std::string> before = d.files();
+  const RunResult r = d.run("TITOLO\nITMAX 2\n\n5\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(contains(r.out, "\n +-----------------------------------------------------+\n"
                               " |       RAGGIUNTO IL NO. LIMITE DI ITERAZIONI         |\n"
                               " +-----------------------------------------------------+\n" +
                                   kLatin))
       << r.out;
-  EXPECT_EQ(iterations(r.out), 1);
+  EXPECT_EQ(iterations(r.out), 2);
+  expect_saved(before, d, {7, 5, 4, 4, 0, 2, 1});
+
   const MoFile f = read_fort11(d, 7, 7);
   EXPECT_EQ(f.records, 21);
-  EXPECT_EQ(f.fock.size(), 7u);
+  ASSERT_EQ(f.fock.size(), 7u);
+  // The density rows are those of the orbitals, which solve the Roothaan
+  // equations of the Fock rows.
+  for (int i = 0; i < 7; ++i)
+    for (int j = 0; j <= i; ++j) {
+      double dij = 0.0;
+      for (const MoFile::Mo& mo : f.mos)
+        if (mo.label == "OCCUPATO") dij += mo.c[std::size_t(i)] * mo.c[std::size_t(j)];
+      EXPECT_NEAR(f.dens[std::size_t(i)][std::size_t(j)], dij, 1e-12) << i << " " << j;
+    }
+  EXPECT_LT(roothaan_residual(f, I), 1e-10);
+
+  // The first iteration of the RESTART is the third of the plain run.
+  const RunResult again = d.run("TITOLO\n" + kTight + "RESTART\n\n5\n");
+  ASSERT_EQ(again.status, 0) << again.out;
+  const std::vector<double> restarted = iteration_energies(again.out);
+  ASSERT_FALSE(restarted.empty());
+  EXPECT_NEAR(restarted[0], path[2], 1e-10);
+  EXPECT_NEAR(total_energy(again.out), total_energy(p.out), 1e-9);
   EXPECT_FALSE(d.exists("fort.14"));
 }
 
@@ -207,16 +277,11 @@ struct OneFunction {
 };
 
 TEST(DolvaskScf, RisingEnergyStopsAndSicuraKeepsTheLastSave) {
-  struct Case {
-    const char* name;
-    std::string options;
-    int records;  // of fort.11
-  };
-  const Case cases[] = {{"without save", "", 0}, {"SICURA", "SICURA\n", 2}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  {
+    SCOPED_TRACE("without save");
     OneFunction f;
-    const RunResult r = f.d.run("TITOLO\nCONVERGENZA 0\n" + c.options + "\n1\n");
+    const std::map<std::string, std::string> before = f.d.files();
+    const RunResult r = f.d.run("TITOLO\nCONVERGENZA 0\n\n1\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(contains(r.out, " IT.  1 ESCF=       21.0000000000 : DF= 1.00 DELTA=0.000E+00      \n")) << r.out;
     EXPECT_TRUE(contains(r.out, "\n +-----------------------------------------------------+\n"
@@ -224,7 +289,18 @@ TEST(DolvaskScf, RisingEnergyStopsAndSicuraKeepsTheLastSave) {
                                 " +-----------------------------------------------------+\n" +
                                     kLatin))
         << r.out;
-    EXPECT_EQ(read_fort11(f.d, 1, 1).records, c.records);
+    // Nothing was saved: the directory is as the run found it.
+    EXPECT_EQ(f.d.files(), before);
+  }
+  {
+    SCOPED_TRACE("SICURA");
+    OneFunction f;
+    const std::map<std::string, std::string> before = f.d.files();
+    const RunResult r = f.d.run("TITOLO\nCONVERGENZA 0\nSICURA\n\n1\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.out, "ENERGIA OSCILLANTE")) << r.out;
+    expect_saved(before, f.d, {1, 1, 1, 1});
+    EXPECT_EQ(read_fort11(f.d, 1, 1).records, 2);
   }
   // Allowed to rise, the same cycle runs into its iteration limit instead.
   OneFunction f;
@@ -232,6 +308,61 @@ TEST(DolvaskScf, RisingEnergyStopsAndSicuraKeepsTheLastSave) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(iterations(r.out), 3);
   EXPECT_TRUE(contains(r.out, "RAGGIUNTO IL NO. LIMITE DI ITERAZIONI"));
+}
+
+// Two orthonormal functions, h = diag(-5, -4.9), (11|11) = (22|22) = 2,
+// (11|22) = 0.5 and no exchange: the pair that fills one function pushes it
+// above the other, so the cycle flips between them, with electronic
+// energies -8 (the first filled) and -7.8 (the second).  From the guess in
+// the first function the energy rises at iterations 2, 4, ...
+struct FlipFlop {
+  Dir d;
+  FlipFlop() {
+    const Molecule m = h2(1.4);
+    const Group g = c1(2);
+    Integrals I;
+    I.n = 2;
+    I.S = {1.0, 0.0, 0.0, 1.0};
+    I.T = {1.0, 0.0, 0.0, 1.1};
+    I.V = {-6.0, 0.0, 0.0, -6.0};
+    I.ERI.assign(16, 0.0);
+    I.ERI[0] = I.ERI[15] = 2.0;  // (11|11), (22|22)
+    I.ERI[3] = I.ERI[12] = 0.5;  // (11|22), (22|11)
+    write_fort3(d.path(), m, g);
+    write_integrals(d.path(), I, g);
+  }
+};
+
+// A rise after several saves: fort.11 keeps the save of the iteration that
+// rose, the last one, and fort.3 its orbital-count record.
+TEST(DolvaskScf, RisingEnergyAfterSeveralSavesKeepsTheLast) {
+  FlipFlop f;
+  f.d.put("fort.11", "MO DI UN ALTRO RUN");
+  const std::map<std::string, std::string> before = f.d.files();
+  const RunResult r = f.d.run("TITOLO\nSICURA EOSCISTOP 3\n\n1\n");
+  EXPECT_EQ(r.status, 1);
+  const double enuc = 1.0 / 1.4;
+  const std::vector<double> e = iteration_energies(r.out);
+  ASSERT_EQ(e.size(), 4u) << r.out;
+  for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(e[k], (k % 2 ? -7.8 : -8.0) + enuc, 1e-10) << k;
+  EXPECT_TRUE(contains(r.out, "ENERGIA OSCILLANTE")) << r.out;
+  expect_saved(before, f.d, {2, 1, 1, 2});
+  const MoFile m = read_fort11(f.d, 2, 2);
+  EXPECT_EQ(m.records, 4);
+  // The fourth iteration's Fock matrix fills the first function again.
+  EXPECT_NEAR(m.dens[0][0], 1.0, 1e-12);
+  EXPECT_NEAR(m.dens[1][1], 0.0, 1e-12);
+
+  // The same records as the first part of the whole file that an
+  // iteration limit at 4 writes, and not those of the third iteration.
+  for (int limit : {4, 3}) {
+    FlipFlop g;
+    const RunResult l = g.d.run("TITOLO\nSICURA EOSCISTOP 99 ITMAX " + std::to_string(limit) + "\n\n1\n");
+    EXPECT_EQ(l.status, 1);
+    ASSERT_EQ(read_fort11(g.d, 2, 2).records, 6);
+    if (limit == 4) EXPECT_EQ(head_records(g.d, "fort.11", 4), head_records(f.d, "fort.11", 4));
+    else EXPECT_NE(head_records(g.d, "fort.11", 4), head_records(f.d, "fort.11", 4));
+  }
 }
 
 TEST(DolvaskScf, RestartStartsFromTheConvergedOrbitals) {
