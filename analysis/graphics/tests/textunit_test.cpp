@@ -1,0 +1,67 @@
+#include "analysis/graphics/textunit.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "analysis/graphics/tests/graphics_support.h"
+#include "runtime/protect.h"
+#include "testsupport/capture_stop.h"
+
+namespace {
+
+using graphics_test::InDir;
+using graphics_test::text_of;
+namespace g = karvo::graphics;
+
+TEST(TextUnit, OlderFileIsReplacedOnlyAtTheNormalClose) {
+  InDir d;
+  graphics_test::fs::create_directory("out");
+  {
+    std::FILE* f = std::fopen("out/old.3d", "w");
+    std::fputs("older\n", f);
+    std::fclose(f);
+  }
+  g::open_text_unit(7, "out/old.3d");
+  g::write_text_line(7, "new line");
+  // Written under the temporary name of the same directory meanwhile.
+  const std::string temp = "out/.karvo." + std::to_string(::getpid()) + ".old.3d";
+  EXPECT_EQ(karvo::rt::temporary_path("out/old.3d"), temp);
+  EXPECT_TRUE(graphics_test::fs::exists(temp));
+  EXPECT_EQ(text_of("out/old.3d"), "older\n");
+  EXPECT_EQ(g::text_unit_name(7), "out/old.3d");
+  g::close_text_unit(7);
+  EXPECT_EQ(text_of("out/old.3d"), "new line\n");
+  EXPECT_FALSE(graphics_test::fs::exists(temp));
+  EXPECT_FALSE(g::text_unit_open(7));
+}
+
+TEST(TextUnit, ARunThatStopsLeavesTheDirectoryAsItWas) {
+  InDir d;
+  {
+    std::FILE* f = std::fopen("ZOV.3d", "w");
+    std::fputs("older\n", f);
+    std::fclose(f);
+  }
+  const auto r = karvo::test::capture_stop([] {
+    g::TextUnitScope scope;
+    g::open_text_unit(7, "ZOV.3d");
+    g::open_text_unit(8, "other.3d");
+    g::write_text_line(7, "half a drawing");
+    karvo::rt::stop(1);
+  });
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(text_of("ZOV.3d"), "older\n");
+  EXPECT_EQ(d.entries(), std::vector<std::string>{"ZOV.3d"});
+}
+
+TEST(TextUnit, AFileThatCannotBeMadeStops) {
+  InDir d;
+  const auto r = karvo::test::capture_stop([] { g::open_text_unit(7, "no/such/dir/x.3d"); });
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("no/such/dir/x.3d"), std::string::npos);
+  EXPECT_FALSE(g::text_unit_open(7));
+}
+
+}  // namespace
