@@ -72,9 +72,10 @@ void MODMOL3D(const std::vector<std::string>& SYM, const double* XYZ, int N, dou
     if (BOHR) sphere[i] /= bohr;
   }
 
+  const bool every_sphere = SEL1 == 0 || SEL2 == 0;
   int spheres = 0;
   for (int i = 1; i <= N; ++i) {
-    if (SEL1 * SEL2 != 0 && i != SEL1 && i != SEL2) continue;
+    if (!every_sphere && i != SEL1 && i != SEL2) continue;
     if (row[i - 1] < 0) continue;
     const double* p = XYZ + 3 * (i - 1);
     PRIM3D(p[0], p[1], p[2], ATOM_CODE_TABLE[row[i - 1]].code, sphere[i - 1]);

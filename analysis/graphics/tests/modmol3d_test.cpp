@@ -105,6 +105,9 @@ TEST(Modmol3d, SymbolsLeftOutOrUnmatched) {
       EXPECT_EQ(m.lines, std::vector<std::string>{sphere(0.5, 0, 0, c.code, double(c.radius) * 0.5)}) << c.sym;
     }
   }
+  // Coordinates in bohr: the radius in bohr.
+  EXPECT_EQ(draw({"CL"}, {0.5, 0, 0}, -0.5, true, true).lines,
+            std::vector<std::string>{sphere(0.5, 0, 0, 33, double(0.99f) * 0.5 / kBohr)});
   // An atom left out or unmatched takes part in no bond.
   for (const char* other : {"Cl", "X", "H"}) {
     const Drawn m = draw({"C", other}, {0, 0, 0, 2.0, 0, 0}, 0.2, false, true);
