@@ -223,14 +223,21 @@ TEST(DolvaskInput, FilesThatMustExist) {
 }
 
 TEST(DolvaskInput, WorkAreasTooSmall) {
+  // 3 N^2 + 7 N + 1 and N + 1 + NSUBBLK + N NOPS for a chain of N = 512
+  // hydrogen atoms in C1: both areas of the smallest size fall short.  The
+  // check comes before the integrals are read.
   Dir d;
-  setup(d, h2o(), c2v_water());
-  const RunResult r = d.run("TITOLO\n\n5\n", "-memr 0 -MEMI 0");
+  Molecule big;
+  for (int a = 0; a < 512; ++a) {
+    big.atoms.push_back({"H" + std::to_string(a + 1), 0.0, 0.0, 1.4 * a, 1.0});
+    big.fns.push_back(make_fn(a, big.atoms.back(), {0, 0, 0}, kH_exp, kH_c));
+  }
+  write_fort3(d.path(), big, c1(512));
+  std::ofstream(d.path() / "fort.4");
+  const RunResult r = d.run("TITOLO\n\n256\n", "-memr 1 -MEMI 1");
   EXPECT_EQ(r.status, 1);
-  // 3 N^2 + 7 N + 1 and N + 1 + NSUBBLK + N NOPS for N = 7, four blocks and
-  // four operations.
-  EXPECT_TRUE(ends_with(r.out, "\n LPOINT REQUESTED      197 REAL*8  AVAILABLE        0\n"
-                               "\n LPOINT REQUESTED       40 INTEGER AVAILABLE        0\n" +
+  EXPECT_TRUE(ends_with(r.out, "\n LPOINT REQUESTED   790017 REAL*8  AVAILABLE     1024\n"
+                               "\n LPOINT REQUESTED     1026 INTEGER AVAILABLE     1024\n" +
                                    kLatin))
       << r.out;
   // The extrapolation needs 5 NOCC columns from the start of COEF: a chain of

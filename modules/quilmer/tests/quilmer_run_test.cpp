@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -395,11 +396,18 @@ TEST_F(QuilmerRun, PrintedFirstOrderMatricesAreThoseOfTheFiles) {
   for (int j = 0; j < 13; ++j) EXPECT_NEAR(printed[std::size_t(j)], rec.r8(), 5e-7) << j;
 }
 
+// Water in 6-31G*, 19 functions, needs more than the smallest real area
+// (1024 words); the stop leaves the directory as it was.
 TEST_F(QuilmerRun, WorkAreaTooSmallStopsAtTheLayout) {
-  const RunResult r = quilmer("", "", "-memr 0");
+  Dir d;
+  Chain c;
+  ASSERT_TRUE(prepare(d, c, teskaro_deck("", "C2V", "O1 0 0 0.22\nPOPLE 6-31G*\nH1 0 1.43 -0.88\nPOPLE 6-31G*\n"), 5));
+  const std::map<std::string, std::string> before = d.files();
+  const RunResult r = d.run("QUILMER", quilmer_deck(""), "-memr 1");
   EXPECT_TRUE(stopped(r)) << r.out;
   EXPECT_TRUE(contains(r.out, "\n LPOINT  REQUESTED")) << r.out;
-  EXPECT_TRUE(contains(r.out, " REAL*8  AVAILABLE        0\n")) << r.out;
+  EXPECT_TRUE(contains(r.out, " REAL*8  AVAILABLE     1024\n")) << r.out;
+  EXPECT_EQ(d.files(), before);
 }
 
 }  // namespace
