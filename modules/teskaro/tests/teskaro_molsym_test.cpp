@@ -4,6 +4,11 @@
 // table, in the reader and in the module programs that use it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +18,14 @@
 #include "runtime/stop.h"
 #include "testsupport/capture_stop.h"
 #include "teskaro_test_util.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KARVO_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KARVO_ASAN 1
+#endif
+#endif
 
 using namespace teskaro_test;
 
@@ -223,6 +236,79 @@ TEST(MolsymReader, HeaderCountsPastTheFileAreRefused) {
     EXPECT_EQ(r.code, 1) << nops << " " << nbasis;
     EXPECT_TRUE(contains(r.out, " MOLSYM: ") && contains(r.out, "ECCEDE IL RECORD DI")) << r.out;
   }
+}
+
+// Counts that the records do hold may still need more memory than there is:
+// the reader stops naming the file and the counts.  The operation count is
+// 60 million and its record, sparse on disk, holds them; the reader runs in
+// a child whose address space has 64 MB to spare.
+TEST(MolsymReader, TablesThatDoNotFitStopNamingTheCounts) {
+#ifdef KARVO_ASAN
+  GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+#endif
+  Dir d;
+  ASSERT_EQ(d.run(kDecks[0]).status, 0);
+  auto recs = records(d.file("fort.3"));
+  fr::MOLHEAD h;
+  {
+    rt::UnitFile u = rt::UnitFile::open(3, d.file("fort.3"), rt::OpenStatus::Old);
+    fr::READ_MOLHEAD(u, h);
+  }
+  const int32_t nops = 60000000;
+  std::memcpy(recs[0].data() + 4, &nops, 4);
+  const std::size_t s2 = 1 + std::size_t(h.NATOM + h.NPRIM + h.NBASIS) + 1;
+  {
+    std::FILE* f = std::fopen(d.file("fort.3").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    auto marker = [&](int32_t n) { std::fwrite(&n, 4, 1, f); };
+    for (std::size_t k = 0; k < s2; ++k) {
+      marker(int32_t(recs[k].size()));
+      std::fwrite(recs[k].data(), 1, recs[k].size(), f);
+      marker(int32_t(recs[k].size()));
+    }
+    marker(4 * nops);
+    std::fseek(f, 4L * nops, SEEK_CUR);
+    marker(4 * nops);
+    std::fclose(f);
+  }
+  long pages = 0;
+  {
+    std::ifstream statm("/proc/self/statm");
+    statm >> pages;
+  }
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open(d.file("child.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 1);
+    const rlim_t room = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(64) << 20);
+    const rlimit lim{room, room};
+    if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(125);
+    int code = 0;
+    try {
+      rt::UnitFile u = rt::UnitFile::open(3, d.file("fort.3"), rt::OpenStatus::Old);
+      fr::MOLHEAD hh;
+      fr::SEEK_MOLSYM(u, hh);
+      fr::MOLSYM sym;
+      fr::READ_MOLSYM(u, hh.NOPS, hh.NBASIS, sym);
+    } catch (const rt::Stop& st) {
+      code = st.code();
+    } catch (const std::bad_alloc&) {
+      code = 99;
+    }
+    std::fflush(stdout);
+    _exit(code);
+  }
+  int st = 0;
+  waitpid(pid, &st, 0);
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 1);
+  std::ifstream in(d.file("child.out"));
+  std::stringstream out;
+  out << in.rdbuf();
+  EXPECT_TRUE(contains(out.str(), " MOLSYM: MEMORIA INSUFFICIENTE PER LE TABELLE DI SIMMETRIA, NOPS = 60000000, NBASIS = " +
+                                      std::to_string(h.NBASIS) + " (FILE " + d.file("fort.3") + ")\n"))
+      << out.str();
 }
 
 // The programs that read the section stop on the same counts with the
