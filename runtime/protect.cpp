@@ -1,6 +1,8 @@
 #include "runtime/protect.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,7 +63,35 @@ void re_enrol(Protected* from, Protected* to) noexcept {
     if (p == from) p = to;
 }
 
+// Temporaries of the same file left by processes that no longer run (a
+// killed run): removed, so that a directory does not fill up with copies of
+// large files.  A leftover whose process id now belongs to another process is
+// only passed over.
+void remove_leftovers(const std::string& temp) {
+  const std::size_t slash = temp.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string(".") : temp.substr(0, slash);
+  const std::string prefix = ".karvo.";
+  const std::string own = temp.substr(slash == std::string::npos ? 0 : slash + 1);
+  const std::string tail = own.substr(own.find('.', prefix.size()));  // ".<name>"
+  DIR* d = ::opendir(dir.empty() ? "/" : dir.c_str());
+  if (!d) return;
+  std::vector<std::string> dead;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string n = e->d_name;
+    if (n.size() <= prefix.size() + tail.size() || n.compare(0, prefix.size(), prefix) != 0 ||
+        n.compare(n.size() - tail.size(), tail.size(), tail) != 0 || n == own)
+      continue;
+    const std::string id = n.substr(prefix.size(), n.size() - prefix.size() - tail.size());
+    if (id.empty() || id.size() > 9 || id.find_first_not_of("0123456789") != std::string::npos) continue;
+    const long pid = std::stol(id);
+    if (pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH) dead.push_back(n);
+  }
+  ::closedir(d);
+  for (const std::string& n : dead) ::unlink((dir + "/" + n).c_str());
+}
+
 int create_temporary(const std::string& temp, mode_t mode) {
+  remove_leftovers(temp);
   const int flags = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC;
   int fd = ::open(temp.c_str(), flags, mode);
   if (fd < 0 && errno == EEXIST) {

@@ -5,7 +5,7 @@
 // stop (abort_protected) removes every temporary, so each file is left as
 // the run found it.  A temporary that survives a killed run is never taken
 // for one of the suite's files: the hidden prefix and the process id keep it
-// apart, and later runs ignore it.
+// apart.  The next run that opens the file removes it (remove_leftovers).
 //
 // Unit files (runtime/unitfile.h) do this by themselves; ProtectedPath is the
 // same thing for a file that a program writes with a stream of its own (text
@@ -38,6 +38,9 @@ void enrol(Protected* p);
 void unenrol(Protected* p) noexcept;
 void re_enrol(Protected* from, Protected* to) noexcept;
 int create_temporary(const std::string& temp, mode_t mode);
+// Removes the temporaries of temp's file that processes no longer running
+// left beside it; create_temporary does this first.
+void remove_leftovers(const std::string& temp);
 // Copies bytes [from, to) of in to the same offsets of out; false on failure.
 bool copy_range(int in, int out, off_t from, off_t to);
 }  // namespace detail

@@ -225,6 +225,7 @@ UnitFile UnitFile::open(int unit, const std::string& name, OpenStatus st) {
         std::free(real);
       }
   }
+  if (st != OpenStatus::Scratch) detail::remove_leftovers(temporary_path(f.target_));
   auto make_temporary = [&] {
     f.temp_ = temporary_path(f.target_);
     fd = detail::create_temporary(f.temp_, found ? mode_t(f.perm_) : 0666);

@@ -117,21 +117,30 @@ std::string group_line() {
 }
 
 // The INTEGRAL_FILE pieces: fort.4, or fort.61 to fort.(60 + BIFILES).  A
-// restart reads what an earlier run wrote, so the pieces must exist.
+// restart reads what an earlier run wrote, so the pieces must exist; it only
+// goes on after their records, so they are extended in place rather than
+// copied (a failed restart cuts them back).
 void open_integral_files(frame::Frame& fr, TESKARO_SETTINGS& s) {
   const bool old = s.RESTART > 0 && s.NOINT <= 0;
+  const frame::UnitSpec piece{.must_exist = old, .extend_in_place = old};
   if (s.BIFILES == 1) {
-    fr.open_unit({4, old, frame::AtEnd::Keep, false});
+    frame::UnitSpec u = piece;
+    u.unit = 4;
+    fr.open_unit(u);
     s.INTUNIT = 4;
     return;
   }
-  for (int k = 1; k <= s.BIFILES; ++k) fr.open_unit({60 + k, old, frame::AtEnd::Keep, false});
+  for (int k = 1; k <= s.BIFILES; ++k) {
+    frame::UnitSpec u = piece;
+    u.unit = 60 + k;
+    fr.open_unit(u);
+  }
   s.INTUNIT = 61;
 }
 
 }  // namespace
 
-void TESKARO_DRV(frame::Frame& fr) {
+void TESKARO_MOLECULE(frame::Frame& fr) {
   frame::LineReader& r = rd();
   r.LEGLIN("LINEA DEL TITOLO");
   out("\n " + r.LINE + "\n");
@@ -219,12 +228,21 @@ void TESKARO_DRV(frame::Frame& fr) {
   FORM(fa, mol, st.form);
 
   open_integral_files(fr, s);
-  if (s.NOINT > 0) return;
+}
+
+void TESKARO_DRV(frame::Frame& fr) {
+  TESKARO_MOLECULE(fr);
+  if (SETTINGS.NOINT > 0) return;
+  TESKARO_STATE& st = STATE;
+  const int64_t nb = st.NBASIS, nops = st.pg.NOPS;
+  // The image tables where LISTA2 laid them out.
+  const int64_t bfmap_at = 14 * int64_t(MAXBAS) + 1;
+  const int64_t atmap_at = bfmap_at + nops * nb;
   IntdrvArgs ia;
-  ia.NBASIS = bas.NBASIS;
-  ia.NOPS = pg.NOPS;
-  ia.NATOM = cen.NATOM;
-  ia.NPRIM = bas.NPRIM;
+  ia.NBASIS = st.NBASIS;
+  ia.NOPS = st.pg.NOPS;
+  ia.NATOM = st.NATOM;
+  ia.NPRIM = st.NPRIM;
   ia.bfmap_at = bfmap_at;
   ia.repmap_at = atmap_at;
   // The five basis tables right after the two image tables; what lay there

@@ -40,6 +40,9 @@ struct TESKARO_STATE {
 };
 extern TESKARO_STATE STATE;
 
+// The deck and the molecule file: everything before the integrals, with the
+// integral files opened.  TESKARO_DRV is this and then, unless NOINT, INTDRV.
+void TESKARO_MOLECULE(frame::Frame& fr);
 void TESKARO_DRV(frame::Frame& fr);
 
 }  // namespace karvo::teskaro

@@ -3,6 +3,7 @@
 // opened, and for files extended in place.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -355,4 +356,29 @@ TEST_F(ProtectTest, EveryFatalStopThroughRunMainRestores) {
     held.abort();
     abort_protected();
   }
+}
+
+// What a killed run leaves: its temporaries, under its own process id.  The
+// next run that opens the same file removes them; the temporaries of a
+// process that still runs, and names that only look alike, stay.
+TEST_F(ProtectTest, LeftoversOfDeadProcessesGoAtTheNextOpen) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const std::string dead = std::to_string(child), alive = std::to_string(::getppid());
+  const std::string before = make_file(2);
+  const std::vector<std::string> stay = {".karvo." + alive + ".fort.4", ".karvo." + dead + ".fort.44",
+                                         ".karvo.x1.fort.4", "karvo." + dead + ".fort.4"};
+  for (const std::string& n : stay) std::ofstream(n) << "x";
+  for (bool write : {false, true}) {
+    SCOPED_TRACE(write ? "written" : "only read");
+    std::ofstream(".karvo." + dead + ".fort.4") << "left by a killed run";
+    UnitFile f = UnitFile::open(4, OpenStatus::Old);
+    EXPECT_FALSE(fs::exists(".karvo." + dead + ".fort.4"));
+    if (write) f.write(RecordWriter().i4(3));
+    f.close();
+    for (const std::string& n : stay) EXPECT_TRUE(fs::exists(n)) << n;
+  }
+  EXPECT_EQ(records_of("fort.4"), std::vector<int>{3});
 }

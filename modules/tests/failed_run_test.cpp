@@ -1,0 +1,361 @@
+// A failed run loses nothing: a complete chain directory (molecule file,
+// integrals, orbitals, operators, response files, a checkpoint), one program
+// run with one mistake, and every file of the directory compared before and
+// after.  Also what a run killed halfway leaves, and what the next run does
+// with it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "modules/dolvask/tests/fchk_runs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using karvo::dolvask::fchk_test::fixture;
+using karvo::dolvask::fchk_test::RunDir;
+using karvo::dolvask::fchk_test::teskaro_deck;
+using karvo::test::ProgramRun;
+
+const std::string kLatin = "\n MISER, MISER!\n MODO NIGER\n ET USTUS FORTITER\n";
+
+const std::string kDolvask = "ACQUA\n\n5\n";
+const std::string kPormeld =
+    "ACQUA\n\n"
+    "MOMENTO-ANGOLARE SALVA\nMOMENTO-LINEARE SALVA\nRXL SALVA\nRL SALVA\nG SALVA\nRP SALVA\n"
+    "CAMPO-MAGNETICO SALVA TUTTI\nRM SALVA TUTTI\nSUSCETTIVITA'-DIAMAGNETICA\n\n";
+const std::string kQuilmer = "ACQUA\nCONVERGENZA 1.0E-8 ITMAX 200\n\n";
+
+// What a directory holds: each entry with its kind and, for a file, its
+// bytes (a directory's entries are listed by name).
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> all;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name == "stdin.txt" || name == "stdout.txt" || name == "stderr.txt") continue;
+    if (e.is_directory()) {
+      std::string inside = "directory:";
+      for (const auto& f : fs::directory_iterator(e.path())) inside += " " + f.path().filename().string();
+      all[name] = inside;
+      continue;
+    }
+    std::ifstream in(e.path(), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    all[name] = ss.str();
+  }
+  return all;
+}
+
+// Names that differ between two snapshots: changed, made (+) or gone (-).
+std::string differences(const std::map<std::string, std::string>& before,
+                        const std::map<std::string, std::string>& after) {
+  std::string names;
+  for (const auto& [name, bytes] : before) {
+    const auto it = after.find(name);
+    if (it == after.end()) names += " -" + name;
+    else if (it->second != bytes) names += " " + name;
+  }
+  for (const auto& [name, bytes] : after)
+    if (!before.count(name)) names += " +" + name;
+  return names;
+}
+
+void put_nan(const fs::path& file, std::uintmax_t offset) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
+  f.seekp(std::streamoff(offset));
+  f.write(reinterpret_cast<const char*>(&nan), sizeof nan);
+}
+
+bool contains(const std::string& s, const std::string& what) { return s.find(what) != std::string::npos; }
+
+// The chain of the water checkpoint's molecule and basis, run once.
+class FailedRun : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    chain_ = new RunDir;
+    chain_->put("water.fchk", fixture("h2o_631gs.fchk").text);
+    const std::pair<const char*, std::string> steps[] = {{"TESKARO", deck()},
+                                                          {"DOLVASK", kDolvask},
+                                                          {"PORMELD", kPormeld},
+                                                          {"QUILMER", kQuilmer}};
+    for (const auto& [program, input] : steps) {
+      const ProgramRun r = chain_->run(program, input);
+      ASSERT_EQ(r.status, 0) << program << "\n" << r.out;
+    }
+    for (const char* f : {"fort.3", "fort.4", "fort.11", "fort.20", "fort.23", "fort.28"})
+      ASSERT_TRUE(chain_->exists(f)) << f;
+  }
+  static void TearDownTestSuite() {
+    delete chain_;
+    chain_ = nullptr;
+  }
+  static std::string deck() { return teskaro_deck(fixture("h2o_631gs.fchk"), {1, -2, 3}); }
+  // A fresh copy of the chain's directory.
+  static void copy_chain(const RunDir& d) {
+    for (const auto& e : fs::directory_iterator(chain_->path())) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("std", 0) != 0) fs::copy_file(e.path(), d.path() / name);
+    }
+  }
+  static RunDir* chain_;
+};
+RunDir* FailedRun::chain_ = nullptr;
+
+struct Mistake {
+  const char* what;
+  const char* program;
+  std::string input;
+  std::function<void(const fs::path&)> make;  // the mistake, in the copied directory
+  std::string cause;                          // the message names it
+};
+
+// Each mistake: exit 1, the message, no normal end, and the directory as
+// the run found it - no file changed, made (temporary or scratch) or gone.
+TEST_F(FailedRun, NothingChanges) {
+  auto truncate4 = [](const fs::path& d) { fs::resize_file(d / "fort.4", fs::file_size(d / "fort.4") / 2); };
+  auto dir4 = [](const fs::path& d) {
+    fs::remove(d / "fort.4");
+    fs::create_directory(d / "fort.4");
+  };
+  // fort.11: marker, energy and label, then the first coefficient of the
+  // first orbital.  fort.3: marker, group name and four counts, then the
+  // nuclear repulsion.
+  auto nan11 = [](const fs::path& d) { put_nan(d / "fort.11", 4 + 8 + 8); };
+  auto nan3 = [](const fs::path& d) { put_nan(d / "fort.3", 4 + 4 + 16); };
+  auto nan_fchk = [](const fs::path& d) {
+    std::string t = fixture("h2o_631gs.fchk").text;
+    const std::size_t head = t.find("\nAlpha MO coefficients");
+    ASSERT_NE(head, std::string::npos);
+    t.replace(t.find('\n', head + 1) + 1, 16, std::string(13, ' ') + "NaN");
+    std::ofstream(d / "water.fchk", std::ios::binary) << t;
+  };
+  std::string misspelt = kPormeld;
+  misspelt.replace(misspelt.find("RXL SALVA"), 9, "RXK SALVA");
+  const Mistake cases[] = {
+      {"misspelt property line", "PORMELD", misspelt, nullptr, "OPERATORE NON DISPONIBILE:\n RXK SALVA"},
+      {"truncated fort.4, DOLVASK", "DOLVASK", kDolvask, truncate4, "fort.4: file ends inside a record"},
+      {"truncated fort.4, QUILMER", "QUILMER", kQuilmer, truncate4, "fort.4: file ends inside a record"},
+      {"fort.4 a directory, TESKARO", "TESKARO", deck(), dir4, "fort.4: is a directory"},
+      {"fort.4 a directory, DOLVASK", "DOLVASK", kDolvask, dir4, "fort.4: is a directory"},
+      {"NaN orbitals in fort.11, QUILMER", "QUILMER", kQuilmer, nan11, "VALORE NON FINITO: MATRICE DENSITA'"},
+      {"NaN orbitals in fort.11, PORMELD", "PORMELD", kPormeld, nan11, "VALORE NON FINITO: MOMENTO ANGOLARE X"},
+      {"NaN nuclear repulsion in fort.3", "DOLVASK", kDolvask, nan3, "NON FINITA ALL'ITERAZIONE  1"},
+      {"NaN coefficient of the checkpoint, GAUMOS", "DOLVASK", "ACQUA\nGAUMOS water.fchk X-YZ\n\n5\n", nan_fchk,
+       "VALORE NON FINITO: COEFFICIENTE    1 DELL'ORBITALE    1"},
+      {"QUILMER stopped at ITMAX 1 without SICURA", "QUILMER", "ACQUA\nITMAX 1\n\n", nullptr,
+       "LA DENSITA' NON CONVERGE"},
+  };
+  for (const Mistake& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunDir d;
+    copy_chain(d);
+    if (c.make) c.make(d.path());
+    const auto before = snapshot(d.path());
+    const ProgramRun r = d.run(c.program, c.input);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(contains(r.out, c.cause)) << r.out;
+    EXPECT_FALSE(contains(r.out, "CONCLUSIONE NORMALE")) << r.out;
+    EXPECT_EQ(differences(before, snapshot(d.path())), "");
+  }
+}
+
+// FNV-1a, 64 bits.
+uint64_t digest(const std::string& bytes) {
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+// The chain's files as the programs wrote them before their output went
+// through temporaries: the same four runs by the programs built from commit
+// 826cd20, digests by digest() above (modules/tests/chain_digests.sh makes
+// them).  Each program run again on its own files writes them again byte for
+// byte, and leaves nothing else.
+TEST_F(FailedRun, NormalRunsWriteTheSameBytes) {
+  const std::map<std::string, uint64_t> before_protection = {
+      {"fort.3", 0xc366fd0ee1b627e0ull},  {"fort.4", 0x777058962eca5c2bull},  {"fort.11", 0xd9354f4b7f13499eull},
+      {"fort.20", 0x01362a98e4f14c82ull}, {"fort.23", 0x4c5152c15255d8b0ull}, {"fort.28", 0xbf8661cec5471866ull},
+  };
+  const auto chain = snapshot(chain_->path());
+  for (const auto& [name, h] : before_protection) EXPECT_EQ(digest(chain.at(name)), h) << name;
+  const std::pair<const char*, std::string> again[] = {
+      {"DOLVASK", kDolvask}, {"PORMELD", kPormeld}, {"QUILMER", kQuilmer}};
+  for (const auto& [program, input] : again) {
+    SCOPED_TRACE(program);
+    RunDir d;
+    copy_chain(d);
+    const ProgramRun r = d.run(program, input);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(differences(chain, snapshot(d.path())), "");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// SIGKILL halfway.
+
+// Ethylene in C1: 100 records of integrals, long enough to be caught at work.
+std::string ethylene(const std::string& options) {
+  std::string deck = "ETILENE\n" + (options.empty() ? "" : options + "\n") + "\nC1\n";
+  for (const char* c : {"C1 0 0 1.26", "C2 0 0 -1.26", "H1 0 1.74 2.33", "H2 0 -1.74 2.33", "H3 0 1.74 -2.33",
+                        "H4 0 -1.74 -2.33"})
+    deck += std::string(c) + "\nPOPLE 6-31G*\n";
+  return deck + "\n";
+}
+
+// Starts program in d and kills it with SIGKILL once the file `watch`
+// ("PID" standing for the process id) holds more than `above` bytes (-1:
+// once it exists).  The program is held with SIGSTOP first, and must still
+// be running with the file there; false when it got past that point.
+bool kill_halfway(const RunDir& d, const char* program, const std::string& input, std::string watch,
+                  std::intmax_t above, pid_t& pid) {
+  d.put("stdin.txt", input);
+  pid = ::fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    if (::chdir(d.path().c_str()) != 0 || !std::freopen("stdin.txt", "r", stdin) ||
+        !std::freopen("stdout.txt", "w", stdout))
+      ::_exit(127);
+    const std::string exe = std::string(KARVO_BIN_DIR) + "/" + program;
+    ::execl(exe.c_str(), program, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  if (const std::size_t at = watch.find("PID"); at != std::string::npos)
+    watch.replace(at, 3, std::to_string(pid));
+  const std::string path = d.file(watch);
+  auto seen = [&] {
+    struct stat sb;
+    return ::stat(path.c_str(), &sb) == 0 && std::intmax_t(sb.st_size) > above;
+  };
+  int st = 0;
+  while (!seen())
+    if (::waitpid(pid, &st, WNOHANG) == pid) return false;
+  ::kill(pid, SIGSTOP);
+  if (::waitpid(pid, &st, WUNTRACED) != pid || !WIFSTOPPED(st)) return false;
+  const bool halfway = seen();
+  ::kill(pid, SIGKILL);
+  return ::waitpid(pid, &st, 0) == pid && WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL && halfway;
+}
+
+bool kill_halfway_retrying(const RunDir& d, const char* program, const std::string& input, const std::string& watch,
+                           std::intmax_t above, pid_t& pid) {
+  // A run that got past the point before it was held is tried again.
+  for (int attempt = 0; attempt < 5; ++attempt)
+    if (kill_halfway(d, program, input, watch, above, pid)) return true;
+  return false;
+}
+
+// Entries that are neither in `before` nor a temporary of process pid.
+std::string strangers(const std::map<std::string, std::string>& before, const std::map<std::string, std::string>& after,
+                      pid_t pid) {
+  const std::string mine = ".karvo." + std::to_string(pid) + ".";
+  std::string names;
+  for (const auto& [name, bytes] : after)
+    if (!before.count(name) && name.rfind(mine, 0) != 0) names += " " + name;
+  return names;
+}
+
+std::string temporaries(const fs::path& dir) {
+  std::string names;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().rfind(".karvo.", 0) == 0) names += " " + e.path().filename().string();
+  return names;
+}
+
+class KilledRun : public FailedRun {
+ protected:
+  // TESKARO's files of one pass over ethylene.
+  static void SetUpTestSuite() {
+    FailedRun::SetUpTestSuite();
+    one_pass_ = new RunDir;
+    const ProgramRun r = one_pass_->run("TESKARO", ethylene(""));
+    ASSERT_EQ(r.status, 0) << r.out;
+  }
+  static void TearDownTestSuite() {
+    delete one_pass_;
+    one_pass_ = nullptr;
+    FailedRun::TearDownTestSuite();
+  }
+  static RunDir* one_pass_;
+};
+RunDir* KilledRun::one_pass_ = nullptr;
+
+// Killed while it writes over a complete directory: every old file is still
+// there as it was, beside at most the dead run's temporaries.  The next run
+// removes those and ends as one that was never interrupted.
+TEST_F(KilledRun, LeavesTheOldFilesAndAtMostItsTemporaries) {
+  struct Case {
+    const char* program;
+    std::string input;
+    const char* watch;
+    std::intmax_t above;
+    const char* output;  // compared, after the next run, with an uninterrupted run's
+  };
+  const Case cases[] = {
+      {"TESKARO", ethylene(""), ".karvo.PID.fort.4", 1 << 20, "fort.4"},
+      {"PORMELD", kPormeld, ".karvo.PID.fort.20", -1, "fort.20"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    RunDir d;
+    copy_chain(d);
+    const auto before = snapshot(d.path());
+    pid_t pid = 0;
+    ASSERT_TRUE(kill_halfway_retrying(d, c.program, c.input, c.watch, c.above, pid));
+    const auto after = snapshot(d.path());
+    for (const auto& [name, bytes] : before) {
+      ASSERT_TRUE(after.count(name)) << name;
+      EXPECT_TRUE(after.at(name) == bytes) << name;
+    }
+    EXPECT_EQ(strangers(before, after, pid), "");
+    EXPECT_NE(temporaries(d.path()), "");
+    const ProgramRun r = d.run(c.program, c.input);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(temporaries(d.path()), "");
+    const RunDir& clean = std::string(c.program) == "TESKARO" ? *one_pass_ : *chain_;
+    EXPECT_TRUE(snapshot(d.path()).at(c.output) == snapshot(clean.path()).at(c.output));
+  }
+}
+
+// A RESTART extends fort.4 in place: killed, it may leave records beyond
+// the old ones, never fewer bytes or other bytes below them.  A RESTART with
+// the same count passes over them and overwrites them: the file of one pass.
+TEST_F(KilledRun, RestartLeavesRecordsThatTheNextRestartOverwrites) {
+  RunDir d;
+  ASSERT_EQ(d.run("TESKARO", ethylene("MAXREC 40")).status, 0);
+  const auto before = snapshot(d.path());
+  const std::string old4 = before.at("fort.4");
+  pid_t pid = 0;
+  ASSERT_TRUE(kill_halfway_retrying(d, "TESKARO", ethylene("RESTART 40"), "fort.4",
+                                    std::intmax_t(old4.size()) + (1 << 20), pid));
+  const auto after = snapshot(d.path());
+  EXPECT_TRUE(after.at("fort.3") == before.at("fort.3"));
+  const std::string& killed4 = after.at("fort.4");
+  ASSERT_GT(killed4.size(), old4.size());
+  EXPECT_TRUE(killed4.compare(0, old4.size(), old4) == 0);
+  EXPECT_EQ(strangers(before, after, pid), "");
+  const ProgramRun r = d.run("TESKARO", ethylene("RESTART 40"));
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(temporaries(d.path()), "");
+  const auto done = snapshot(d.path()), one = snapshot(one_pass_->path());
+  EXPECT_TRUE(done.at("fort.4") == one.at("fort.4"));
+  EXPECT_TRUE(done.at("fort.3") == one.at("fort.3"));
+}
+
+}  // namespace
