@@ -264,10 +264,12 @@ FCHK_DATA READ_FCHK(const std::string& name, int nmo, int nbasis, FCHKMEM_MARKS&
   }
   d.SHXYZ = real_section(name, K_SHXYZ, marks);
   {
+    // Only printed, so a checkpoint without it goes on (psi4 writes none):
+    // the search's EOF line says so, and no other energy stands in for it.
     Opening f(name);
     int iv = 0;
-    if (!FCHKKEY(f.in, K_ESCF, d.ESCF, iv)) frame::ARRESTO();
-    put(rt::ff("(1X,A,1X,F20.10)", "SCF Energy", d.ESCF));
+    d.HAS_ESCF = FCHKKEY(f.in, K_ESCF, d.ESCF, iv);
+    if (d.HAS_ESCF) put(rt::ff("(1X,A,1X,F20.10)", "SCF Energy", d.ESCF));
   }
   d.EORB = real_section(name, K_EORB, marks);
   if (int64_t(d.EORB.size()) != nmo) {

@@ -72,7 +72,8 @@ struct FCHK_DATA {
   bool HAS_SP = false;           // the P(S=P) section was found
   std::vector<double> COEFSP;    // empty without it
   std::vector<double> SHXYZ;     // x, y, z of each shell
-  double ESCF = 0.0;
+  bool HAS_ESCF = false;         // the SCF Energy key was found
+  double ESCF = 0.0;             // 0 without it
   std::vector<double> EORB;      // alpha orbital energies
   std::vector<double> CG;        // NBF coefficients per orbital, orbital after orbital
 };
@@ -81,9 +82,10 @@ struct FCHK_DATA {
 // as the keys come in: spherical d or f functions, the orbital-energy count
 // against nmo, the coefficient count against nbasis * nmo; prints the
 // " SCF Energy" line.  A required key that is missing stops after its
-// " -- RAGGIUNTO EOF" line.  Then the sections are checked against each
-// other (shells, primitives, coordinates, SP coefficients) before anything
-// is indexed by them, and an empty line ends the reader's listing.
+// " -- RAGGIUNTO EOF" line; the SCF energy, only printed, is not required.
+// Then the sections are checked against each other (shells, primitives,
+// coordinates, SP coefficients) before anything is indexed by them, and an
+// empty line ends the reader's listing.
 FCHK_DATA READ_FCHK(const std::string& name, int nmo, int nbasis, FCHKMEM_MARKS& marks);
 
 // Stops with "ERRORE APERTURA FILE" and the name when the file cannot be

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "modules/dolvask/state.h"
+#include "modules/frame/finite.h"
 #include "modules/frame/frame.h"
 #include "runtime/format.h"
 
@@ -311,8 +312,27 @@ void MAPFCHK(const FCHK_DATA& d, const SUITE_BASIS& b, const std::string& axes, 
 void WRMOGA(rt::UnitFile& u, const double* E, const double* C, int NBF, int nmo, int NELEC, const double* S,
             int lds) {
   const std::size_t n = std::size_t(NBF);
+  // The labels and the density follow from the count: one that no basis of
+  // NBF functions can hold is no closed shell of these orbitals.
+  if (NELEC < 0 || int64_t(NELEC) > 2 * int64_t(NBF))
+    frame::ARRESTO("Number of electrons" + rt::fmt_i(NELEC, 12) + " FUORI DA 0 A" + rt::fmt_i(2 * int64_t(NBF), 12));
   const int h = NELEC / 2;
-  const int nocc = h < nmo ? (h > 0 ? h : 0) : nmo;
+  const int nocc = h < nmo ? h : nmo;
+  // A checkpoint's NaN would reach fort.11 as it stands: what the records
+  // are made of is checked before the first one, the rows again as they
+  // are formed (an overflow).
+  auto element = [](const char* what, std::size_t i, std::size_t j) {
+    return std::string(what) + ", ELEMENTO" + rt::fmt_i(int64_t(i) + 1, 5) + rt::fmt_i(int64_t(j) + 1, 5);
+  };
+  for (int i = 0; i < nmo; ++i) {
+    frame::FINITE(E[i], [&] { return "ENERGIA DELL'ORBITALE" + rt::fmt_i(i + 1, 5); });
+    frame::FINITE_ALL(std::span<const double>(C + n * std::size_t(i), n), [&](std::size_t k) {
+      return "COEFFICIENTE" + rt::fmt_i(int64_t(k) + 1, 5) + " DELL'ORBITALE" + rt::fmt_i(i + 1, 5);
+    });
+  }
+  for (std::size_t j = 0; j < n; ++j)
+    for (std::size_t i = 0; i <= j; ++i)
+      frame::FINITE(S[i + std::size_t(lds) * j], [&] { return element("MATRICE DI SOVRAPPOSIZIONE", i, j); });
   u.rewind();
   rt::RecordWriter w;
   for (int i = 0; i < nmo; ++i) {
@@ -327,7 +347,7 @@ void WRMOGA(rt::UnitFile& u, const double* E, const double* C, int NBF, int nmo,
     for (std::size_t i = 0; i <= j; ++i) {
       double v = 0.0;
       for (std::size_t k = 0; k < std::size_t(nocc); ++k) v += C[j + n * k] * C[i + n * k];
-      row[i] = v;
+      row[i] = frame::FINITE(v, [&] { return element("MATRICE DENSITA'", j, i); });
     }
     w.clear();
     w.r8(std::span<const double>(row.data(), j + 1));
@@ -347,7 +367,7 @@ void WRMOGA(rt::UnitFile& u, const double* E, const double* C, int NBF, int nmo,
     for (std::size_t i = 0; i <= j; ++i) {
       double v = 0.0;
       for (std::size_t k = 0; k < std::size_t(nmo); ++k) v += sc[i + n * k] * E[k] * sc[j + n * k];
-      row[i] = v;
+      row[i] = frame::FINITE(v, [&] { return element("MATRICE DI FOCK", j, i); });
     }
     w.clear();
     w.r8(std::span<const double>(row.data(), j + 1));

@@ -80,7 +80,8 @@ void FCHK_COUNTS(const FCHK_DATA& d, int nprim, int nbasis);
 // coefficients of C), then the NBF rows of the density of the occupied
 // orbitals, D(j, 0..j), then the NBF rows of the Fock matrix F = S C e C^T S,
 // F(0..j, j).  S: the overlap of DOLVASK's basis, read in its upper
-// triangle, S(i, j) = S[i + lds * j] for i <= j.
+// triangle, S(i, j) = S[i + lds * j] for i <= j.  Stops, before anything is
+// written, on an NELEC outside 0..2 NBF and on a value that is not finite.
 void WRMOGA(rt::UnitFile& u, const double* E, const double* C, int NBF, int nmo, int NELEC, const double* S,
             int lds);
 

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "analysis/data/density.h"
 #include "analysis/data/vespilo.h"
 #include "modules/dolvask/tests/fchk_runs.h"
+#include "modules/quilmer/tests/chain.h"
 
 namespace karvo::dolvask {
 namespace {
@@ -159,6 +162,106 @@ TEST(FchkGaumos, WritesTheMoFileOfTheConvergedOrbitals) {
     }
     data::SCARICA();
   }
+}
+
+// The checkpoint's electron count: none to twice the 19 functions is taken,
+// h = NELEC div 2 orbitals labelled occupied; any other stops before the MO
+// file of the earlier run is touched.
+TEST(FchkGaumos, ElectronCount) {
+  const std::string file = "h2o_631gs.fchk";
+  const Text t = fixture(file);
+  const int n = 19;
+  RunDir d;
+  integrals(d, t, {1, -2, 3});
+  if (HasFatalFailure()) return;
+  d.put(file, t.text);
+  ASSERT_EQ(d.run("DOLVASK", "ACQUA\nGAUMOS " + file + " X-YZ\n\n5\n").status, 0);
+  struct Case {
+    int nelec;
+    int occupied;  // -1: refused
+  };
+  for (const Case c : {Case{9, 4}, Case{0, 0}, Case{1, 0}, Case{38, 19}, Case{-4, -1}, Case{-1, -1}, Case{39, -1},
+                       Case{100000, -1}}) {
+    SCOPED_TRACE(c.nelec);
+    char line[80], count[16];
+    std::snprintf(line, sizeof line, "%-40s   I     %12d", "Number of electrons", c.nelec);
+    std::snprintf(count, sizeof count, "%12d", c.nelec);
+    d.put(file, replace_line(t.text, "Number of electrons", line));
+    const auto before = d.files();
+    const Result r = d.run("DOLVASK", "ACQUA\nGAUMOS " + file + " X-YZ\n\n5\n");
+    if (c.occupied < 0) {
+      EXPECT_EQ(r.status, 1) << r.out;
+      EXPECT_NE(r.out.find("\n Number of electrons" + std::string(count) + " FUORI DA 0 A          38\n" + LATIN),
+                std::string::npos)
+          << r.out;
+      EXPECT_EQ(changed_files(before, d.files()), "");
+      continue;
+    }
+    ASSERT_EQ(r.status, 0) << r.out;
+    const MoFile m = read_fort11(d, n, n);
+    ASSERT_EQ(m.label.size(), std::size_t(n));
+    for (int k = 0; k < n; ++k) EXPECT_EQ(m.label[std::size_t(k)], k < c.occupied ? "OCCUPATO" : "VIRTUALE") << k;
+    // Half the density is made of the orbitals labelled occupied, no more.
+    ASSERT_EQ(m.dens.size(), std::size_t(n));
+    double worst = 0.0;
+    for (std::size_t j = 0; j < std::size_t(n); ++j)
+      for (std::size_t i = 0; i <= j; ++i) {
+        double v = 0.0;
+        for (std::size_t k = 0; k < std::size_t(c.occupied); ++k) v += m.c[k][j] * m.c[k][i];
+        worst = std::max(worst, std::abs(m.dens[j][i] - v));
+      }
+    EXPECT_LT(worst, 1e-12);
+  }
+}
+
+// The magnetizability in true atomic units, the common origin's sum of the
+// paramagnetic term of QUILMER and the diamagnetic one of PORMELD; the
+// elements xx, yy, zz, xy, xz, yz.
+std::array<double, 6> magnetizability(const std::string& pormeld, const std::string& quilmer) {
+  std::array<double, 6> chi{};
+  const quilmer_test::Tensor p = quilmer_test::must_tensor(quilmer, "SUSCETTIVITA' PARAMAGNETICA (TRUE - A.U.) -> ");
+  const int row[6] = {0, 1, 2, 0, 0, 1}, col[6] = {0, 1, 2, 1, 2, 2};
+  const std::size_t at = pormeld.find("VALUES IN TRUE AU", pormeld.find("SUSCETTIVITA' DIAMAG."));
+  EXPECT_NE(at, std::string::npos) << pormeld;
+  if (at == std::string::npos) return chi;
+  std::istringstream in(pormeld.substr(at));
+  std::string line;
+  for (int k = 0; k < 6 && std::getline(in, line);) {
+    std::istringstream f(line);
+    std::string name;
+    double nuc, el, tot;
+    if (!(f >> name >> nuc >> el >> tot) || name.size() != 2) continue;
+    chi[std::size_t(k)] = tot + p[std::size_t(3 * row[k] + col[k])];
+    ++k;
+  }
+  return chi;
+}
+
+// psi4's checkpoint as it wrote it, converted by GAUMOS and taken on by
+// PORMELD and QUILMER, against the same chain from our own SCF.
+TEST(FchkGaumos, ChainFromPsi4CheckpointGivesTheMagnetizability) {
+  const std::string file = "nh3_631gss.fchk";
+  const Text t = fixture(file);
+  const std::string pormeld = quilmer_test::kPormeldDeck.substr(0, quilmer_test::kPormeldDeck.size() - 1) +
+                              "SUSCETTIVITA'-DIAMAGNETICA\n\n";
+  const std::string quilmer = quilmer_test::quilmer_deck("CONVERGENZA 1.0E-10 ITMAX 200");
+  std::array<double, 6> chi[2];
+  for (int gaumos = 0; gaumos < 2; ++gaumos) {
+    SCOPED_TRACE(gaumos ? "GAUMOS" : "own SCF");
+    RunDir d;
+    integrals(d, t, {1, 2, 3});
+    if (HasFatalFailure()) return;
+    d.put(file, t.text);
+    const Result scf = d.run("DOLVASK", gaumos ? "AMMONIACA\nGAUMOS " + file + " XYZ\n\n5\n"
+                                               : "AMMONIACA\nCONVERGENZA 1E-10\nDIIS\nEOSCISTOP 100\n\n5\n");
+    ASSERT_EQ(scf.status, 0) << scf.out;
+    const Result p = d.run("PORMELD", pormeld);
+    ASSERT_EQ(p.status, 0) << p.out;
+    const Result q = d.run("QUILMER", quilmer);
+    ASSERT_EQ(q.status, 0) << q.out;
+    chi[gaumos] = magnetizability(p.out, q.out);
+  }
+  for (std::size_t k = 0; k < 6; ++k) EXPECT_NEAR(chi[1][k], chi[0][k], 1e-8) << k;
 }
 
 }  // namespace

@@ -90,6 +90,47 @@ TEST(FchkGuessRun, ConvergesAtOnceInAnyAllowedAxes) {
   }
 }
 
+// A checkpoint as psi4 writes it has no "SCF Energy": the search's line
+// stays in the listing, the file's "Total Energy" is not printed in its
+// place, and the guess goes on to the converged energy of our own SCF.
+TEST(FchkGuessRun, Psi4CheckpointAsWritten) {
+  const std::string file = "nh3_631gss.fchk";
+  const Text t = fixture(file);
+  ASSERT_EQ(t.text.find("\nSCF Energy"), std::string::npos);
+  // DIIS rises at the rounding level near convergence are no oscillation.
+  const std::string options = SCF_OPTIONS + "EOSCISTOP 100\n";
+  struct Case {
+    const char* axes;
+    std::array<int, 3> s;
+  };
+  for (const Case& c : {Case{"XYZ", {1, 2, 3}}, Case{"-ZX-Y", {-3, 1, -2}}}) {
+    SCOPED_TRACE(c.axes);
+    RunDir d;
+    integrals(d, t, c.s);
+    if (HasFatalFailure()) return;
+    const Result core = d.run("DOLVASK", deck(options));
+    ASSERT_EQ(core.status, 0) << core.out;
+    const double e_core = total_energy(core.out);
+    EXPECT_NEAR(e_core, t.value("Total Energy"), 1e-7);
+
+    d.put(file, t.text);
+    const Result r = d.run("DOLVASK", deck(options + "GUESSG " + file + " " + c.axes + "\n"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::string axes6 = c.axes;
+    axes6.resize(6, ' ');
+    EXPECT_NE(r.out.find(" GUESS INIZIALE DA CALCOLO GAUSSIAN, FCHK = " + file + "   " + axes6 +
+                         "\n P(S=P) Contraction coefficients -- RAGGIUNTO EOF\n SCF Energy -- RAGGIUNTO EOF\n\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find(" SCF Energy  "), std::string::npos) << r.out;
+    // Converged by the own run's criterion in at most two iterations.
+    const std::vector<double> e = iteration_energies(r.out);
+    ASSERT_GE(e.size(), 1u) << r.out;
+    EXPECT_LE(e.size(), 2u) << r.out;
+    EXPECT_NEAR(total_energy(r.out), e_core, 1e-9) << r.out;
+  }
+}
+
 // A file name is the file's, whole: one that spells a keyword is no
 // keyword, and one longer than 50 characters is not cut.
 TEST(FchkGuessRun, FileNamesAreKeptWhole) {

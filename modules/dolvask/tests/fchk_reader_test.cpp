@@ -20,6 +20,7 @@ using fchk_test::Text;
 
 const std::string NO_SP = " P(S=P) Contraction coefficients -- RAGGIUNTO EOF\n";
 const std::string ESCF_631 = " SCF Energy       -76.0063913775\n";
+const std::string NO_ESCF = " SCF Energy -- RAGGIUNTO EOF\n";
 
 // The section of key (its line and the value lines under it) taken out of
 // text: {section, the rest}.
@@ -55,6 +56,8 @@ class FchkReader : public ::testing::Test {
 };
 
 // Every value the guess takes, against a plain parse of the same file.
+// The ammonia file is psi4's own, without the SCF Energy key: its "Total
+// Energy" is not printed in its place.
 TEST_F(FchkReader, ReadsPsi4Files) {
   struct Case {
     const char* file;
@@ -64,6 +67,7 @@ TEST_F(FchkReader, ReadsPsi4Files) {
       {"h2o_631gs.fchk", NO_SP + ESCF_631 + "\n"},
       {"h2o_631gs_sp.fchk", ESCF_631 + "\n"},
       {"h2o_spdf.fchk", NO_SP + " SCF Energy       -76.0082279987\n\n"},
+      {"nh3_631gss.fchk", NO_SP + NO_ESCF + "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -73,7 +77,7 @@ TEST_F(FchkReader, ReadsPsi4Files) {
     const Outcome r = read_text(t.text, nbf, nbf, &d);
     ASSERT_EQ(r.code, -1) << r.out;
     EXPECT_EQ(r.out, c.listing);
-    EXPECT_EQ(d.NATOM, 3);
+    EXPECT_EQ(d.NATOM, int(t.value("Number of atoms")));
     EXPECT_EQ(d.NELEC, 10);
     EXPECT_EQ(d.NBF, nbf);
     EXPECT_EQ(d.NSHELL, int(t.value("Number of contracted shells")));
@@ -90,7 +94,10 @@ TEST_F(FchkReader, ReadsPsi4Files) {
     EXPECT_EQ(d.HAS_SP, c.listing.find("P(S=P)") == std::string::npos);
     if (d.HAS_SP) expect_same(d.COEFSP, t.values("P(S=P) Contraction coefficients"), "sp coefficients");
     expect_same(d.SHXYZ, t.values("Coordinates of each shell"), "shell centres");
-    EXPECT_NEAR(d.ESCF, t.value("SCF Energy"), 1e-12);
+    EXPECT_EQ(d.HAS_ESCF, c.listing.find(NO_ESCF) == std::string::npos);
+    if (d.HAS_ESCF) {
+      EXPECT_NEAR(d.ESCF, t.value("SCF Energy"), 1e-12);
+    }
     expect_same(d.EORB, t.values("Alpha Orbital Energies"), "orbital energies");
     expect_same(d.CG, t.values("Alpha MO coefficients"), "MO coefficients");
   }
@@ -162,7 +169,6 @@ TEST_F(FchkReader, Stops) {
       {"pure f", replace_line(f.text, "Pure/Cartesian f", "Pure/Cartesian f shells I 0"), 35, 35,
        " CAMBIA OPZIONE GAUSSIAN 7F IN 10F\n"},
       {"no shell types", replace_line(w.text, "Shell types", ""), 19, 19, " Shell types -- RAGGIUNTO EOF\n"},
-      {"no SCF energy", replace_line(w.text, "SCF Energy", ""), 19, 19, NO_SP + " SCF Energy -- RAGGIUNTO EOF\n"},
       {"orbital energies", w.text, 18, 19, head + "Number of Alpha Orbital Energies   19 <>    18\n"},
       {"MO coefficients", w.text, 19, 20, head + "Number of Alfa MO coefficients      361 <>       380\n"},
       {"exponents", replace_line(w.text, "Primitive exponents", "Primitive exponents R N= 22"), 19, 19,
@@ -186,6 +192,21 @@ TEST_F(FchkReader, Stops) {
     const Outcome r = read_text(c.text, c.nmo, c.nbasis);
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, c.out + LATIN);
+  }
+
+  // Every key the guess uses stops the run when its line is missing.
+  for (const char* key : {"Number of atoms", "Number of electrons", "Number of basis functions", "Atomic numbers",
+                          "Number of contracted shells", "Highest angular momentum", "Number of primitive shells",
+                          "Pure/Cartesian d shells", "Pure/Cartesian f shells", "Shell types",
+                          "Number of primitives per shell", "Shell to atom map", "Primitive exponents",
+                          "Contraction coefficients", "Coordinates of each shell", "Alpha Orbital Energies",
+                          "Alpha MO coefficients"}) {
+    SCOPED_TRACE(key);
+    const Outcome r = read_text(replace_line(w.text, std::string(key) + " ", ""), 19, 19);
+    EXPECT_EQ(r.code, 1);
+    const std::string end = " " + std::string(key) + " -- RAGGIUNTO EOF\n" + LATIN;
+    ASSERT_GE(r.out.size(), end.size()) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - end.size()), end) << r.out;
   }
 
   // A value that is no number: an I/O error naming the file.
@@ -214,6 +235,15 @@ TEST_F(FchkReader, Passes) {
   // More MO coefficients than DOLVASK needs.
   r = read_text(w.text, 19, 18);
   EXPECT_EQ(r.code, -1) << r.out;
+  // No SCF energy: its search line stays, the rest is read as with it.
+  FCHK_DATA full, no_escf;
+  ASSERT_EQ(read_text(w.text, 19, 19, &full).code, -1);
+  r = read_text(replace_line(w.text, "SCF Energy", ""), 19, 19, &no_escf);
+  EXPECT_EQ(r.code, -1) << r.out;
+  EXPECT_EQ(r.out, NO_SP + NO_ESCF + "\n");
+  EXPECT_FALSE(no_escf.HAS_ESCF);
+  EXPECT_EQ(no_escf.EORB, full.EORB);
+  EXPECT_EQ(no_escf.CG, full.CG);
 }
 
 // The scratch blocks of the reader, in the order taken: a block that ends

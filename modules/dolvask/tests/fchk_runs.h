@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -122,6 +123,21 @@ inline MoFile read_fort11(const RunDir& d, int nmo, int n) {
     }
   }
   return m;
+}
+
+// The names of the files that differ between two listings of a directory
+// (RunDir::files): changed, made or gone.  Empty when nothing moved.
+inline std::string changed_files(const std::map<std::string, std::string>& before,
+                                 const std::map<std::string, std::string>& after) {
+  std::string names;
+  for (const auto& [name, bytes] : before) {
+    const auto it = after.find(name);
+    if (it == after.end()) names += " -" + name;
+    else if (it->second != bytes) names += " " + name;
+  }
+  for (const auto& [name, bytes] : after)
+    if (!before.count(name)) names += " +" + name;
+  return names;
 }
 
 }  // namespace karvo::dolvask::fchk_test
