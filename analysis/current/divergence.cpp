@@ -5,6 +5,7 @@
 #include "analysis/current/cdtdr.h"
 #include "analysis/current/djz.h"
 #include "analysis/current/kernels_rcs.h"
+#include "analysis/data/rho1.h"
 #include "analysis/data/vespilo.h"
 #include "runtime/format.h"
 
@@ -62,7 +63,6 @@ void CDTX1(double X, double Y, double Z, double* TA, double* TB, int METH, doubl
   double v[3], h[3];
   detail::divergence_terms(r, v, h);
 
-  const bool with_rows = METH < 1000;  // 110-114: the derivatives are unknowns too
   const int start = METH % 10;         // 0 CO, 1-2 the point, 3-4 PZ
   for (int c = 0; c < 3; ++c) {
     const int a = (c + 1) % 3, b = (c + 2) % 3;
@@ -78,24 +78,16 @@ void CDTX1(double X, double Y, double Z, double* TA, double* TB, int METH, doubl
     }
 
     // y = (o_a, o_b, d_l o_a, d_l o_b) and the coefficients G of the
-    // condition G . y = h_c.
-    double y[8] = {g.o[a], g.o[b]}, G[8] = {v[b], -v[a]};
+    // condition G . y - h_c = 0 (1100-1104: the pair alone).
+    double y[8] = {g.o[a], g.o[b]}, G[9] = {v[b], -v[a]};
     for (int l = 0; l < 3; ++l) {
       y[2 + l] = g.d[l][a];
       y[5 + l] = g.d[l][b];
       G[2 + l] = -(JP(l, b, 0) - (l == b ? RHO(0) : 0.0));
       G[5 + l] = JP(l, a, 0) - (l == a ? RHO(0) : 0.0);
     }
-    const int n = with_rows ? 8 : 2;
-    double gy = 0.0, gg = 0.0;
-    for (int k = 0; k < n; ++k) {
-      gy += G[k] * y[k];
-      gg += G[k] * G[k];
-    }
-    if (gg > 0.0) {
-      const double lambda = (gy - h[c]) / gg;
-      for (int k = 0; k < n; ++k) y[k] -= lambda * G[k];
-    }
+    G[8] = -h[c];
+    data::PROJCOND(G, y, METH);
     const double s = CDT_SHIFT[c];
     if (G[1] != 0.0) {
       y[0] += s;

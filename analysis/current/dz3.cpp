@@ -83,7 +83,7 @@ GaugeOrigin density_origin(int METH, const double* r, const DensityAtPoint& e, c
       }
       double t[3];
       for (int k = 0; k < 3; ++k) t[k] = Hinv[k] * e.g[0] + Hinv[k + 3] * e.g[1] + Hinv[k + 6] * e.g[2];
-      if (norm(t) >= 100.0) break;
+      if (!(norm(t) < 100.0)) break;
       if (IDER) {
         rt::lprint("DZ3 DERIV IN PROGRESS");
         rt::stop(1);
@@ -94,7 +94,7 @@ GaugeOrigin density_origin(int METH, const double* r, const DensityAtPoint& e, c
     case METH_GRRO: {
       if (!(e.rho > 0.0)) break;
       const double t[3] = {alpha * e.g[0] / e.rho, alpha * e.g[1] / e.rho, alpha * e.g[2] / e.rho};
-      if (norm(t) >= 100.0) break;
+      if (!(norm(t) < 100.0)) break;
       // f = alpha / rho_e, d f = -alpha g / rho_e^2
       const double f = alpha / e.rho;
       const double df[3] = {-f * e.g[0] / e.rho, -f * e.g[1] / e.rho, -f * e.g[2] / e.rho};
@@ -105,7 +105,7 @@ GaugeOrigin density_origin(int METH, const double* r, const DensityAtPoint& e, c
       if (!(e.rho > 0.0)) break;
       const double f = alpha * std::pow(e.rho, -1.6666666666666667);
       const double t[3] = {f * e.g[0], f * e.g[1], f * e.g[2]};
-      if (norm(t) >= 9.0e9) break;
+      if (!(norm(t) < 9.0e9)) break;
       const double q = -1.6666666666666667 * f / e.rho;  // d f / d rho_e
       const double df[3] = {q * e.g[0], q * e.g[1], q * e.g[2]};
       g = shifted(r, f, df, e);
@@ -113,7 +113,7 @@ GaugeOrigin density_origin(int METH, const double* r, const DensityAtPoint& e, c
     }
     case METH_PZ1D: {
       const double t[3] = {alpha * e.g[0], alpha * e.g[1], alpha * e.g[2]};
-      if (norm(t) >= 500.0) break;
+      if (!(norm(t) < 500.0)) break;
       const double df[3] = {0.0, 0.0, 0.0};
       g = shifted(r, -alpha, df, e);
       break;
@@ -130,6 +130,12 @@ GaugeOrigin density_origin(int METH, const double* r, const DensityAtPoint& e, c
       break;
     }
     default: break;
+  }
+  // Underflowing tails (rho_e or rho_e^2 rounding to 0) leave no finite origin.
+  for (int k = 0; k < 3; ++k) {
+    bool ok = std::isfinite(g.o[k]);
+    for (int l = 0; l < 3; ++l) ok = ok && std::isfinite(g.d[l][k]);
+    if (!ok) return at_point(r);
   }
   return g;
 }
@@ -160,8 +166,11 @@ void CDTX2(double X, double Y, double Z, double* TA, double* TB, int /*METH*/, d
       for (int l = 0; l < 3; ++l) dt[l][k] = e.H[k][l] / e.rho - e.g[k] * e.g[l] / (e.rho * e.rho);
     }
   const double tn = norm(t);
+  bool finite = std::isfinite(tn);
+  for (int l = 0; l < 3; ++l)
+    for (int k = 0; k < 3; ++k) finite = finite && std::isfinite(dt[l][k]);
   Origin o0 = at_point(r);
-  if (!(tn > 0.0)) {  // no direction to rescale along
+  if (!(tn > 0.0) || !finite) {  // no direction to rescale along
     for (int c = 0; c < 3; ++c) detail::set_shift_row(c, o0.o, IDER ? o0.d : nullptr);
     detail::assemble_from_shift(X, Y, Z, TA, TB, IDER);
     return;

@@ -124,7 +124,8 @@ void AeRDR(double X, double Y, double Z, double* A, const double* RI, bool IDER)
   const double d = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
   ROEDR(X, Y, Z, WORK.RHO, false);
   // On the nucleus s / |s|^3 has no value; the density there is left out.
-  const double f = d > 0.0 ? 1.0 / (d * d * d) : 0.0;
+  const double d3 = d * d * d;
+  const double f = d3 > 0.0 ? 1.0 / d3 : 0.0;
   for (int c = 0; c < 3; ++c)
     for (int j = 0; j < 3; ++j) A[j + 3 * c] = WORK.RHO[c] * s[j] * f;
 }

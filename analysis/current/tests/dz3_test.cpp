@@ -221,6 +221,18 @@ TEST_F(DensityOrigin, NoDensityKeepsThePoint) {
   }
 }
 
+// Far in the tails rho_e and its square underflow; every origin, row and
+// tensor element stays finite.
+TEST_F(DensityOrigin, UnderflowingTailsStayFinite) {
+  for (double x = 12.0; x < 42.0; x += 1.0)
+    for (int meth : std::vector<int>{METH_GRRO, METH_GPRO, METH_PZ1D, METH_GRLN, 12, 13}) {
+      const Tensors t = cdt({x, 0.3, -0.2}, meth, kCO, true);
+      for (int e = 0; e < 36; ++e)
+        ASSERT_TRUE(std::isfinite(t.TA[e]) && std::isfinite(t.TB[e])) << meth << " at " << x;
+      for (double g : GAUGE_SHIFT.v) ASSERT_TRUE(std::isfinite(g)) << meth << " at " << x;
+    }
+}
+
 // Codes 12 and 13 are one method; they use alpha = 1 whatever GRCO is and
 // leave GRCO alone.  Each direction's origin lies on the line through r
 // along t = grad rho_e / rho_e.
