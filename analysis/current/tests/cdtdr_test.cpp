@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/current/cdtdr.h"
+#include "analysis/current/divergence.h"
 #include "analysis/current/kernels_rcs.h"
 #include "analysis/current/kernels_unr.h"
 #include "analysis/current/tests/cdt_fixture.h"
@@ -98,9 +99,13 @@ std::vector<Refusal> refusals() {
 
 class Dispatcher : public ::testing::Test {
  protected:
-  void SetUp() override { closed_shell_sample(); }
+  void SetUp() override {
+    closed_shell_sample();
+    CDT_SHIFT = {0.0, 0.0, 0.0};
+  }
   void TearDown() override {
     if (R2D_UNIT.is_open()) R2D_UNIT.close();
+    CDT_SHIFT = {0.0, 0.0, 0.0};  // the one kernel state that outlives a point
   }
 };
 
