@@ -20,9 +20,12 @@ inline bool is_derivative(int op) { return op >= 19 && op <= 29; }
 
 }  // namespace
 
+// The cut-offs are written so that a NaN coefficient or exponent is never
+// screened away: it reaches the integrals, where the stop on a value that
+// is not finite names it.
 void SHIFTP(double* C, const double* Q, const double* P) {
   int t = 0;
-  while (t < NTYPE && !(std::fabs(C[t]) > COEFCUT)) ++t;
+  while (t < NTYPE && std::fabs(C[t]) <= COEFCUT) ++t;
   if (t == NTYPE || t == 0) return;
   const double c = C[t];
   const int lx = MONO.exps[std::size_t(t)][0], ly = MONO.exps[std::size_t(t)][1], lz = MONO.exps[std::size_t(t)][2];
@@ -38,7 +41,7 @@ void SHIFTP(double* C, const double* Q, const double* P) {
 void POLMUL(const double* CA, const double* CB, double* D) {
   for (int m = 0; m < NMONO; ++m) D[m] = 0.0;
   for (int i = 0; i < NTYPE; ++i) {
-    if (i > 0 && !(std::fabs(CA[i]) > COEFCUT)) continue;
+    if (i > 0 && std::fabs(CA[i]) <= COEFCUT) continue;
     const auto& ei = MONO.exps[std::size_t(i)];
     for (int j = 0; j < NTYPE; ++j) {
       const auto& ej = MONO.exps[std::size_t(j)];
@@ -76,7 +79,7 @@ void GPAIR(KERNEL kernel, int k, int l, const Basis& basis, double* OUT,
   const double P[3] = {(a * A[0] + b * B[0]) / p, (a * A[1] + b * B[1]) / p, (a * A[2] + b * B[2]) / p};
   const double AB2 = (A[0] - B[0]) * (A[0] - B[0]) + (A[1] - B[1]) * (A[1] - B[1]) + (A[2] - B[2]) * (A[2] - B[2]);
   const double X = a * b * AB2 / p;
-  const double E = X <= EXPCUT ? std::exp(-X) : 0.0;
+  const double E = X > EXPCUT ? 0.0 : std::exp(-X);
 
   SHIFTP(CA, A, P);
   SHIFTP(CB, B, P);
@@ -85,7 +88,7 @@ void GPAIR(KERNEL kernel, int k, int l, const Basis& basis, double* OUT,
   for (int n = 0; n < ncomp; ++n) ACC[n] = 0.0;
   const double PC[3] = {P[0] - origin[0], P[1] - origin[1], P[2] - origin[2]};
   for (int m = 0; m < NMONO; ++m) {
-    if (!(std::fabs(D[m]) > COEFCUT)) continue;
+    if (std::fabs(D[m]) <= COEFCUT) continue;
     const auto& e = MONO.exps[std::size_t(m)];
     kernel(e[0], e[1], e[2], p, KOUT, ncomp, PC);
     for (int n = 0; n < ncomp; ++n) ACC[n] += D[m] * KOUT[n];

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "modules/frame/finite.h"
 #include "modules/frame/linea.h"
 #include "modules/frame/opfile.h"
 #include "modules/pormeld/driver.h"
@@ -103,6 +104,8 @@ std::string op4(int op) { return opf::make_label(op, "").substr(0, 4); }
 }
 
 void heading(const OperatorDef& def, const Request& q) {
+  for (double x : {q.X, q.Y, q.Z})
+    frame::FINITE(x, [&] { return "COORDINATE DEL PUNTO " + q.POINTNAME; });
   const std::string dash(48, '-');
   std::string title(def.title);
   title.resize(29, ' ');
@@ -111,14 +114,23 @@ void heading(const OperatorDef& def, const Request& q) {
       rt::fmt_f(q.Y, 15, 10) + " Z =" + rt::fmt_f(q.Z, 15, 10) + "\n");
 }
 
+// "<title> <component>", naming a listed value that is not finite.
+std::string quantity(const OperatorDef& def, int c) {
+  std::string s = def.title;
+  if (def.labels[c] && *def.labels[c]) s += std::string(" ") + def.labels[c];
+  return s;
+}
+
 void orbital_lines(const OperatorDef& def, int m, double scale) {
   const Orbitals& o = DATA.orbs;
   for (int n = 0; n < o.NOCC; ++n) {
-    std::string s = "\n CONTRIBUTO ORBITALE " + rt::fmt_i(DATA.OCC_NUM[std::size_t(n)], 3) +
-                    rt::fmt_a(DATA.SPECIES[std::size_t(DATA.OCC_SPEC[std::size_t(n)])], 4) + "-" +
-                    rt::fmt_i(DATA.OCC_COMP[std::size_t(n)], 1) + "\n";
+    const std::string orbital = "CONTRIBUTO ORBITALE " + rt::fmt_i(DATA.OCC_NUM[std::size_t(n)], 3) +
+                                rt::fmt_a(DATA.SPECIES[std::size_t(DATA.OCC_SPEC[std::size_t(n)])], 4) + "-" +
+                                rt::fmt_i(DATA.OCC_COMP[std::size_t(n)], 1);
+    std::string s = "\n " + orbital + "\n";
     for (int c = 0; c < m; ++c) {
-      s += " " + label8(def.labels[c]) + " " + rt::fmt_e(o.ORB(n, c) * scale, 16, 8);
+      const double v = frame::FINITE(o.ORB(n, c) * scale, [&] { return quantity(def, c) + ", " + orbital; });
+      s += " " + label8(def.labels[c]) + " " + rt::fmt_e(v, 16, 8);
       if (c % 3 == 2 || c == m - 1) s += "\n";
     }
     out(s);
@@ -129,9 +141,14 @@ void value_lines(const OperatorDef& def, int op, int ncomp, double scale) {
   std::string s = "\n          ";
   s += op == 23 ? std::string("MASS CORRECTION ") + "   DARWIN TERM  " + "   TOTALE       \n"
                 : std::string("   NUCLEARE     ") + "   ELETTRONICO  " + "   TOTALE       \n";
+  static const char* const column[2][3] = {{"NUCLEARE", "ELETTRONICO", "TOTALE"},
+                                           {"MASS CORRECTION", "DARWIN TERM", "TOTALE"}};
   for (int c = 0; c < ncomp; ++c) {
     s += " " + label8(def.labels[c]) + " ";
-    for (int r = 0; r < 3; ++r) s += rt::fmt_e(DATA.nuc(r, c) * scale, 16, 8);
+    for (int r = 0; r < 3; ++r)
+      s += rt::fmt_e(frame::FINITE(DATA.nuc(r, c) * scale,
+                                   [&] { return quantity(def, c) + ", " + column[op == 23][r]; }),
+                     16, 8);
     s += "\n";
   }
   out(s);
@@ -261,6 +278,10 @@ void PORMELD_PROP(frame::Frame& fr) {
       OPSTATE.ORIGIN = {q.X, q.Y, q.Z};
 
       if (q.LABEL != BLANK_LABEL) {
+        const int nc = op == 23 ? 3 : OPSTATE.NCOMP;
+        frame::FINITE_ALL(DATA.opmat.subspan(0, std::size_t(nc * NDIM)), [&](std::size_t k) {
+          return "INTEGRALI A.O. " + q.LABEL + ", COMPONENTE" + rt::fmt_i(int64_t(k / std::size_t(NDIM)) + 1, 3);
+        });
         u20.backspace(1);
         OPWRITE(fr, DATA.opmat, NDIM, op == 23 ? 3 : OPSTATE.NCOMP, q.LABEL);
         opf::write_end_long(u20);
