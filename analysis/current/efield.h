@@ -14,7 +14,9 @@
 //   MODR     the sum of the selected orbitals' values;
 //   MSDDR    one component of the magnetic shielding density of the
 //            nucleus RI, -(u x T(:, b))_a with u = s / (|s|^3 + 1e-9); a = b
-//            = 0 the mean of the diagonal, -1 its trace, other pairs 0;
+//            = 0 the mean of the diagonal, -1 its trace, other pairs 0; T
+//            the part JCMP 0..4 of the tensor, as JBDR takes it (another
+//            JCMP prints "# sub. MSDDR: JCMP non permesso" and stops);
 //   TFJDR, TFJDRD  Thomas-Fermi density of neutral atoms and its current.
 //
 // Tensors: 9 reals, or 36 with IDER, element (j, c) at j + 3c and block
