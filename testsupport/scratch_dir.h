@@ -64,11 +64,14 @@ class ScratchDir {
     return all;
   }
 
-  // program from the build's bin directory, run in this directory.
-  ProgramRun run_program(const std::string& program, const std::string& input, const std::string& args = "") const {
+  // program from the build's bin directory, run in this directory; shell
+  // commands in `before` (limits, signal dispositions) run first in the same
+  // shell.
+  ProgramRun run_program(const std::string& program, const std::string& input, const std::string& args = "",
+                         const std::string& before = "") const {
     put("stdin.txt", input);
-    const std::string cmd = "cd '" + path_.string() + "' && '" KARVO_BIN_DIR "/" + program + "' " + args +
-                            " < stdin.txt > stdout.txt 2> stderr.txt";
+    const std::string cmd = "cd '" + path_.string() + "' && " + before + "'" KARVO_BIN_DIR "/" + program + "' " +
+                            args + " < stdin.txt > stdout.txt 2> stderr.txt";
     ProgramRun r;
     const int st = std::system(cmd.c_str());
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;

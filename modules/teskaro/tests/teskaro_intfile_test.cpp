@@ -714,6 +714,30 @@ TEST_F(Pieces, RestartOfACompleteFileStops) {
   EXPECT_EQ(slurp(d.file("fort.4")), before);
 }
 
+// A RESTART that stops while it writes (here a write refused by the
+// process's file-size limit) leaves fort.4 with the length and the bytes it
+// had - also where it had already written over records beyond the restart
+// point - and every other file as it was.  A RESTART after it gives the file
+// of one pass.
+TEST_F(Pieces, RestartStoppedWhileWritingKeepsTheFile) {
+  const std::uintmax_t limit = 1200 * 1024;
+  ASSERT_GT(whole_->size("fort.4"), limit);
+  for (int maxrec : {10, 15}) {
+    SCOPED_TRACE(maxrec);
+    Dir d;
+    ASSERT_EQ(d.run(ethylene("MAXREC " + std::to_string(maxrec))).status, 0);
+    ASSERT_LT(d.size("fort.4"), limit);
+    const auto before = d.files();
+    const RunResult r = d.run_program("TESKARO", ethylene("RESTART 10"), "",
+                                      "trap '' XFSZ; ulimit -f " + std::to_string(limit / 512) + "; ");  // POSIX blocks
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.out, " I/O error: unit 4, file fort.4: write failed")) << r.out;
+    EXPECT_TRUE(d.files() == before);
+    ASSERT_EQ(d.run(ethylene("RESTART 10")).status, 0);
+    EXPECT_TRUE(slurp(d.file("fort.4")) == slurp(whole_->file("fort.4")));
+  }
+}
+
 // RESTART equal to MAXREC: the one-electron records are passed over and
 // nothing else is done.
 TEST_F(Pieces, RestartEqualToMaxrecDoesOnlyTheOneElectronPart) {
