@@ -4,25 +4,49 @@
 # (property integrals), QUILMER (magnetic response) - and prints the SCF
 # energy, the magnetizability and the nuclear magnetic shieldings.
 #
-#   examples/run-chain.sh NAME        NAME: a folder of examples/ (water, benzene)
+#   examples/run-chain.sh NAME        NAME: a folder of examples/ (water, benzene, ammonia)
+#   examples/run-chain.sh DIR         DIR: a folder of one's own with the four decks
+#                                     teskaro.in, dolvask.in, pormeld.in, quilmer.in
+#
+# An argument with a "/" in it, or one that names no example, is a folder.
+# The decks are only read; the programs run in a fresh directory.
 #
 # Common-origin values: one gauge origin, the origin of coordinates of the
 # TESKARO deck, for the magnetizability and for every shielding; in a small
 # basis the shieldings of nuclei far from it carry a large gauge error
-# (benzene's hydrogens in 6-31G*).
+# (benzene's hydrogens in 6-31G**).
 #
 # The programs are taken from $KARVO_BIN (default: build/bin of this
 # checkout).  With KARVO_KEEP=1 the working directory is kept and named.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-if [ $# -ne 1 ] || [ ! -f "$here/$1/teskaro.in" ]; then
-  echo "usage: $0 NAME   (NAME one of: $(cd "$here" && ls -d */ | tr -d / | tr '\n' ' '))" >&2
+usage() {
+  echo "usage: $0 NAME|DIR   (NAME one of: $(cd "$here" && ls -d */ | tr -d / | tr '\n' ' ')" \
+       "DIR a folder holding teskaro.in, dolvask.in, pormeld.in and quilmer.in)" >&2
   exit 2
+}
+[ $# -eq 1 ] && [ -n "$1" ] || usage
+if [[ $1 != */* ]] && [ -f "$here/$1/teskaro.in" ]; then
+  deck=$here/$1
+elif [ -d "$1" ]; then
+  deck=$(cd "$1" && pwd)
+else
+  echo "run-chain.sh: $1 is neither an example nor a folder" >&2
+  usage
 fi
-name=$1
-deck=$here/$name
+for p in teskaro dolvask pormeld quilmer; do
+  if [ ! -f "$deck/$p.in" ]; then
+    echo "run-chain.sh: $deck/$p.in not found (a folder of decks holds all four)" >&2
+    exit 2
+  fi
+done
+# The folder's name heads the summary and tags the working directory.
+name=$(basename "$deck")
+tag=$(printf '%s' "$name" | tr -c 'A-Za-z0-9._-' '_')
 bin=${KARVO_BIN:-$here/../build/bin}
+# The programs run in another directory: a relative KARVO_BIN is taken from here.
+[[ $bin == /* ]] || bin=$PWD/$bin
 for p in TESKARO DOLVASK PORMELD QUILMER; do
   if [ ! -x "$bin/$p" ]; then
     echo "run-chain.sh: $bin/$p not found (build first, or set KARVO_BIN)" >&2
@@ -30,7 +54,7 @@ for p in TESKARO DOLVASK PORMELD QUILMER; do
   fi
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/karvo-$name.XXXXXX")
+work=$(mktemp -d "${TMPDIR:-/tmp}/karvo-$tag.XXXXXX")
 if [ "${KARVO_KEEP:-0}" = 1 ]; then
   echo "working directory: $work"
 else
@@ -40,8 +64,10 @@ fi
 cd "$work"
 for p in TESKARO DOLVASK PORMELD QUILMER; do
   lower=$(echo "$p" | tr 'A-Z' 'a-z')
-  if ! "$bin/$p" < "$deck/$lower.in" > "$lower.out" 2>&1; then
-    echo "run-chain.sh: $p stopped (exit $?); the end of its listing:" >&2
+  status=0
+  "$bin/$p" < "$deck/$lower.in" > "$lower.out" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "run-chain.sh: $p stopped (exit $status); the end of its listing:" >&2
     tail -n 25 "$lower.out" >&2
     exit 1
   fi
