@@ -3,7 +3,6 @@
 // that takes values moves on to its last value, and the tests after it in
 // the same pass are made against that value.
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -80,7 +79,6 @@ bool parse_real(std::string_view t, double& v) {
     if (!digits(t, i) || i != t.size()) return false;
     text.append(t.substr(e));
   }
-  errno = 0;
   v = std::strtod(text.c_str(), nullptr);
   return std::isfinite(v);
 }

@@ -90,7 +90,8 @@ void read_gce_file(const std::string& name, GceGrid& grid);
 // Applies MO_SEL_LIST to the data module's occupied-orbital flags.
 void apply_orbital_selection(const ZorvikSettings& s);
 
-// The whole run, its questions read from in; run ends as the run left it.
+// The whole run, the questions answered from in; run keeps what the run
+// built (settings, centres, pairs), which the later stages read.
 int ZORVIK_MAIN(int argc, char** argv, std::istream& in, ZorvikRun& run);
 int zorvik_main(int argc, char** argv);  // on standard input
 
