@@ -15,8 +15,11 @@
 // then I (NRI, labels), D (IRDIM), T1..T_NRI (IRPROD), O1..O_NBASIS (the
 // symmetry-adapted orbitals, in block order) and K (NBLOCK, BLOCKSIZE).
 //
-// Every count and index read is checked against what it addresses; a bad
-// one prints " MOLSYM: ..." with the file and ends through ARRESTO.
+// Every count and index read is checked against what it addresses, and a
+// count that sizes a table against the record that holds the table's items,
+// before the table is sized; a bad one prints " MOLSYM: ..." with the file
+// and ends through ARRESTO, as does a table that memory cannot hold.  Skips
+// are counted in 64 bits.
 #pragma once
 #include <array>
 #include <cstdint>
