@@ -56,8 +56,8 @@ struct UnitSpec {
   // is opened with its contents, or created empty.
   bool must_exist = false;
   AtEnd at_end = AtEnd::Keep;  // disposition at the normal end
-  // Lives only during the run: opened empty and deleted at the end and on a
-  // fatal stop alike (implies DELETE).
+  // Lives only during the run: opened empty and deleted at the end (implies
+  // DELETE); a fatal stop removes what the run wrote to it, like any unit.
   bool scratch = false;
   // Written in place after its existing records (a large integral file
   // continued by a restart): cut back to its length at a fatal stop
