@@ -756,10 +756,12 @@ TEST_F(Pieces, RestartEqualToMaxrecDoesOnlyTheOneElectronPart) {
 TEST_F(Pieces, RestartRefusesAnotherCalculationsFile) {
   Dir d;
   ASSERT_EQ(d.run(deck("MAXREC 2", "D2H", "C1 0 0 1.26\nPOPLE 6-31G\nH1 0 1.74 2.33\nPOPLE 6-31G\n")).status, 0);
+  const auto before = d.files();
   const RunResult r = d.run(ethylene("RESTART 2"));
   EXPECT_TRUE(stopped(r)) << r.out;
   EXPECT_TRUE(contains(r.out, "\n RESTART: I RECORD MONOELETTRONICI DI fort.4 NON CORRISPONDONO A QUESTO CALCOLO\n"))
       << r.out;
+  EXPECT_TRUE(d.files() == before);  // the molecule file of the other run too
 
   Dir empty;
   const RunResult r2 = empty.run(ethylene("RESTART 2"));
