@@ -8,6 +8,7 @@
 #include <string>
 
 #include "modules/brentax/chfio.h"
+#include "modules/frame/finite.h"
 #include "modules/frame/opfile.h"
 #include "modules/quilmer/quilmer.h"
 #include "runtime/format.h"
@@ -74,8 +75,9 @@ void print_density(const QSTATE& q, int component) {
 
 // Header, first-order Fock rows, density rows and coefficients of one
 // component, with the listings that the switches ask for.
-void write_block(QSTATE& q, rt::UnitFile& u, const std::array<double, 3>& origin,
+void write_block(QSTATE& q, rt::UnitFile& u, const std::string& NAME, const std::array<double, 3>& origin,
                  std::span<const double> F1, int component, bool listings) {
+  FINITE_BLOCK(q, F1, NAME, component);
   write_header(q, u, origin);
   write_rows(q, u, F1);
   write_rows(q, u, q.P1);
@@ -102,7 +104,29 @@ bool listed(const OPTIONS& o, int iteration) {
   return std::find(o.EXTRA_IT.begin(), o.EXTRA_IT.end(), iteration) != o.EXTRA_IT.end();
 }
 
+// "<what> DI <NAME>(<component>)"
+std::string of(const char* what, const std::string& NAME, int component) {
+  return std::string(what) + " DI " + NAME + "(" + LETTER[component] + ")";
+}
+
 }  // namespace
+
+void FINITE_BLOCK(const QSTATE& q, std::span<const double> F1, const std::string& NAME, int component) {
+  const std::size_t ntt = std::size_t(q.lay.NTT);
+  const int nocc = q.NOCC();
+  auto element = [&](const char* what, std::size_t k) {
+    int i = 0;
+    while (pk(i + 1, 0) <= k) ++i;
+    return of(what, NAME, component) + ", ELEMENTO" + rt::fmt_i(i + 1, 5) + rt::fmt_i(int64_t(k - pk(i, 0)) + 1, 5);
+  };
+  if (!F1.empty())
+    frame::FINITE_ALL(F1.subspan(0, ntt), [&](std::size_t k) { return element("MATRICE DI FOCK I-ORDINE", k); });
+  frame::FINITE_ALL(q.P1.subspan(0, ntt), [&](std::size_t k) { return element("MATRICE DENSITA' I-ORDINE", k); });
+  frame::FINITE_ALL(q.C1.subspan(0, std::size_t(nocc) * std::size_t(q.N())), [&](std::size_t k) {
+    return of("COEFFICIENTI PERT-I-ORDINE", NAME, component) + ", ORBITALE" +
+           rt::fmt_i(int64_t(k % std::size_t(nocc)) + 1, 5);
+  });
+}
 
 void NUOCOE(QSTATE& q, std::span<const double> F1) {
   const int n = q.N(), nocc = q.NOCC(), nmo = q.NMOTOT();
@@ -166,7 +190,9 @@ void NUODEN(QSTATE& q, int iteration) {
              C0[std::size_t(j) * nmo + k] * C1[std::size_t(i) * nocc + k];
       double& p = q.P1[pk(i, j)];
       const double fresh = df * u + (1.0 - df) * p;
-      delta = std::max(delta, std::abs(fresh - p));
+      // A NaN must stay in DELTA (std::max would drop it).
+      const double d = std::abs(fresh - p);
+      if (d > delta || std::isnan(d)) delta = d;
       p = fresh;
     }
   q.DELTA = delta;
@@ -266,7 +292,7 @@ void CHFM(QSTATE& q, int IPERT, const std::string& NAME, rt::UnitFile& IU, int I
       op::read_component(u20, n, op::Form::Packed, WB);
       NUOCOE(q, WB);
       NUODEN(q, 0);
-      write_block(q, IU, origin, WB, c, false);
+      write_block(q, IU, NAME, origin, WB, c, false);
     }
     write_label(q, IU, ULTIMO);
   }
@@ -293,6 +319,9 @@ void CHFM(QSTATE& q, int IPERT, const std::string& NAME, rt::UnitFile& IU, int I
   write_label(q, IU, ULTIMO);
   find_operator(q, NAME);
 
+  // Whether the response file holds a block of this run: a finished
+  // component or a SICURA block.
+  bool filled = false;
   for (int R = 0; R < 3; ++R) {
     op::skip_component(u20, n);
     if (q.MAP[std::size_t(R)] != R) continue;
@@ -340,11 +369,25 @@ void CHFM(QSTATE& q, int IPERT, const std::string& NAME, rt::UnitFile& IU, int I
       if (o.EXTRA) ESTRAP(q, iteration);
       if (o.GA) std::copy(P1.begin(), P1.end(), q.GAS.begin());
       NUODEN(q, iteration);
+      // Before the save and the tests: with a NaN DELTA the density would
+      // look converged.
+      auto at = [&](const char* what) {
+        return of(what, NAME, R) + " ALL'ITERAZIONE" + rt::fmt_i(iteration, 4);
+      };
+      frame::FINITE(e2, [&] { return at("E(2)"); });
+      if (o.GA) {
+        frame::FINITE(mu, [&] { return at("MU"); });
+        frame::FINITE(e2ga, [&] { return at("E(2)GA"); });
+      }
+      frame::FINITE(q.DELTA, [&] { return at("DELTA"); });
       if (o.SICURA && q.EXTSTAT == 1) {
         IU.rewind();
         IU.skip(R * block_records(q));
-        write_block(q, IU, origin, WB, R, false);
+        write_block(q, IU, NAME, origin, WB, R, false);
         write_label(q, IU, ULTIMO);
+        // Kept by any later stop.
+        IU.commit();
+        filled = true;
       }
       const char* mark = q.EXTSTAT == 2 ? "EXTRA" : "     ";
       std::string line = " " + rt::fmt_i(iteration, 3) + " " + rt::fmt_f(e2, 18, 8);
@@ -360,32 +403,35 @@ void CHFM(QSTATE& q, int IPERT, const std::string& NAME, rt::UnitFile& IU, int I
       }
       if (iteration >= o.ITMAX) {
         out(std::string("\n") + BORDER + " |           LA DENSITA' NON CONVERGE                 |\n" + BORDER);
+        // A later RESTART goes on from the response files.  One that holds
+        // nothing but "**ULTIMO**" would restart as a fresh start: the file
+        // the run found stays.
+        for (rt::UnitFile* u : q.FINISHED) u->commit();
+        if (filled) IU.commit();
         frame::ARRESTO();
       }
     }
 
     IU.rewind();
     IU.skip(R * block_records(q));
-    write_block(q, IU, origin, WB, R, true);
+    write_block(q, IU, NAME, origin, WB, R, true);
     write_label(q, IU, ULTIMO);
+    filled = true;
 
+    // The equivalent components, made whole before their block is written.
     for (int ak = R + 1; ak < 3; ++ak) {
       if (q.MAP[std::size_t(ak)] != R) continue;
-      IU.backspace(1);
-      write_header(q, IU, origin);
       TRASIM(q, WB, WC, 1, ISYM);
       std::copy(WC.begin(), WC.end(), WB.begin());
-      write_rows(q, IU, WB);
       TRASIM(q, P1, WC, 0, ISYM);
       std::copy(WC.begin(), WC.end(), P1.begin());
-      write_rows(q, IU, P1);
-      if (o.STAMPAD1) print_density(q, ak + 1);
       NUOCOE(q, WB);
-      write_coefs(q, IU, q.C1);
-      if (o.STAMPAC1) STAMPC1(q, ak + 1);
+      IU.backspace(1);
+      write_block(q, IU, NAME, origin, WB, ak, true);
       write_label(q, IU, ULTIMO);
     }
   }
+  q.FINISHED.push_back(&IU);
 }
 
 }  // namespace karvo::quilmer

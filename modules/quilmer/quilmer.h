@@ -107,6 +107,8 @@ struct QSTATE {
   double DELTA = 0.0, DELTAE = 0.0, DF = 1.0;
   int EXTSTAT = 1;
   rt::RecordWriter w;  // reused for every record written
+  // Response files whose three components this run has finished.
+  std::vector<rt::UnitFile*> FINISHED;
 
   int N() const { return cnt.NBASIS; }
   int NOCC() const { return cnt.NOCC; }
@@ -155,6 +157,10 @@ void ESTRAP(QSTATE& q, int iteration);
 void WYNN(std::span<double> x0, std::span<const double> x1, std::span<const double> x2,
           std::span<const double> x3, std::span<const double> x4);
 void STAMPC1(const QSTATE& q, int component);
+// Stops on a value of a response block that is not finite, before the block
+// is written: the first-order Fock rows F1 (none when empty), P1 and C1 of
+// component `component` (0..2) of the perturbation by operator NAME.
+void FINITE_BLOCK(const QSTATE& q, std::span<const double> F1, const std::string& NAME, int component);
 
 // ---- properties ----
 void SUSCET(QSTATE& q);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "modules/frame/finite.h"
 #include "modules/frame/opfile.h"
 #include "modules/quilmer/quilmer.h"
 #include "runtime/format.h"
@@ -35,10 +36,14 @@ void print_tensor(const std::string& title, const Tensor& t) {
   const char* row[3] = {"X ", "Y ", "Z "};
   for (int u = 0; u < 3; ++u) {
     s += std::string(" ") + row[u];
-    for (int j = 0; j < 3; ++j) s += rt::fmt_e(t[std::size_t(u)][std::size_t(j)], 16, 8);
+    for (int j = 0; j < 3; ++j)
+      s += rt::fmt_e(frame::FINITE(t[std::size_t(u)][std::size_t(j)],
+                                   [&] { return title + ", ELEMENTO " + std::string{"XYZ"[u], "XYZ"[j]}; }),
+                     16, 8);
     s += "\n";
   }
-  s += " AV" + rt::fmt_e((t[0][0] + t[1][1] + t[2][2]) / 3.0, 16, 8) + "\n";
+  s += " AV" + rt::fmt_e(frame::FINITE((t[0][0] + t[1][1] + t[2][2]) / 3.0, [&] { return title + ", AV"; }), 16, 8) +
+       "\n";
   out(s);
 }
 
@@ -294,12 +299,15 @@ void RILEGGI(QSTATE& q, rt::UnitFile& IU) {
       for (int m = 0; m < n; ++m) q.C1[std::size_t(m) * nocc + k] = r.r8();
     }
   };
+  // The blocks are checked here, before the file is rewritten with them.
+  const std::string& NAME = &IU == q.u23 ? q.slots.name(1) : q.slots.name(2);
   skip_propagator();
   IU.rewind();
   for (int c = 0; c < 3; ++c) {
     IU.skip(1 + 2 * n);
     coefs_in(IU);
     NUODEN(q, 0);
+    FINITE_BLOCK(q, {}, NAME, c);
     q.w.clear();
     q.w.r8(q.P1);
     u27.write(q.w);

@@ -2,7 +2,11 @@
 // first-order files and its stops, on the water molecule of the chain.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -45,6 +49,17 @@ class QuilmerRun : public ::testing::Test {
                        "sigma O1");
     expect_tensor_near(must_tensor(r.out, kPP), must_tensor(reference_.out, kPP), rel, "(P,P)");
   }
+
+  // The directory as it is now, put back when the guard goes: a test that
+  // spoils an input leaves the chain whole for the next.
+  struct Keep {
+    std::map<std::string, std::string> files = dir_->files();
+    ~Keep() {
+      for (const auto& [name, bytes] : dir_->files())
+        if (!files.count(name)) dir_->remove(name);
+      for (const auto& [name, bytes] : files) dir_->put(name, bytes);
+    }
+  };
 
   static std::unique_ptr<Dir> dir_;
   static bool ready_;
@@ -252,6 +267,202 @@ TEST_F(QuilmerRun, RestartTakesTheFinishedBlocks) {
   const std::size_t p = r.out.find("OP19ORIGIN(X)");
   ASSERT_NE(p, std::string::npos);
   EXPECT_TRUE(contains(r.out.substr(p, 400), "DENSITA' A CONVERGENZA"));
+}
+
+// Iteration lines of the CHF cycle of `component` ("OP19ORIGIN(X)"...).
+int cycle_length(const std::string& out, const std::string& component) {
+  std::size_t p = out.find("CALCOLO   C H F   " + component);
+  if (p == std::string::npos) return 0;
+  const std::size_t end = std::min(out.find("\n +---", p), out.find("CALCOLO   C H F", p + 1));
+  int n = 0;
+  for (p = out.find("\n ", p); p < end; p = out.find("\n ", p + 1))
+    if (p + 4 < out.size() && std::isdigit(static_cast<unsigned char>(out[p + 4]))) ++n;
+  return n;
+}
+
+// The iteration limit falls in the second component.  With SICURA the
+// response file keeps the first component, the block in progress and
+// "**ULTIMO**", and a RESTART from it ends with the tensors of the plain
+// run; without it the finished component alone.  A limit in the first
+// component without SICURA leaves nothing restartable, and every file as
+// the run found it.
+TEST_F(QuilmerRun, IterationLimitLeavesTheResponseFileRestartable) {
+  const Keep keep;
+  const std::string tight = "CONVERGENZA 1.0E-9 ";
+  const RunResult full = quilmer(tight + "ITMAX 200");
+  ASSERT_EQ(full.status, 0) << full.out;
+  const int nx = cycle_length(full.out, "OP19ORIGIN(X)"), ny = cycle_length(full.out, "OP19ORIGIN(Y)");
+  ASSERT_GT(nx, 1);
+  ASSERT_GT(ny, nx) << full.out;
+  const int block = 5 + 2 * 13 + 1;
+  const std::vector<std::string> ref = records(dir_->file("fort.23"));
+  ASSERT_EQ(int(ref.size()), 3 * block + 1);
+  const std::vector<std::string> x_block(ref.begin(), ref.begin() + block),
+      y_block(ref.begin() + block, ref.begin() + 2 * block);
+
+  struct Case {
+    const char* what;
+    std::string keywords;
+    int blocks;  // on fort.23 after the stop; -1: fort.23 as found
+  };
+  const Case cases[] = {
+      {"SICURA, limit in Y", "SICURA ITMAX " + std::to_string(nx), 2},
+      {"limit in Y", "ITMAX " + std::to_string(nx), 1},
+      {"limit in X", "ITMAX " + std::to_string(nx - 1), -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(quilmer(tight + "ITMAX 200").status, 0);
+    const std::map<std::string, std::string> before = dir_->files();
+    const RunResult r = quilmer(tight + c.keywords);
+    EXPECT_TRUE(stopped(r)) << r.out;
+    EXPECT_TRUE(contains(r.out, "LA DENSITA' NON CONVERGE")) << r.out;
+    const std::map<std::string, std::string> after = dir_->files();
+    std::vector<std::string> names_before, names_after;
+    for (const auto& [name, bytes] : before) names_before.push_back(name);
+    for (const auto& [name, bytes] : after) names_after.push_back(name);
+    EXPECT_EQ(names_after, names_before);  // no temporary, no scratch file
+    for (const auto& [name, bytes] : before)
+      if (name != "fort.23" || c.blocks < 0) {
+        EXPECT_EQ(after.at(name), bytes) << name;
+      }
+    if (c.blocks < 0) continue;
+    const std::vector<std::string> l = records(dir_->file("fort.23"));
+    ASSERT_EQ(int(l.size()), c.blocks * block + 1);
+    EXPECT_EQ(std::vector<std::string>(l.begin(), l.begin() + block), x_block);
+    EXPECT_EQ(l.back(), "**ULTIMO**");
+    if (c.blocks < 2) continue;
+    EXPECT_EQ(l[std::size_t(block)].substr(0, 10), "**ANCORA**");
+    EXPECT_NE(std::vector<std::string>(l.begin() + block, l.begin() + 2 * block), y_block);
+
+    const RunResult again = quilmer(tight + "ITMAX 200 RESTART");
+    same_tensors(again, 1e-7);
+    EXPECT_TRUE(contains(again.out,
+                         "\n COMPONENTE X RESTART\n COMPONENTE Y RESTART\n COMPONENTE Z GUESS INIZIALE DA PERTURBATORE\n"))
+        << again.out;
+    // Y goes on from the saved block: fewer iterations than from the guess.
+    EXPECT_LT(cycle_length(again.out, "OP19ORIGIN(Y)"), ny) << again.out;
+  }
+}
+
+// A RESTART whose fort.23 goes on from a looser run and whose fort.28 holds
+// nothing but "**ULTIMO**" reaches its iteration limit in fort.28: fort.23
+// keeps what this run finished, the same as a run without the limit leaves
+// it, and fort.28 stays as it was.
+TEST_F(QuilmerRun, IterationLimitInTheSecondFileKeepsTheFirst) {
+  const Keep keep;
+  ASSERT_EQ(quilmer("CONVERGENZA 1.0E-6 ITMAX 200").status, 0);
+  write_records(dir_->file("fort.28"), {"**ULTIMO**"});
+  const std::map<std::string, std::string> found = dir_->files();
+  const std::string tight = "CONVERGENZA 1.0E-9 RESTART ";
+  const RunResult whole = quilmer(tight + "ITMAX 200");
+  ASSERT_EQ(whole.status, 0) << whole.out;
+  const std::string finished = dir_->files().at("fort.23");
+  EXPECT_NE(finished, found.at("fort.23"));
+  int limit = 0;
+  for (const char* c : {"OP19ORIGIN(X)", "OP19ORIGIN(Y)", "OP19ORIGIN(Z)"})
+    limit = std::max(limit, cycle_length(whole.out, c));
+  ASSERT_GT(cycle_length(whole.out, "OP21ORIGIN(X)"), limit) << whole.out;
+
+  for (const auto& [name, bytes] : found) dir_->put(name, bytes);
+  const RunResult r = quilmer(tight + "ITMAX " + std::to_string(limit));
+  EXPECT_TRUE(stopped(r)) << r.out;
+  EXPECT_TRUE(contains(r.out, "LA DENSITA' NON CONVERGE")) << r.out;
+  EXPECT_TRUE(contains(r.out, "CALCOLO   C H F   OP21ORIGIN(X)")) << r.out;
+  std::map<std::string, std::string> expected = found;
+  expected["fort.23"] = finished;
+  EXPECT_EQ(dir_->files(), expected);
+}
+
+// Picks the record of a unit file to spoil, from its records.
+using RecordChoice = std::function<std::size_t(const std::vector<std::string>&)>;
+
+// The record `rows` after the label record of `label` on the operator file.
+RecordChoice after_label(const char* label, std::size_t rows) {
+  return [label, rows](const std::vector<std::string>& l) {
+    for (std::size_t k = 0; k < l.size(); ++k)
+      if (l[k].rfind(label, 0) == 0) return k + rows;
+    ADD_FAILURE() << label << " not found";
+    return l.size();
+  };
+}
+
+// The 8 bytes at `offset` of the chosen record made NaN.
+void put_nan(const std::string& path, const RecordChoice& choose, std::size_t offset) {
+  std::vector<std::string> l = records(path);
+  const std::size_t k = choose(l);
+  ASSERT_LT(k, l.size());
+  ASSERT_LE(offset + 8, l[k].size());
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::memcpy(l[k].data() + offset, &nan, 8);
+  write_records(path, l);
+}
+
+// A NaN in one input: the run stops on the first value it would list or
+// write that is not finite, naming it, and every file stays as it was.
+TEST_F(QuilmerRun, NonFiniteValueStopsNamingIt) {
+  const Keep keep;
+  struct Case {
+    const char* what;
+    const char* file;
+    RecordChoice record;
+    std::size_t offset;  // of the 8 bytes made NaN
+    std::string keywords, message;
+  };
+  auto first = [](const std::vector<std::string>&) { return std::size_t(0); };
+  const Case cases[] = {
+      // Coefficient 1 of the first orbital, after its energy and label.
+      {"an orbital coefficient", "fort.11", first, 16, "",
+       "MATRICE DENSITA' I-ORDINE DI OP19ORIGIN(X), ELEMENTO    1    1"},
+      // Element (2, 1) of component X of the field operator of O1.
+      {"a field operator", "fort.20", after_label("OP20O1", 2), 0, "",
+       "SCHERMO PARAMAGNETICO (P.P.M.) -> OP20O1    , ELEMENTO XX"},
+      // The first two-electron integral (its record: 4096 label pairs, then
+      // the values): the first iteration's density change.
+      {"a two-electron integral", "fort.4",
+       [](const std::vector<std::string>& l) {
+         std::size_t k = 0;
+         while (k < l.size() && l[k].size() != 65536) ++k;
+         return k;
+       },
+       32768, "", "DELTA DI OP19ORIGIN(X) ALL'ITERAZIONE   1"},
+      // Coefficient 1 of occupied orbital 1 of component X: its header and
+      // 2 x 13 rows come first.
+      {"a first-order coefficient, reread", "fort.23", [](const std::vector<std::string>&) { return std::size_t(27); },
+       0, "LEGGIC1", "MATRICE DENSITA' I-ORDINE DI OP19ORIGIN(X), ELEMENTO    1    1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(quilmer("CONVERGENZA 1.0E-7").status, 0);
+    const std::map<std::string, std::string> good = dir_->files();
+    put_nan(dir_->file(c.file), c.record, c.offset);
+    const std::map<std::string, std::string> before = dir_->files();
+    const RunResult r = quilmer(c.keywords);
+    EXPECT_TRUE(stopped(r)) << r.out;
+    EXPECT_TRUE(contains(r.out, "\n VALORE NON FINITO: " + c.message + "\n" + kLatin)) << r.out;
+    EXPECT_FALSE(contains(r.out, "NaN")) << r.out;
+    EXPECT_EQ(dir_->files(), before);
+    for (const auto& [name, bytes] : good) dir_->put(name, bytes);
+  }
+}
+
+// With SICURA every block is committed as it is saved: a stop after fort.23
+// is finished (on a NaN of a property) leaves fort.23 as the last save made
+// it, which is the finished file, and fort.28 as the run found it.
+TEST_F(QuilmerRun, SicuraSavesOutliveALaterStop) {
+  const Keep keep;
+  ASSERT_EQ(quilmer("CONVERGENZA 1.0E-7 SICURA").status, 0);
+  const std::string finished = dir_->files().at("fort.23");
+  ASSERT_EQ(quilmer("CONVERGENZA 1.0E-4").status, 0);
+  put_nan(dir_->file("fort.20"), after_label("OP20O1", 2), 0);
+  const std::map<std::string, std::string> before = dir_->files();
+  ASSERT_NE(before.at("fort.23"), finished);
+  const RunResult r = quilmer("CONVERGENZA 1.0E-7 SICURA");
+  EXPECT_TRUE(stopped(r)) << r.out;
+  EXPECT_TRUE(contains(r.out, "VALORE NON FINITO: SCHERMO PARAMAGNETICO")) << r.out;
+  std::map<std::string, std::string> expected = before;
+  expected["fort.23"] = finished;
+  EXPECT_EQ(dir_->files(), expected);
 }
 
 // LEGGIC1 takes the coefficients of existing files and rewrites them with
