@@ -1,0 +1,21 @@
+// Search for the stagnation points of a current density in a box of the
+// field frame (z along B): a Newton-Raphson iteration from every grid point
+// with electron density, first in the plane perpendicular to B on the two
+// in-plane components (pseudo stagnation graph), then, for the stagnation
+// graph proper, on the whole vector.  Converged points go to GS_ARRAYS with
+// the eigen-analysis of their Jacobian and their class.
+//
+// NPTSF: >= 1 induced current with a numerical Jacobian over NPTSF points,
+// 0 analytical Jacobian, -1 strong-field current (B and METH are replaced by
+// the normalised strong field and 0), -2 spin current about the axis B.
+// DUE_D of VESPILO is switched while the search runs and is given back its
+// entry value on every way out.  Index base 1 as in gs_arrays.h.
+#pragma once
+
+namespace karvo::graph {
+
+void Fai_GS(int NMAX, double EPS_RANK, const double* LOW, const double* UP, double HX, double HY,
+            double HZ, double* B, int JCMP, int& METH, const double* CO, double THR, int MAXIT,
+            double DMIN, int VERB, int NPTSF, double EPS_GAU);
+
+}  // namespace karvo::graph
