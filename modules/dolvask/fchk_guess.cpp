@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "modules/dolvask/dolvask.h"
 #include "modules/dolvask/state.h"
 #include "modules/frame/finite.h"
 #include "modules/frame/frame.h"
@@ -421,6 +422,49 @@ static void orthonormalise_occupied(const SQ& C, const std::vector<double>& S, i
   }
 }
 
+// The occupied space of the checkpoint is of the group's symmetry only to
+// its digits (a program that runs an abelian subgroup, and nine digits),
+// while the skeleton Fock build takes the density for totally symmetric: the
+// first energy would then be off by as much.  The projector on the occupied
+// space, -S D S, is averaged over the operations and diagonalised by blocks
+// as the SCF diagonalises its Fock matrix; its occupied vectors (eigenvalue
+// -1, the rest 0) span the symmetric part of the space to second order.
+static void symmetric_density(const SQ& C, const std::vector<double>& S, int nocc) {
+  const int n = C.n;
+  const std::size_t nn = std::size_t(n);
+  std::vector<double> SC(nn * std::size_t(std::max(nocc, 0)));
+  for (int k = 0; k < nocc; ++k)
+    for (std::size_t i = 0; i < nn; ++i) {
+      double t = 0.0;
+      for (std::size_t m = 0; m < nn; ++m) t += S[i + nn * m] * C(int(m), k);
+      SC[i + nn * std::size_t(k)] = t;
+    }
+  std::vector<double> P(nn * nn, 0.0);
+  for (std::size_t j = 0; j < nn; ++j)
+    for (std::size_t i = 0; i <= j; ++i) {
+      double t = 0.0;
+      for (std::size_t k = 0; k < std::size_t(std::max(nocc, 0)); ++k) t += SC[i + nn * k] * SC[j + nn * k];
+      P[i + nn * j] = -t;
+    }
+  const DFA df = df_array();
+  const SYMTAB sym = symtab();
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i <= j; ++i) df.FOCK(i, j) = 0.0;
+  GSYMM(df, SQ{P.data(), n}, sym);
+  const double w = 1.0 / double(sym.NOPS);
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i <= j; ++i) df.FOCK(i, j) *= w;
+  DIAGBLK();
+  const int nmo = ST.CNT.NMO;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j <= i; ++j) {
+      double d = 0.0;
+      for (int k = 0; k < nmo; ++k)
+        if (ST.R.OCC[k] != 0.0) d += ST.R.OCC[k] * C(i, k) * C(j, k);
+      df.DENS(i, j) = d;
+    }
+}
+
 void GUESFK(const std::function<rt::UnitFile&()>& open_mo) {
   const COUNTS& c = ST.CNT;
   const int n = c.NBASIS;
@@ -453,7 +497,17 @@ void GUESFK(const std::function<rt::UnitFile&()>& open_mo) {
   const SQ C = coef();
   RDFCHK(g, C.a);
   if (n <= 0) return;
+  // The occupied columns are all the SCF takes from the file; a value there
+  // that is no number would only surface as a failed diagonalisation.
+  for (int k = 0; k < std::min(c.NOCC, c.NMO) && !g.GAUMOS; ++k)
+    frame::FINITE_ALL(std::span<const double>(C.col(k), std::size_t(n)), [&](std::size_t f) {
+      return "COEFFICIENTE" + rt::fmt_i(int64_t(f) + 1, 5) + " DELL'ORBITALE" + rt::fmt_i(k + 1, 5);
+    });
   orthonormalise_occupied(C, S, std::min(c.NOCC, c.NMO));
+  if (!g.GAUMOS) {
+    symmetric_density(C, S, std::min(c.NOCC, c.NMO));
+    return;
+  }
   const DFA df = df_array();
   for (int i = 0; i < n; ++i)
     for (int j = 0; j <= i; ++j) {

@@ -108,10 +108,13 @@ struct FCHK_GUESS {
 void RDFCHK(const FCHK_GUESS& g, double* C);
 
 // The starting density of GUESSG and GAUMOS from the module state: the
-// guess orbitals into COEF and DENS from the first NOCC of them; with
-// GAUMOS also fort.11 (from open_mo, called once the checkpoint has passed
-// its checks), the Fock rows made with the overlap read again from the
-// integral file.
+// guess orbitals into COEF and DENS from the first NOCC of them.  With
+// GUESSG that density is made totally symmetric (its occupied space
+// averaged over the group and diagonalised by blocks, COEF and the
+// occupations then as after DIAGBLK), and a value of those orbitals that
+// is not finite stops the run.  With GAUMOS also fort.11 (from open_mo,
+// called once the checkpoint has passed its checks), the Fock rows made
+// with the overlap read again from the integral file.
 void GUESFK(const std::function<rt::UnitFile&()>& open_mo);
 
 }  // namespace karvo::dolvask

@@ -131,6 +131,42 @@ TEST(FchkGuessRun, Psi4CheckpointAsWritten) {
   }
 }
 
+// psi4 runs ammonia in Cs, and its 9-digit orbitals are of C3v symmetry
+// only that far; DOLVASK's Fock build in C3v takes the density for totally
+// symmetric.  The guess is made so: no iteration lies below the converged
+// energy, and the first is that energy, with the occupations by the aufbau
+// rule or by block.
+TEST(FchkGuessRun, CheckpointOfALowerSymmetryInTheFullGroup) {
+  const std::string file = "nh3_c3v_631gss.fchk";
+  const Text t = fixture(file);
+  const std::vector<double> xyz = t.values("Current cartesian coordinates");
+  ASSERT_EQ(xyz.size(), 12u);
+  RunDir d;
+  const Result tes = d.run("TESKARO", "AMMONIA\n\nC3V\nN1 0 0 0\nPOPLE 6-31G*\nH1 " + fmt("%.15f", xyz[3]) + " 0 " +
+                                          fmt("%.15f", xyz[5]) + "\nPOPLE 6-31G*\n\n");
+  ASSERT_EQ(tes.status, 0) << tes.out;
+  ASSERT_NE(tes.out.find(" NO. DI CENTRI ATOMICI............=    4\n"), std::string::npos) << tes.out;
+  const Result core = d.run("DOLVASK", deck(SCF_OPTIONS + "EOSCISTOP 100\n"));
+  ASSERT_EQ(core.status, 0) << core.out;
+  const double e_core = total_energy(core.out);
+  EXPECT_NEAR(e_core, t.value("Total Energy"), 1e-9);
+
+  d.put(file, t.text);
+  for (const char* occupations : {"5\n", "3\n0\n1\n1\n"}) {
+    SCOPED_TRACE(occupations);
+    const std::string cenota = std::string(occupations) == "5\n" ? "" : "CENOTA\n";
+    const Result r = d.run("DOLVASK", "AMMONIA\nCONVERGENZA 1E-9\nDIIS\n" + cenota + "GUESSG " + file + " XYZ\n\n" +
+                                          occupations);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<double> e = iteration_energies(r.out);
+    ASSERT_GE(e.size(), 1u) << r.out;
+    EXPECT_LE(e.size(), 2u) << r.out;
+    for (double x : e) EXPECT_GE(x, e_core - 1e-10) << r.out;
+    EXPECT_NEAR(e[0], e_core, 1e-9) << r.out;
+    EXPECT_NEAR(total_energy(r.out), e_core, 1e-9) << r.out;
+  }
+}
+
 // A file name is the file's, whole: one that spells a keyword is no
 // keyword, and one longer than 50 characters is not cut.
 TEST(FchkGuessRun, FileNamesAreKeptWhole) {

@@ -1,6 +1,6 @@
 // A checkpoint with a NaN: GAUMOS stops before its MO file is written,
-// naming the value; the guess from the same file stops the SCF at its
-// first iteration.  Either way the files of the directory stay as they were.
+// naming the value, and the guess from the same file before the SCF.
+// Either way the files of the directory stay as they were.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -34,7 +34,7 @@ TEST(FchkNonFinite, NanInTheCheckpointStops) {
       {"coefficient, GAUMOS", "Alpha MO coefficients", "GAUMOS", " DELL'ORBITALE    1\n"},
       {"orbital energy, GAUMOS", "Alpha Orbital Energies", "GAUMOS",
        "\n VALORE NON FINITO: ENERGIA DELL'ORBITALE    1\n"},
-      {"coefficient, GUESSG", "Alpha MO coefficients", "GUESSG", "\n ENERGIA NON FINITA ALL'ITERAZIONE  1\n"},
+      {"coefficient, GUESSG", "Alpha MO coefficients", "GUESSG", " DELL'ORBITALE    1\n"},
   };
   RunDir d;
   integrals(d, t, {1, -2, 3});
@@ -52,9 +52,7 @@ TEST(FchkNonFinite, NanInTheCheckpointStops) {
     const std::string end = c.tail + LATIN;
     ASSERT_GE(r.out.size(), end.size()) << r.out;
     EXPECT_EQ(r.out.substr(r.out.size() - end.size()), end) << r.out;
-    if (c.keyword == "GAUMOS") {
-      EXPECT_NE(r.out.find("\n VALORE NON FINITO: "), std::string::npos) << r.out;
-    }
+    EXPECT_NE(r.out.find("\n VALORE NON FINITO: "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("CONCLUSIONE NORMALE"), std::string::npos);
     // Every file as the run found it, and no temporary left beside them.
     EXPECT_EQ(changed_files(before, d.files()), "");

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Remakes the fchk fixtures of the fchk guess tests (not run by the tests):
 # psi4 1.3.2 in a scratch directory, then the edits of fchk_edit.py; the
-# ammonia file is kept as psi4 writes it, byte for byte.  psi4 runs on one
+# ammonia files are kept as psi4 writes them, byte for byte.  psi4 runs on one
 # thread, its default: more threads change the last digits of the file.
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
@@ -13,6 +13,8 @@ for m in h2o_631gs h2o_spdf; do
   python3 "$here/fchk_edit.py" scf "$work/$m.fchk" "$here/$m.fchk"
 done
 python3 "$here/fchk_edit.py" sp "$here/h2o_631gs.fchk" "$here/h2o_631gs_sp.fchk"
-cp "$here/nh3_631gss.in" "$work/"
-(cd "$work" && psi4 nh3_631gss.in -o nh3_631gss.out)
-cp "$work/nh3_631gss.fchk" "$here/nh3_631gss.fchk"
+for m in nh3_631gss nh3_c3v_631gss; do
+  cp "$here/$m.in" "$work/"
+  (cd "$work" && psi4 "$m.in" -o "$m.out")
+  cp "$work/$m.fchk" "$here/$m.fchk"
+done
