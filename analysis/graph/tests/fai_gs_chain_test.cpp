@@ -156,6 +156,58 @@ TEST_F(WaterChain, AnalyticalAndNumericalJacobiansFindTheSamePoints) {
   }
 }
 
+// The exploration cube of the bond from the first carbon to its nearest
+// carbon: factor 1.5 about the midpoint, the cube of ZORVIK's -GS.
+Box bond_cube(double h) {
+  const auto& V = data::VESPILO;
+  const double* a = &V.atoms.COORD[0];
+  int best = -1;
+  double dbest = 1e300;
+  for (int k = 1; k < V.counts.NATOM; ++k) {
+    if (V.atoms.CHARGE[k] != 6.0) continue;
+    const double d = std::hypot(V.atoms.COORD[3 * k] - a[0], V.atoms.COORD[3 * k + 1] - a[1],
+                                V.atoms.COORD[3 * k + 2] - a[2]);
+    if (d < dbest) dbest = d, best = k;
+  }
+  const double* b = &V.atoms.COORD[3 * best];
+  double half = 0;
+  for (int c = 0; c < 3; ++c) half = std::max(half, std::fabs(0.5 * (b[c] - a[c])));
+  half *= 1.5;
+  Box box{};
+  for (int c = 0; c < 3; ++c) {
+    box.low[c] = 0.5 * (a[c] + b[c]) - half;
+    box.up[c] = 0.5 * (a[c] + b[c]) + half;
+  }
+  box.h = h;
+  box.b[2] = 1;
+  return box;
+}
+
+TEST(BenzeneChain, BondCubeGivesTheSamePointsForEveryJacobian) {
+  karvo::test::ScratchDir dir("gsbenzene");
+  const fs::path decks = fs::path(KARVO_SOURCE_DIR) / "examples/benzene";
+  ASSERT_TRUE(run_chain(dir, slurp(decks / "teskaro.in"), decks));
+  load(dir);
+  ASSERT_EQ(data::VESPILO.counts.NATOM, 12);
+  const Box box = bond_cube(0.5);
+  std::string out;
+  const auto p0 = search(box, 0, 1e-10, &out);
+  ASSERT_FALSE(p0.empty()) << out;
+  for (const Point& p : p0) EXPECT_LE(current_modulus(p, box.b, 1e-14), 1e-10);
+  for (int nptsf : {2, 4}) {
+    const auto p = search(box, nptsf, 1e-10);
+    ASSERT_EQ(p.size(), p0.size()) << nptsf;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      double d = 0;
+      for (int c = 0; c < 3; ++c) d = std::max(d, std::fabs(p[i].r[c] - p0[i].r[c]));
+      EXPECT_LT(d, 1e-6) << nptsf << " point " << i + 1;
+      EXPECT_EQ(p[i].cls, p0[i].cls);
+    }
+  }
+  data::SCARICA();
+  data::VESPILO = data::Vespilo{};
+}
+
 // A looser threshold fixes a point only to about THR over the smallest
 // eigenvalue, but each stored point still has |J| <= THR.
 TEST_F(WaterChain, StoredPointsMeetTheDefaultThreshold) {
