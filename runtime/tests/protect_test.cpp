@@ -310,7 +310,8 @@ TEST_F(ProtectTest, ProtectedPathForTextFiles) {
 }
 
 // Every way out of a program but its return puts the files back: a stop, a
-// failed allocation, a unit left open in a global, a ProtectedPath.
+// failed allocation, an I/O error; a unit left open in a global, a local
+// one, a ProtectedPath.
 TEST_F(ProtectTest, EveryFatalStopThroughRunMainRestores) {
   static UnitFile held;
   struct Case {
@@ -330,12 +331,15 @@ TEST_F(ProtectTest, EveryFatalStopThroughRunMainRestores) {
     std::ofstream(text.temp_path()) << "x";
     if (how == 0) stop(3);
     if (how == 1) throw std::bad_alloc();
+    if (how == 3) held.skip();  // past the end: an I/O error of the runtime
     held.close();
     return 0;
   };
   const Case cases[] = {
       {"stop", [](int, char**) { return write_all(0); }, 3, ""},
       {"failed allocation", [](int, char**) { return write_all(1); }, 1, " out of memory\n"},
+      {"I/O error", [](int, char**) { return write_all(3); }, 1,
+       " I/O error: unit 4, file fort.4: read past end of file\n"},
       {"normal return", [](int, char**) { return write_all(2); }, 0, ""},
   };
   for (const Case& c : cases) {
