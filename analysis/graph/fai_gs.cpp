@@ -262,7 +262,8 @@ void Fai_GS(int NMAX, double EPS_RANK, const double* LOW, const double* UP, doub
         bool converged = false, stage_two = false;
         for (;;) {  // in the plane z' = constant
           data::ROTVEC(r, P);
-          if (field.density(P) < RHO_MIN) break;
+          // The start point itself has just passed the density test.
+          if (it > 0 && field.density(P) < RHO_MIN) break;
           evaluate(field, P, EPS_GAU, e);
           const double n = std::hypot(e.Jf[0], e.Jf[1]);
           iteration_line(it, r, n);
