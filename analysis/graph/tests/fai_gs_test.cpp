@@ -305,3 +305,42 @@ TEST(FaiGs, ParameterBlockAndIterationLines) {
 
 }  // namespace
 }  // namespace karvo::graph
+
+namespace karvo::graph {
+namespace {
+
+using namespace testing_support;
+
+TEST(FaiGs, VerbosityChoosesHeaderListingIterationsAndBox) {
+  FieldScope f(linear_field({1, 0, 0, 0, 2, 0, 0, 0, -3}, {0.1, 0.1, 0.1}, {0, 0, 1}));
+  struct Case {
+    int verb;
+    bool header, listing, iterations, box;
+  };
+  const Case cases[] = {{0, false, false, false, false}, {1, true, true, false, false},
+                        {2, false, true, true, true},    {3, false, true, false, true},
+                        {-1, false, true, false, false}};
+  for (const Case& c : cases) {
+    karvo::test::ScratchDir dir("faigsverb");
+    graphics::open_text_unit(7, dir.file("v.3d"));
+    Search s;
+    s.verb = c.verb;
+    s.low[0] = s.low[1] = s.low[2] = 0;
+    s.up[0] = s.up[1] = s.up[2] = 0.2;
+    const std::string out = s.listing();
+    graphics::close_text_unit(7);
+    EXPECT_EQ(has(out, "| P Au E"), c.header) << c.verb;
+    EXPECT_EQ(has(out, "| S RR 0   0.1000   0.1000   0.1000 ( 3, 1)"), c.listing) << c.verb << out;
+    EXPECT_EQ(has(out, "  0    0.0000    0.0000    0.0000"), c.iterations) << c.verb;
+    EXPECT_EQ(dir.size("v.3d") > 0, c.box) << c.verb;
+    EXPECT_TRUE(has(out, "| Verbose printing.................. " +
+                             std::string(c.verb == 0 ? "nulla      " : c.verb == 1 ? "coords SP  "
+                                                                     : c.verb == 2 ? "verbosa    "
+                                                                                   : "???        ") +
+                             "\n"))
+        << out;
+  }
+}
+
+}  // namespace
+}  // namespace karvo::graph
