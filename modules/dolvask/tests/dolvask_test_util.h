@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "modules/frame/intfile.h"
+#include "modules/frame/onelabels.h"
 #include "modules/frame/opfile.h"
 #include "runtime/unitfile.h"
 #include "testsupport/scratch_dir.h"
@@ -479,10 +480,11 @@ struct IntFileOptions {
   bool end_entry = true;
 };
 
-// The integral file of the group: the three one-electron blocks with every
-// pair (a >= b), then the symmetry-unique integrals divided by their weight
-// (the number of operations that map the quartet onto itself), those that
-// vanish by symmetry left out.  Returns the number of integrals written.
+// The integral file of the group: the three one-electron blocks as the
+// label walk lays them out, then the symmetry-unique integrals divided by
+// their weight (the number of operations that map the quartet onto
+// itself), those that vanish by symmetry left out.  Returns the number of
+// integrals written.
 inline long write_integrals(const fs::path& dir, const Integrals& I, const Group& g, IntFileOptions opt = {}) {
   const int n = I.n;
   std::vector<rt::UnitFile> units;
@@ -495,15 +497,21 @@ inline long write_integrals(const fs::path& dir, const Integrals& I, const Group
   }
   fr::INTEGRAL_FILE file(ptr, n);
   auto buf = std::make_unique<fr::ONE_RECORD>();
+  // The pairs and codes of the label walk over the group's images, as the
+  // integrals module writes them; every value is the element itself.
+  fr::MOLSYM sym;
+  sym.NOPS = g.nops();
+  sym.NBASIS = n;
+  for (const auto& col : g.image) sym.BFMAP_.insert(sym.BFMAP_.end(), col.begin(), col.end());
+  std::vector<int32_t> lab;
+  fr::ONE_LABEL_WALK(fr::BFMAP_OF(sym), *buf,
+                     [&](int) { lab.insert(lab.end(), buf->LAB.begin(), buf->LAB.begin() + buf->NUM); });
   for (int op = 0; op < 3; ++op) {
-    std::vector<int32_t> lab;
     std::vector<double> val;
-    for (int a = 1; a <= n; ++a)
-      for (int b = 1; b <= a; ++b) {
-        lab.push_back(fr::INT_LABEL(a, b));
-        val.push_back(op == 0 ? I.s(a - 1, b - 1) : op == 1 ? I.T[std::size_t(a - 1) + std::size_t(n) * (b - 1)]
-                                                            : I.V[std::size_t(a - 1) + std::size_t(n) * (b - 1)]);
-      }
+    for (int32_t l : lab) {
+      const std::size_t a = std::size_t(fr::LABEL_HI(l) - 1), b = std::size_t(fr::LABEL_LO(l) - 1);
+      val.push_back(op == 0 ? I.s(int(a), int(b)) : op == 1 ? I.T[a + std::size_t(n) * b] : I.V[a + std::size_t(n) * b]);
+    }
     file.write_block(lab.data(), val.data(), lab.size(), *buf);
   }
   file.begin_two();
