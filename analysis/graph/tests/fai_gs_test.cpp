@@ -171,6 +171,16 @@ TEST(FaiGs, GridWalkStartsOnlyWhereThereIsDensity) {
     EXPECT_DOUBLE_EQ(starts[i][0], v[(i / 3) % 3]);
     EXPECT_DOUBLE_EQ(starts[i][1], v[i % 3]);
   }
+  // The 1e-6 slack admits an upper vertex that the rounding of UP - LOW
+  // would leave out: (-1.1 + 1.5 + 0.05) / 0.05 is just below 9.
+  starts.clear();
+  Search slack;
+  slack.maxit = 0;
+  slack.low[0] = -1.5, slack.up[0] = -1.1, slack.h[0] = 0.05;
+  slack.low[1] = slack.up[1] = slack.low[2] = slack.up[2] = 0;
+  slack.listing();
+  ASSERT_EQ(starts.size(), 9u);
+  EXPECT_NEAR(starts.back()[0], -1.1, 1e-12);
   // UP below LOW: no grid point.
   starts.clear();
   s.maxit = 30;
