@@ -194,6 +194,12 @@ bool accept(const double* P, const Eval& e, int NMAX, double EPS_RANK, const dou
   return GS_ARRAYS.NGS >= NMAX;
 }
 
+// Determinant of the 3x3 matrix of columns c0, c1, c2.
+double det3(const double* c0, const double* c1, const double* c2) {
+  return c0[0] * (c1[1] * c2[2] - c1[2] * c2[1]) - c1[0] * (c0[1] * c2[2] - c0[2] * c2[1]) +
+         c2[0] * (c0[1] * c1[2] - c0[2] * c1[1]);
+}
+
 bool inside(double v, double low, double up) { return v >= low - SLACK && v <= up + SLACK; }
 
 }  // namespace
@@ -296,10 +302,6 @@ void Fai_GS(int NMAX, double EPS_RANK, const double* LOW, const double* UP, doub
             converged = true;
             break;
           }
-          auto det3 = [&](const double* c0, const double* c1, const double* c2) {
-            return c0[0] * (c1[1] * c2[2] - c1[2] * c2[1]) - c1[0] * (c0[1] * c2[2] - c0[2] * c2[1]) +
-                   c2[0] * (c0[1] * c1[2] - c0[2] * c1[1]);
-          };
           const double* c0 = e.Mf;
           const double* c1 = e.Mf + 3;
           const double* c2 = e.Mf + 6;
