@@ -42,8 +42,9 @@ int main() {
   std::vector<int> mark(n * n);
   auto level = std::make_unique<ContourSet>(), sx = std::make_unique<ContourSet>(),
        sy = std::make_unique<ContourSet>();
-  std::vector<int> fx(CONTOUR_MAXPNT * CONTOUR_MCL), fy(fx.size());
-  const double lev = 0.3, zero = double(1e-9f);
+  int* fx = sx->FL;
+  int* fy = sy->FL;
+  const double lev = 0.3, zero = DERIVATIVE_ZERO_LEVEL;
 
   auto one_level = [&] {
     curliv(F.data(), mark.data(), n, n, &lev, 1, h, level->NCL, level->NPT, level->IX, level->IY,
@@ -72,11 +73,13 @@ int main() {
     curliv(GY.data(), mark.data(), n, n, &zero, 1, h, sy->NCL, sy->NPT, sy->IX, sy->IY,
            CONTOUR_MAXPNT, CONTOUR_MCL, 0);
     for (int k = 0; k < nmm; ++k) keep[k] = 1;
-    for (std::size_t k = 0; k < fx.size(); ++k) fx[k] = fy[k] = 1;
+    for (ContourSet* c : {sx.get(), sy.get()})
+      for (int l = 0; l < c->NCL; ++l)
+        for (int p = 0; p < c->NPT[l]; ++p) c->FL[p + CONTOUR_MAXPNT * l] = 1;
     curliv(F.data(), mark.data(), n, n, &lev, 1, h, level->NCL, level->NPT, level->IX, level->IY,
            CONTOUR_MAXPNT, CONTOUR_MCL, 0);
     insella(F.data(), GX.data(), GY.data(), n, n, CONTOUR_MAXPNT, sx->NCL, sx->NPT, sx->IX, sx->IY,
-            fx.data(), sy->NCL, sy->NPT, sy->IX, sy->IY, fy.data(), nmm, keep, XM, YM, VM, x0, x0, h,
+            fx, sy->NCL, sy->NPT, sy->IX, sy->IY, fy, nmm, keep, XM, YM, VM, x0, x0, h,
             1, S, I3, I3, C, D, 1, level->NPT, level->IX, level->IY);
   };
   auto crcmm_only = [&] {
@@ -86,7 +89,7 @@ int main() {
   auto insella_only = [&] {
     const int ncx = sx->NCL, ncy = sy->NCL;
     insella(F.data(), GX.data(), GY.data(), n, n, CONTOUR_MAXPNT, sx->NCL, sx->NPT, sx->IX, sx->IY,
-            fx.data(), sy->NCL, sy->NPT, sy->IX, sy->IY, fy.data(), nmm, keep, XM, YM, VM, x0, x0, h,
+            fx, sy->NCL, sy->NPT, sy->IX, sy->IY, fy, nmm, keep, XM, YM, VM, x0, x0, h,
             1, S, I3, I3, C, D, 1, level->NPT, level->IX, level->IY);
     sx->NCL = ncx, sy->NCL = ncy;  // the same sets every call
   };

@@ -15,12 +15,19 @@ namespace karvo::zorvik {
 // The program's contour-set capacities.
 inline constexpr int CONTOUR_MAXPNT = 20000;
 inline constexpr int CONTOUR_MCL = 100;
+// The level of the zero lines of the derivative grids: 1e-9 as a single-
+// precision constant.
+inline constexpr double DERIVATIVE_ZERO_LEVEL = double(1e-9f);
 
+// One contour set at the program's capacities (some 24 MB: allocate it on
+// the heap).  FL is per point: the drawing code of a level line, the use
+// flag of a derivative zero line (0: not to be used).
 struct ContourSet {
   int NCL = 0;
   int NPT[CONTOUR_MCL] = {};
   int IX[CONTOUR_MAXPNT * CONTOUR_MCL] = {};
   int IY[CONTOUR_MAXPNT * CONTOUR_MCL] = {};
+  int FL[CONTOUR_MAXPNT * CONTOUR_MCL] = {};
 };
 
 // The lines of every level of LEV (NLEV), numbered on from 1 across levels.

@@ -174,9 +174,16 @@ TEST(Curliv, CellCountGuardOnASaddleCell) {
   g(1, 3) = 0;
   Lines L;
   const auto o = capture_stop([&] { L.run(g, {1.0}, 0.05, 3); }, 0);
-  EXPECT_NE(o.out.find(" V= 0.100E+01 MASSIMO NUM. DI MAGLIE - INIZIO IN"), std::string::npos)
-      << o.out;
-  for (int c = 1; c <= L.NCL; ++c) EXPECT_EQ(L.NPT[c - 1], 0);
+  // Start (2, 1) through its left side; up, left through the saddle cell
+  // (1, 2) to the rim; from (1, 1) up into (1, 2) again: a fifth cell.
+  EXPECT_EQ(o.out,
+            " ************* INIZIO  *************\n DIMENSIONE INTERPOLAZIONE =   2\n"
+            " V= 0.100E+01 MASSIMO NUM. DI MAGLIE - INIZIO IN   2   1\n"
+            " *************  FINE  **************\n");
+  ASSERT_EQ(L.NCL, 1);
+  const std::vector<Cell> walk{{2, 1}, {2, 2}, {1, 2}, {1, 1}};
+  EXPECT_EQ(L.cells(1, 4), walk);
+  EXPECT_EQ(L.NPT[0], 0);
 }
 
 TEST(Curliv, NoCrossingAndNarrowGrids) {

@@ -91,6 +91,12 @@ TEST(Crcmm, FindsClassesSortsAndLists) {
   fs::remove(dir);
   EXPECT_EQ(marks, (std::vector<std::string>{std::string(g::prim3d_line(-2, 1, 0, 8, 0.07)),
                                               std::string(g::prim3d_line(0, -2.5, 0, 8, 0.07))}));
+  // DRAW 0: the same listing, no mark.
+  g::open_text_unit(7, dir);
+  EXPECT_EQ(p.run({0, 0, 0, 1.5, 0.5, 0}, 0), out);
+  g::close_text_unit(7);
+  EXPECT_EQ(fs::file_size(dir), 0u);
+  fs::remove(dir);
 }
 
 TEST(Crcmm, EqualDistanceStaysRed) {

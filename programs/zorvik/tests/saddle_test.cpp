@@ -259,7 +259,8 @@ TEST_F(Saddle, BetweenTwoGaussians) {
   GRAD2D(k.Z.data(), k.GX.data(), k.GY.data(), n, n, h);
   std::vector<int> mark(n * n);
   // The domain around both maxima and the zero lines of the derivatives.
-  const double level = 0.3, zero = double(1e-9f);
+  const double level = 0.3, zero = DERIVATIVE_ZERO_LEVEL;
+  EXPECT_EQ(zero, 9.999999717180685e-10);
   curliv(k.Z.data(), mark.data(), n, n, &level, 1, h, k.border.NCL, k.border.NPT.data(),
          k.border.IX.data(), k.border.IY.data(), CONTOUR_MAXPNT, CONTOUR_MCL, 0);
   ASSERT_EQ(k.border.NCL, 1);
