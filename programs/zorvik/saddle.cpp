@@ -113,6 +113,8 @@ void insella(const double* Z, const double* GX, const double* GY, int NX, int NY
     }
     rt::lprint("algo ha scelto", chosen);
     say("vuoi cambiare?");
+    // Only a crossing farther than the grid's diagonal is never chosen.
+    if (chosen == 0) return;
   }
   const int I0 = crossings[chosen - 1].ix, J0 = crossings[chosen - 1].iy;
 
