@@ -178,7 +178,9 @@ std::optional<Operator> load(rt::UnitFile& f, std::string_view label, int nbasis
   op.nbasis = nbasis;
   op.ndim = block_words(nbasis, op.form);
   op.data.assign(std::size_t(std::max<int32_t>(op.header.ncomp, 0)) * std::size_t(op.ndim), 0.0);
-  for (int c = 1; c <= op.header.ncomp; ++c)
+  // Without functions every component is empty: a count from the file must
+  // not drive a loop that reads nothing.
+  for (int c = 1; nbasis > 0 && c <= op.header.ncomp; ++c)
     read_component(f, nbasis, op.form,
                    std::span<double>(op.data).subspan(std::size_t(c - 1) * std::size_t(op.ndim),
                                                       std::size_t(op.ndim)));

@@ -177,7 +177,7 @@ double run_class(const TwoeData& d, const Quartet& q) {
 template <int... C>
 double run_any(int c, const TwoeData& d, const Quartet& q, std::integer_sequence<int, C...>) {
   double v = 0.0;
-  ((c == C + 1 ? (v = run_class<C + 1>(d, q), true) : false) || ...);
+  (void)((c == C + 1 ? (v = run_class<C + 1>(d, q), true) : false) || ...);
   return v;
 }
 

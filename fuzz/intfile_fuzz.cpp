@@ -1,0 +1,52 @@
+// The integral file's reader: the three one-electron blocks, then the
+// two-electron records in the rotation over the pieces up to the end entry.
+// Input: the number of pieces (1 byte: 1 + value mod 3), NBASIS (2 bytes,
+// little-endian), then the pieces (fort.4, or fort.61 ..) as container parts.
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "modules/frame/intfile.h"
+#include "runtime/stop.h"
+#include "runtime/unitfile.h"
+
+using namespace karvo;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::setup("intfile");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::Input in(data, size);
+  const int pieces = 1 + int(in.u8() % 3);
+  const int nbasis = int(in.u16());
+  std::vector<rt::UnitFile> units(static_cast<std::size_t>(pieces));
+  for (int k = 0; k < pieces; ++k) {
+    const int unit = frame::INT_UNIT(pieces, k);
+    fuzz::put_file(rt::unit_file_name(unit).c_str(), in.part(k == pieces - 1));
+  }
+  static frame::ONE_RECORD one;
+  static frame::TWO_RECORD two;
+  try {
+    std::vector<rt::UnitFile*> p;
+    for (int k = 0; k < pieces; ++k) {
+      units[std::size_t(k)] = rt::UnitFile::open(frame::INT_UNIT(pieces, k), rt::OpenStatus::Old);
+      p.push_back(&units[std::size_t(k)]);
+    }
+    frame::INTEGRAL_FILE f(p, nbasis);
+    f.rewind();
+    double sum = 0.0;
+    for (int b = 0; b < 3; ++b)
+      f.read_block(one, [&](int i, int j, double v) {
+        if (i < 1 || i > j || j > nbasis) __builtin_trap();
+        sum += v;
+      });
+    f.begin_two();
+    do f.read_two(two);
+    while (!two.END);
+    (void)sum;
+  } catch (const rt::Stop&) {
+  }
+  return 0;
+}
