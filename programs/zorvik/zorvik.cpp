@@ -12,6 +12,7 @@
 #include "analysis/graphics/modmol3d.h"
 #include "analysis/graphics/prim3d.h"
 #include "analysis/graphics/textunit.h"
+#include "programs/zorvik/crosssection.h"
 #include "programs/zorvik/projections.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
@@ -148,8 +149,11 @@ void apply_orbital_selection(const ZorvikSettings& s) {
   }
 }
 
-void process_plane(ZorvikRun&, const PlaneTask&) {
-  rt::lprint("the cross-section plane stages are not built yet: plane not processed");
+void process_plane(ZorvikRun& run, const PlaneTask& task) {
+  if (!run.work) run.work = std::make_shared<PlaneWork>();
+  PlaneGrid g;
+  if (!cross_section(run, task, *run.work, g)) return;
+  domain_stage(run.s, g, *run.work, run.pairs.MID.data(), task.number, run.pairs.count);
 }
 
 int ZORVIK_MAIN(int argc, char** argv, std::istream& in, ZorvikRun& run) {
@@ -233,6 +237,7 @@ int ZORVIK_MAIN(int argc, char** argv, std::istream& in, ZorvikRun& run) {
       if (k <= pl.count) {
         task = PlaneTask{};
         task.pair = true;
+        task.number = k;
         task.A = pl.IA[k - 1];
         task.B = pl.IB[k - 1];
         task.d = pl.DIST[k - 1];
@@ -252,6 +257,7 @@ int ZORVIK_MAIN(int argc, char** argv, std::istream& in, ZorvikRun& run) {
         const int u = k - pl.count;
         if (!(s.ATOM == 0 || (u + 1) / 2 == s.ATOM)) continue;
         task.pair = false;
+        task.number = 0;
         task.A = task.B = 0;
         task.d = 0.0;
         if (u % 2 == 1) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,12 +51,14 @@ struct GceGrid {
 // What the plane stages get for one pair or atom plane.
 struct PlaneTask {
   bool pair = false;
+  int number = 0;                  // pair number in PAIR_LIST (0 for an atom plane)
   int A = 0, B = 0;                // atom numbers of a pair
   double d = 0.0;                  // its distance (bohr)
   std::array<double, 3> n{}, c{};  // plane normal and plane point (molecular frame)
 };
 
 struct ZorvikRun;
+struct PlaneWork;
 // The stages of one plane: the cross-section and its values, then the domains
 // and the flux.
 void process_plane(ZorvikRun& run, const PlaneTask& task);
@@ -70,6 +73,7 @@ struct ZorvikRun {
   std::array<double, 3> b{}, e1{}, e2{};  // atom-plane directions
   char answer = '\0';  // shared by every "next pair?" question; no letter at first
   std::istream* in = nullptr;
+  std::shared_ptr<PlaneWork> work;  // the plane work areas, made at the first plane
   // Called for each pair or plane the walk processes.
   std::function<void(ZorvikRun&, const PlaneTask&)> stage = process_plane;
 };

@@ -68,12 +68,9 @@ TEST_F(Program, AStoppedRunLeavesTheDirectoryAsItFoundIt) {
 
 TEST_F(Program, NormalEndWritesTheNamedFile) {
   write_molecule({{"C1", 0, 0, 0, 6}, {"C2", 2.6, 0, 0, 6}});
-  const Outcome o = zorvik("-o test", "y\n");
+  const Outcome o = zorvik("-o test", "n\n");  // the pair is not processed
   ASSERT_EQ(o.code, 0) << o.out;
-  EXPECT_NE(o.out.find(" ====> Pair C1    -  C2     distance=    1.376 Ang\n"
-                       " the cross-section plane stages are not built yet: plane not processed\n"),
-            std::string::npos)
-      << o.out;
+  EXPECT_NE(o.out.find(" ====> Pair C1    -  C2     distance=    1.376 Ang\n"), std::string::npos) << o.out;
   const double rc = double(0.68f) * 0.2 / kBohr;
   const std::vector<std::string> l = lines_of(text_of("test.3d"));
   ASSERT_EQ(l.size(), 4u);

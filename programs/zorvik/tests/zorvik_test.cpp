@@ -20,8 +20,6 @@ using karvo::data::VESPILO;
 using karvo::zorvik::PlaneTask;
 using karvo::zorvik::ZorvikRun;
 
-const char kStub[] = " the cross-section plane stages are not built yet: plane not processed";
-
 std::string vec3(double x, double y, double z) {
   return karvo::rt::fmt_f(x, 10, 4) + karvo::rt::fmt_f(y, 10, 4) + karvo::rt::fmt_f(z, 10, 4);
 }
@@ -51,7 +49,10 @@ TEST_F(Walk, BenzeneRunOfTheDefaults) {
   const BenzeneFiles& bz = BenzeneFiles::get();
   ASSERT_TRUE(bz.ok()) << bz.log();
   bz.copy_here();
-  ZorvikRun r;  // the stages as built
+  // Without the perturbed orbitals the walk alone: the stage is recorded.
+  ZorvikRun r;
+  Recorder rec;
+  rec.attach(r);
   const Outcome o = run({"-b"}, "", r);
   ASSERT_EQ(o.code, 0) << o.out;
   const std::vector<std::string> l = lines_of(o.out);
@@ -81,7 +82,8 @@ TEST_F(Walk, BenzeneRunOfTheDefaults) {
   EXPECT_EQ(ch, 6);
   EXPECT_EQ(count_lines(o.out, " ====> Pair C"), 12);
   EXPECT_TRUE(has_line(o.out, " ====> Pair C1    -  C2     distance=    1.391 Ang")) << o.out;
-  EXPECT_EQ(count_lines(o.out, kStub), 12);
+  ASSERT_EQ(rec.tasks.size(), 12u);
+  for (std::size_t k = 0; k < rec.tasks.size(); ++k) EXPECT_EQ(rec.tasks[k].number, int(k) + 1);
   // The model alone: 12 spheres and 12 two-point bonds.
   EXPECT_EQ(lines_of(text_of("ZOV.3d")).size(), 36u);
   EXPECT_FALSE(VESPILO.switches.LOADED);

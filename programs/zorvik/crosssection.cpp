@@ -1,0 +1,279 @@
+#include "programs/zorvik/crosssection.h"
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "analysis/current/cdtdr.h"
+#include "analysis/current/jbdr.h"
+#include "analysis/current/scalars.h"
+#include "analysis/graphics/prim3d.h"
+#include "programs/zorvik/planegeom.h"
+#include "programs/zorvik/projections.h"
+#include "programs/zorvik/tensorpts.h"
+#include "programs/zorvik/zorvik.h"
+#include "runtime/format.h"
+#include "runtime/stop.h"
+
+namespace karvo::zorvik {
+
+namespace {
+
+[[noreturn]] void halt(const std::string& what) {
+  rt::lprint(what);
+  rt::stop(1);
+}
+
+void cross(const double* a, const double* b, double* c) {
+  c[0] = a[1] * b[2] - a[2] * b[1];
+  c[1] = a[2] * b[0] - a[0] * b[2];
+  c[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+double dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// Made unit; false for a zero vector.
+bool unit(double* v) {
+  const double r = std::sqrt(dot(v, v));
+  if (!(r > 0.0)) return false;
+  for (int c = 0; c < 3; ++c) v[c] /= r;
+  return true;
+}
+
+// T = TA + TB at P, (current, field) at T[j + 3 c].
+void tensor_at(const ZorvikRun& run, const double* P, double* T) {
+  double TA[36], TB[36];
+  double CO[3] = {run.s.ORIGIN[0], run.s.ORIGIN[1], run.s.ORIGIN[2]};
+  current::CDTDR(P[0], P[1], P[2], TA, TB, run.s.METH, CO, false);
+  for (int k = 0; k < 9; ++k) T[k] = TA[k] + TB[k];
+}
+
+void apply(const double* T, const double* u, double* t) {
+  for (int a = 0; a < 3; ++a) t[a] = T[a] * u[0] + T[a + 3] * u[1] + T[a + 6] * u[2];
+}
+
+char answer_of(std::istream* in) {
+  std::fflush(stdout);
+  std::string line;
+  if (in == nullptr || !std::getline(*in, line) || line.empty()) return ' ';
+  return line[0];
+}
+
+// The FICS plane whose normal line through c meets the FICS point: no
+// direction (c - F) x n.
+bool fics_axis_degenerate(const ZorvikSettings& s, const PlaneGrid& g) {
+  if (s.FICS_MODE != 1 && s.FICS_MODE != -2) return false;
+  double a[3], u[3];
+  for (int c = 0; c < 3; ++c) a[c] = g.c[c] - s.FICS[c];
+  cross(a, g.n, u);
+  return !unit(u);
+}
+
+}  // namespace
+
+void PlaneGrid::attach(PlaneWork& w) {
+  const int64_t N = int64_t(NX) * NY;
+  F = w.R.data();
+  G1 = F + N;
+  G2 = G1 + N;
+  Q = G2 + N;
+  MARK = w.I.data();
+}
+
+double node_value(const ZorvikRun& run, const PlaneGrid& g, const double* P, double* J, double& dist2) {
+  const ZorvikSettings& s = run.s;
+  double CO[3] = {s.ORIGIN[0], s.ORIGIN[1], s.ORIGIN[2]};
+  J[0] = J[1] = J[2] = 0.0;
+  dist2 = 0.0;
+  const int kv = s.KVAR < 0 ? -s.KVAR : s.KVAR;
+  if (s.CDT_VAR) {
+    const double v = current::AACID(P[0], P[1], P[2], s.JCMP, s.METH, CO, kv);
+    return s.KVAR < 0 ? std::sqrt(v) : v;
+  }
+  if (s.CDT_SCAL) return current::OJSCAL(P[0], P[1], P[2], s.JCMP, s.METH, CO, s.KVAR);
+  if (s.VT_VAR) {
+    const double v = current::AAVT(P[0], P[1], P[2], s.JCMP, s.METH, CO, kv);
+    return s.KVAR < 0 ? std::sqrt(v) : v;
+  }
+  if (s.VT_SCAL) return current::OVSCAL(P[0], P[1], P[2], s.JCMP, s.METH, CO, s.KVAR);
+  const double* Fp = s.FICS.data();
+  if (s.FICS_MODE == 1 || s.FICS_MODE == 2) {
+    double T[9], a[3], u[3], t[3];
+    tensor_at(run, P, T);
+    for (int c = 0; c < 3; ++c) a[c] = (s.FICS_MODE == 1 ? g.c[c] : P[c]) - Fp[c];
+    cross(a, g.n, u);
+    if (!unit(u)) return 0.0;
+    apply(T, u, t);
+    return 0.5 * dot(g.n, t);
+  }
+  if (s.FICS_MODE == -1 || s.FICS_MODE == -2) {
+    double T[9];
+    tensor_at(run, P, T);
+    const int NP = int(Fp[3] + 0.1), IP = int(Fp[4] + 0.1);
+    double X[3 * 37], W[37];
+    GETDRCS(NP, X, W, IP);
+    double sum = 0.0;
+    if (s.FICS_MODE == -1) {
+      double pf[3], t[3], w[3];
+      for (int c = 0; c < 3; ++c) pf[c] = P[c] - Fp[c];
+      for (int k = 0; k < NP; ++k) {
+        const double* d = X + 3 * k;
+        apply(T, d, t);
+        cross(pf, t, w);
+        const double wt = dot(d, w) < 0.0 ? -W[k] : W[k];
+        sum += std::fabs(dot(g.n, t)) * wt;
+      }
+    } else {
+      double e[3][3], a[3], m[3], nl[3], al[3], TL[9], te[3];
+      for (int c = 0; c < 3; ++c) a[c] = g.c[c] - Fp[c];
+      cross(a, g.n, e[2]);
+      unit(e[2]);
+      for (int c = 0; c < 3; ++c) e[1][c] = g.n[c];
+      cross(g.n, e[2], e[0]);
+      unit(e[0]);
+      for (int b = 0; b < 3; ++b) {
+        apply(T, e[b], te);
+        for (int r = 0; r < 3; ++r) TL[r + 3 * b] = dot(e[r], te);
+      }
+      for (int r = 0; r < 3; ++r) {
+        nl[r] = dot(g.n, e[r]);
+        al[r] = dot(a, e[r]);
+      }
+      cross(al, nl, m);
+      double t[3];
+      for (int k = 0; k < NP; ++k) {
+        const double* d = X + 3 * k;
+        apply(TL, d, t);
+        const double q = dot(d, m);
+        const double wt = q < 0.0 ? -W[k] : W[k];
+        if (std::fabs(q) > 1e-10) sum += dot(nl, t) * wt;
+      }
+    }
+    return 2.0 * sum;
+  }
+  if (run.with_gce) {
+    const GceGrid& gc = run.gce;
+    const int np = gc.npoints();
+    auto d2 = [&](int k) {
+      const double* x = gc.XYZ.data() + 3 * k;
+      return (x[0] - P[0]) * (x[0] - P[0]) + (x[1] - P[1]) * (x[1] - P[1]) + (x[2] - P[2]) * (x[2] - P[2]);
+    };
+    int best = 0;
+    double dbest = d2(0);
+    for (int k = 1; k < np; ++k) {
+      const double d = d2(k);
+      if (d < dbest) {
+        dbest = d;
+        best = k;
+      }
+    }
+    dist2 = dbest;
+    for (int c = 0; c < 3; ++c) J[c] = gc.J[3 * best + c];
+    return dot(g.n, J);
+  }
+  const double B[3] = {s.B[0], s.B[1], s.B[2]};
+  current::JBDR(P[0], P[1], P[2], J, B, s.JCMP, s.METH, CO, false);
+  return dot(g.n, J);
+}
+
+bool cross_section(ZorvikRun& run, const PlaneTask& task, PlaneWork& w, PlaneGrid& g) {
+  const ZorvikSettings& s = run.s;
+  g = PlaneGrid{};
+  for (int c = 0; c < 3; ++c) {
+    g.c[c] = task.c[c];
+    g.n[c] = task.n[c];
+  }
+  double W[3];
+  ROTZDIR(g.n[0], g.n[1], g.n[2], g.M1, g.M2);
+  ROT2(g.M1, g.M2, g.c, W, g.cp);
+  if (!s.ATOM_PLANES && task.pair) {
+    const std::vector<double>& X = run.centres.XYZ;
+    double ap[3], bp[3];
+    ROT2(g.M1, g.M2, X.data() + 3 * (task.A - 1), W, ap);
+    ROT2(g.M1, g.M2, X.data() + 3 * (task.B - 1), W, bp);
+    if (std::fabs(ap[0] - bp[0]) > 1e-9 || std::fabs(bp[0] - g.cp[0]) > 1e-9 ||
+        std::fabs(ap[1] - bp[1]) > 1e-9 || std::fabs(bp[1] - g.cp[1]) > 1e-9)
+      halt("problemi con l'orientazione lungo z del legame");
+    if (s.VERBOSE == 1) {
+      rt::lprint("k=", ap[0], ap[1], ap[2]);
+      rt::lprint("l=", bp[0], bp[1], bp[2]);
+      rt::lprint("c=", g.cp[0], g.cp[1], g.cp[2]);
+    }
+  }
+  if (s.GS) rt::lprint("the stagnation-graph search around the bond is not available: plane kept at c");
+
+  const double p = s.STEP;
+  g.H = p;
+  const double xmin = g.cp[0] - s.X_SIZE / 2 + s.X_SHIFT, xmax = g.cp[0] + s.X_SIZE / 2 + s.X_SHIFT;
+  const double ymin = g.cp[1] - s.Y_SIZE / 2 + s.Y_SHIFT, ymax = g.cp[1] + s.Y_SIZE / 2 + s.Y_SHIFT;
+  const int64_t nx = int64_t((xmax - xmin) / p) + 1, ny = int64_t((ymax - ymin) / p) + 1;
+  g.XMIN = xmin;
+  g.YMIN = ymin;
+  g.Z0 = g.cp[2];
+
+  const double S = s.FRAME_THICK;
+  if ((s.FRAME && S > 0.0) || (!s.FRAME && s.FRAME_INTEGRATION && S > 0.0)) {
+    rt::lprint("disegno cornice, spessore=", 0.1 * S);
+    double P[3] = {0.0, 0.0, g.Z0}, Q[3], R[3];
+    const double cx[5] = {xmin, xmax, xmax, xmin, xmin}, cy[5] = {ymin, ymin, ymax, ymax, ymin};
+    for (int k = 0; k < 5; ++k) PUNTO3D(cx[k], cy[k], k == 0 ? 3 : 2, g.M2, g.M1, P, Q, R, 0.0, 0.0, 7, 0.1 * S);
+  }
+  if (s.FRAME) {
+    rt::lprint("Passo alla prossima coppia? [n]");
+    const char a = answer_of(run.in);
+    if (a == 's' || a == 'S') return false;
+  }
+
+  const int64_t N = nx * ny;
+  auto too_big = [](const char* what, int64_t v, int cap) {
+    if (v <= 2147483647)
+      rt::lprint(what, int(v), cap);
+    else
+      rt::lprint(what, v, cap);
+    rt::stop(1);
+  };
+  if (4 * N + 1 > PLANE_REALS) too_big("memoria reali  insufficiente", 4 * N + 1, int(PLANE_REALS));
+  if (N > PLANE_INTEGERS) too_big("memoria interi insufficiente", N, int(PLANE_INTEGERS));
+  g.NX = int(nx);
+  g.NY = int(ny);
+  g.attach(w);
+  std::fill(g.F, g.F + N, 0.0);
+  std::fill(g.Q, g.Q + N, 0.0);
+
+  if (fics_axis_degenerate(s, g)) {
+    rt::lprint("FICS: the normal line of the plane of pair", task.A, task.B,
+               "passes through the FICS point: plane skipped");
+    return false;
+  }
+
+  // Serial: the kernels keep module state.
+  double maxd2 = 0.0;
+  double x = xmin;
+  for (int i = 1; i <= g.NX; ++i, x += p) {
+    double y = ymin;
+    for (int j = 1; j <= g.NY; ++j, y += p) {
+      if (i == 1 || i == g.NX || j == 1 || j == g.NY) continue;
+      const double pp[3] = {x, y, g.Z0};
+      double Pm[3], J[3], d2;
+      ROT2T(g.M2, g.M1, pp, W, Pm);
+      const double v = node_value(run, g, Pm, J, d2);
+      if (!std::isfinite(v)) halt("ZORVIK: the plane value at node " + std::to_string(i) + " " + std::to_string(j) + " is not finite");
+      if (run.with_gce && d2 > maxd2) maxd2 = d2;
+      const int64_t o = (i - 1) + int64_t(g.NX) * (j - 1);
+      g.F[o] = v;
+      g.Q[o] = dot(J, J);
+      if (v > g.FMAX) g.FMAX = v;
+      if (v < g.FMIN) g.FMIN = v;
+      if (s.VERBOSE == 2) rt::fput("(6F13.6)", x, y, g.Z0, J[0], J[1], J[2]);
+      if (s.JBALL) graphics::PRIM3D(Pm[0], Pm[1], Pm[2], 9, v * s.JBALL_SCALE);
+      if (s.FICS_MODE == -1 || s.FICS_MODE == -2) graphics::PRIM3D(Pm[0], Pm[1], Pm[2], v <= 0.0 ? 8 : 10, v);
+    }
+  }
+  rt::fput("(A,E15.7)", " modulo massimo cross section=", g.FMAX);
+  rt::fput("(A,E15.7)", " modulo minimo  cross section=", g.FMIN);
+  rt::fput("(A,E15.7)", " max distanza CrsSct--griglia=", maxd2);
+  return true;
+}
+
+}  // namespace karvo::zorvik

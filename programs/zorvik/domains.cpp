@@ -1,0 +1,244 @@
+#include <cmath>
+#include <string>
+
+#include "analysis/graphics/glyphs.h"
+#include "analysis/graphics/prim3d.h"
+#include "programs/zorvik/crosssection.h"
+#include "programs/zorvik/extrema.h"
+#include "programs/zorvik/projections.h"
+#include "runtime/format.h"
+#include "runtime/stop.h"
+
+namespace karvo::zorvik {
+
+namespace {
+
+constexpr int MAXLEV = 1000;
+
+void project(const ZorvikSettings& s, PlaneGrid& g) {
+  if (s.LEVELS <= 0) return;
+  const double x0 = g.XMIN - g.H, y0 = g.YMIN - g.H;
+  double P[3] = {0.0, 0.0, g.Z0}, Q[3], S[3];
+  if (s.LEVELS == 999) {
+    rt::lprint("proietta grafico 3D");
+    GRAFICO3D(g.F, g.NX, g.NY, g.H, g.M2, g.M1, Q, S, x0, y0, 2);
+    return;
+  }
+  rt::lprint("proietta curve di livello");
+  const int l = s.LEVELS;
+  double gf, q;
+  if (l >= 91 && l <= 99) {
+    gf = l / 100.0;
+    q = std::sqrt(2.0) - 10.0 * (gf - 0.9) * (std::sqrt(2.0) - 1.0);
+  } else {
+    gf = 0.9;
+    q = std::sqrt(double(l));
+  }
+  rt::lprint(gf, q);
+  double lev[MAXLEV];
+  int nlev = 0;
+  if (g.FMAX > 0.0)
+    for (double v = gf * g.FMAX; v > s.LEVEL && nlev < MAXLEV; v /= q) lev[nlev++] = v;
+  if (g.FMIN < 0.0)
+    for (double v = gf * g.FMIN; std::fabs(v) > s.LEVEL && nlev < MAXLEV; v /= q) lev[nlev++] = v;
+  curliv3D(g.F, g.MARK, g.NX, g.NY, lev, nlev, g.H, g.M2, g.M1, P, Q, S, x0, y0, 2, s.VERBOSE);
+}
+
+}  // namespace
+
+bool inside_line(const ContourSet& cs, int L, double X0, double Y0, double H, double X, double Y) {
+  const int n = cs.NPT[L - 1];
+  const int* ix = cs.IX + long(CONTOUR_MAXPNT) * (L - 1);
+  const int* iy = cs.IY + long(CONTOUR_MAXPNT) * (L - 1);
+  bool in = false;
+  for (int k = 1; k <= n; ++k) {
+    const int km = k == 1 ? n : k - 1;
+    const double xk = X0 + ix[k - 1] * H, yk = Y0 + iy[k - 1] * H;
+    const double xm = X0 + ix[km - 1] * H, ym = Y0 + iy[km - 1] * H;
+    if (((yk <= Y && Y < ym) || (ym <= Y && Y < yk)) && X < xk + (Y - yk) * (xm - xk) / (ym - yk)) in = !in;
+  }
+  return in;
+}
+
+double result_lines(const ZorvikSettings& s, const PlaneGrid& g, const double* CONTRIB, const int* NUM,
+                    int NCON, const char* label) {
+  double total = 0.0;
+  for (int k = 0; k < NCON; ++k) {
+    if (!std::isfinite(CONTRIB[k])) {
+      rt::lprint("ZORVIK: contribution", NUM[k], "is not finite");
+      rt::stop(1);
+    }
+    rt::fput("(A,I3,E15.7,A,E15.7,A)", " CONTRIBUTION", NUM[k], CONTRIB[k], " AU", CONTRIB[k] * CS_AU_TO_SI, " SI");
+    total += CONTRIB[k];
+  }
+  rt::fput("(A,TR3,E15.7,A,E15.7,A)", " TOTAL CS ==>", total, " AU", total * CS_AU_TO_SI, " SI");
+  if (s.GS) return total;
+  const double r = 3.0 * total * CS_AU_TO_SI / (s.CS0 * 1e-9);
+  if (s.FICS_MODE == 0) {
+    const double sg = r >= 0.0 ? 1.0 : -1.0;
+    rt::fput("(A,2F8.2,I3)", label, std::fabs(r) / 3.0, 3.0, s.FICS_MODE);
+    const double V[3] = {sg * g.n[0], sg * g.n[1], sg * g.n[2]};
+    const double B[3] = {s.B[0], s.B[1], s.B[2]};
+    const double range[2] = {0.0, 1e9};
+    double vmax = 0.0;
+    float flag = 0.0f;
+    graphics::FRECCIA3D(g.c[0], g.c[1], g.c[2], V, B, std::fabs(r), range, 1.1, vmax, 1, flag);
+    graphics::PRIM3D(g.c[0], g.c[1], g.c[2], 43, std::fabs(r) / 3.0);
+  } else {
+    rt::fput("(A,2F8.2,I3)", label, r / 3.0, 3.0, s.FICS_MODE);
+    graphics::PRIM3D(g.c[0], g.c[1], g.c[2], 43, r / 3.0);
+  }
+  return total;
+}
+
+void domain_stage(const ZorvikSettings& s, PlaneGrid& g, PlaneWork& w, const double* PMID, int IPAIR,
+                  int NPAIR) {
+  const double H = g.H, H2 = H * H;
+  const double x0 = g.XMIN - H, y0 = g.YMIN - H;
+  const long N = long(g.NX) * g.NY;
+  if (s.FRAME_INTEGRATION) {
+    double c[2] = {0.0, 0.0};
+    long npos = 0, nneg = 0;
+    for (long k = 0; k < N; ++k) {
+      const double a = g.F[k] * H2;
+      if (a > 0.0) {
+        c[0] += a;
+        ++npos;
+      } else {
+        c[1] += a;
+        ++nneg;
+      }
+    }
+    rt::fput("(A,I8,A,F13.7,A)", " punti di integrazi >0", int(npos), " in", double(npos) * H2, " a0_Angs**2");
+    rt::fput("(A,I8,A,F13.7,A)", " punti di integrazi <0", int(nneg), " in", double(nneg) * H2, " a0_Angs**2");
+    const int num[2] = {1, 2};
+    result_lines(s, g, c, num, 2, " (1) CS/CS0 RELBEN FICS ");
+    project(s, g);
+    return;
+  }
+
+  constexpr int MM = EXTREMA_MAXMM;
+  double XM[MM], YM[MM], RM[MM], VM[MM];
+  int FLAG[MM];
+  int NRED = 0, NMM = 0;
+  double P[3] = {0.0, 0.0, g.Z0}, Q[3], S[3];
+  crcmm(g.F, g.NX, g.NY, H, g.M2, g.M1, P, Q, S, x0, y0, g.cp, XM, YM, RM, VM, FLAG, NRED, NMM, PMID, IPAIR,
+        NPAIR, MM, s.EMM, s.DOMAIN);
+  if (NRED == 0 && !s.GREEN) {
+    rt::lprint("NON SONO STATI TROVATI CONTRIBUTI");
+    return;
+  }
+  if (s.GREEN && NRED == NMM) {
+    rt::lprint("Non ci sono verdi! Opzione -v inagibile.");
+    rt::stop(1);
+  }
+  bool incorporated[MM] = {};
+  bool inside[MM] = {};
+  double contrib[MM] = {};
+  const int first = s.GREEN ? NRED + 1 : 1, last = s.GREEN ? NMM : NRED;
+  ContourSet& lv = *w.level;
+  const double e = s.LEVEL;
+  for (int m = first; m <= last; ++m) {
+    if (incorporated[m - 1]) continue;
+    const bool red = m <= NRED;
+    double lo = 0.0, hi = VM[m - 1], L = 0.0;
+    int iter = 0, retry = 0, D = 0;
+    for (;;) {
+      if (++iter > 1000) {
+        rt::lprint("niter=", iter, " STOP A PROBABILE LOOP INFINITO");
+        rt::stop(1);
+      }
+      L = (lo + hi) / 2.0;
+      curliv(g.F, g.MARK, g.NX, g.NY, &L, 1, H, lv.NCL, lv.NPT, lv.IX, lv.IY, CONTOUR_MAXPNT, CONTOUR_MCL,
+             s.VERBOSE);
+      if (lv.NCL <= 0) {
+        lo = L;
+        if (++retry == 10) {
+          rt::fput("(A,I3,A)", " ?????? ncur=", lv.NCL, " dopo 10 volte");
+          rt::stop(1);
+        }
+        continue;
+      }
+      int count = 0;
+      for (int c = 1; c <= lv.NCL; ++c)
+        if (inside_line(lv, c, x0, y0, H, XM[m - 1], YM[m - 1])) {
+          ++count;
+          D = c;
+        }
+      if (count == 0) {
+        if (retry < 10) {
+          hi = L;
+          ++retry;
+        } else if (retry == 10) {
+          hi = VM[m - 1];
+          lo = 0.0;
+          retry = 11;
+        } else if (retry < 20) {
+          lo = L;
+          ++retry;
+        } else {
+          rt::fput("(A,I3,A)", " ?????? iconta=", 0, " dopo 20 volte");
+          rt::stop(1);
+        }
+        continue;
+      }
+      if (count > 1) {
+        rt::fput("(A,I3,A)", " ?????? iconta=", count, " sombrero?");
+        rt::stop(1);
+      }
+      for (int k = 1; k <= NMM; ++k) inside[k - 1] = inside_line(lv, D, x0, y0, H, XM[k - 1], YM[k - 1]);
+      hi = L;
+      if (!(std::fabs(L - lo) > e)) break;
+    }
+    if (red)
+      rt::fput("(A,I3,A,E15.7)", " rosso", m, " livello", e);
+    else
+      rt::fput("(A,I3,A,E15.7)", " verde", m - NRED, " livello", L);
+    for (int k = first; k <= last; ++k) {
+      if (k == m || !inside[k - 1]) continue;
+      const bool was = incorporated[k - 1];
+      incorporated[k - 1] = true;
+      const bool opposite = VM[m - 1] * VM[k - 1] <= 0.0;
+      if (!red) {
+        if (opposite) {
+          rt::fput("(A,I3,A)", "   verde", k - NRED, " incorpo-no-decla");
+          incorporated[k - 1] = was;
+        } else {
+          rt::fput("(A,I3,A)", "   verde", k - NRED, " incorporato");
+        }
+      } else {
+        rt::fput("(A,I3,A)", "   rosso", k, opposite ? " incorporato - !!OCHO!!" : " incorporato");
+      }
+    }
+    const int n = lv.NPT[D - 1];
+    int* fl = lv.FL + long(CONTOUR_MAXPNT) * (D - 1);
+    for (int k = 0; k < n; ++k) fl[k] = VM[m - 1] > 0.0 ? 1 : 3;
+    if (s.DOMAIN != 0)
+      CURVA3D(lv.NPT, D, P, x0, y0, lv.IX, lv.IY, CONTOUR_MAXPNT, H, g.M2, g.M1, Q, S, lv.FL, 4.0);
+    double sum = 0.0;
+    int cnt = 0;
+    double x = g.XMIN;
+    for (int i = 1; i <= g.NX; ++i, x += H) {
+      double y = g.YMIN;
+      for (int j = 1; j <= g.NY; ++j, y += H)
+        if (inside_line(lv, D, x0, y0, H, x, y)) {
+          sum += g.F[(i - 1) + long(g.NX) * (j - 1)] * H2;
+          ++cnt;
+        }
+    }
+    rt::fput("(A,I8,A,F13.7,A)", " punti di integrazione=", cnt, " in", cnt * H2, " a0_Angs**2");
+    contrib[m - 1] = sum;
+  }
+  double c[MM];
+  int num[MM];
+  int nc = 0;
+  for (int m = first; m <= last; ++m) {
+    if (incorporated[m - 1]) continue;
+    c[nc] = contrib[m - 1];
+    num[nc++] = m <= NRED ? m : m - NRED;
+  }
+  result_lines(s, g, c, num, nc, " (2) CS/CS0 RELBEN FICS ");
+  project(s, g);
+}
+
+}  // namespace karvo::zorvik

@@ -1,0 +1,284 @@
+// The domain stage on synthetic plane grids (no wavefunction) and the format
+// of the result lines.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/graphics/prim3d.h"
+#include "analysis/graphics/textunit.h"
+#include "programs/zorvik/crosssection.h"
+#include "programs/zorvik/planegeom.h"
+#include "testsupport/capture_stop.h"
+
+namespace {
+
+using namespace karvo::zorvik;
+namespace g = karvo::graphics;
+namespace fs = std::filesystem;
+using karvo::test::capture_stop;
+
+const double kPi = 3.14159265358979323846;
+
+double gauss(double x, double y, double cx, double cy, double s) {
+  return std::exp(-((x - cx) * (x - cx) + (y - cy) * (y - cy)) / (s * s));
+}
+
+// A 10 x 10 bohr plane of step 0.05 perpendicular to z through the origin,
+// filled as the value stage leaves it: the border nodes 0.
+struct Synthetic {
+  PlaneWork& w;
+  PlaneGrid pg;
+  ZorvikSettings s;
+  std::string graphic;
+  explicit Synthetic(PlaneWork& work, const std::function<double(double, double)>& f, double h = 0.05)
+      : w(work) {
+    ROTZDIR(0, 0, 1, pg.M1, pg.M2);
+    pg.n[2] = 1.0;
+    pg.H = h;
+    pg.XMIN = pg.YMIN = -5.0;
+    const int n = int(10.0 / h + 0.5) + 1;
+    pg.NX = pg.NY = n;
+    pg.attach(w);
+    double x = pg.XMIN;
+    for (int i = 1; i <= n; ++i, x += h) {
+      double y = pg.YMIN;
+      for (int j = 1; j <= n; ++j, y += h) {
+        const bool rim = i == 1 || j == 1 || i == n || j == n;
+        const double v = rim ? 0.0 : f(x, y);
+        F(i, j) = v;
+        pg.Q[(i - 1) + n * (j - 1)] = 0.0;
+        if (!rim) {
+          pg.FMAX = std::max(pg.FMAX, v);
+          pg.FMIN = std::min(pg.FMIN, v);
+        }
+      }
+    }
+  }
+  double& F(int i, int j) { return pg.F[(i - 1) + pg.NX * (j - 1)]; }
+  double x(int i) const { return pg.XMIN + (i - 1) * pg.H; }
+  // Rectangle rule of F p^2 over the nodes where keep holds.
+  double sum_where(const std::function<bool(double, double, double)>& keep, int* count = nullptr) {
+    double t = 0.0;
+    int c = 0;
+    for (int j = 1; j <= pg.NY; ++j)
+      for (int i = 1; i <= pg.NX; ++i) {
+        const double v = F(i, j);
+        if (keep(x(i), x(j), v)) {
+          t += v * pg.H * pg.H;
+          ++c;
+        }
+      }
+    if (count) *count = c;
+    return t;
+  }
+  // The stage with the pair midpoints given, pair 1 current.
+  karvo::test::StopOutcome run(const std::vector<double>& pmid = {0, 0, 0}) {
+    const std::string file = (fs::temp_directory_path() / "zorvik_domains.3d").string();
+    g::open_text_unit(7, file);
+    auto r = capture_stop([&] { domain_stage(s, pg, w, pmid.data(), 1, int(pmid.size() / 3)); }, 0);
+    g::close_text_unit(7);
+    std::ifstream in(file);
+    graphic.assign(std::istreambuf_iterator<char>(in), {});
+    fs::remove(file);
+    return r;
+  }
+};
+
+PlaneWork& work() {
+  static PlaneWork w;
+  return w;
+}
+
+std::vector<std::string> lines_starting(const std::string& out, const std::string& head) {
+  std::vector<std::string> v;
+  std::istringstream in(out);
+  for (std::string l; std::getline(in, l);)
+    if (l.rfind(head, 0) == 0) v.push_back(l);
+  return v;
+}
+
+// The a.u. figure of a CONTRIBUTION or TOTAL line.
+double au_of(const std::string& line) {
+  const std::size_t at = line.find(" AU");
+  return std::stod(line.substr(at - 15, 15));
+}
+
+// The first bisection level at or below e: a / 2^k.
+double first_level(double a, double e) {
+  double l = a / 2;
+  while (std::fabs(l) > e) l /= 2;
+  return l;
+}
+
+TEST(DomainStage, OneBumpGivesOneRedDomainWithItsRectangleRuleSum) {
+  const double a = 0.5, sg = 1.0;
+  Synthetic p(work(), [&](double x, double y) { return a * gauss(x, y, 0.3, -0.2, sg); });
+  const auto r = p.run();
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(lines_starting(r.out, " rosso"), std::vector<std::string>{" rosso  1 livello  0.1000000E-02"});
+  const auto c = lines_starting(r.out, " CONTRIBUTION");
+  ASSERT_EQ(c.size(), 1u) << r.out;
+  const double got = au_of(c[0]);
+  const double L = first_level(a, p.s.LEVEL);
+  EXPECT_GT(L, p.s.LEVEL / 2);
+  int inside = 0;
+  const double rect = p.sum_where([&](double, double, double v) { return v > L; }, &inside);
+  // The level line runs through the cells where F crosses L: the nodes on
+  // either side of it carry about L p^2 each.
+  const double ring = 2 * kPi * sg * std::sqrt(std::log(a / L)) / p.pg.H;
+  EXPECT_NEAR(got, rect, 2 * ring * L * p.pg.H * p.pg.H);
+  EXPECT_NEAR(got, kPi * sg * sg * (a - L), 2e-3 * got);
+  const auto n = lines_starting(r.out, " punti di integrazione=");
+  ASSERT_EQ(n.size(), 1u);
+  EXPECT_NEAR(std::stoi(n[0].substr(23, 8)), inside, 2 * ring);
+  EXPECT_EQ(lines_starting(r.out, " TOTAL CS ==>").size(), 1u);
+  EXPECT_DOUBLE_EQ(au_of(lines_starting(r.out, " TOTAL CS ==>")[0]), got);
+  // The domain line and the reference mark are drawn.
+  EXPECT_NE(p.graphic.find(" w "), std::string::npos) << p.graphic.substr(0, 200);
+  EXPECT_NE(p.graphic.find(" a 0.4000000E+01"), std::string::npos);
+}
+
+TEST(DomainStage, BumpAndDipGiveContributionsOfOppositeSign) {
+  Synthetic p(work(), [](double x, double y) { return 0.5 * gauss(x, y, 1.8, 0, 0.8) - 0.3 * gauss(x, y, -1.8, 0, 0.8); });
+  const auto r = p.run();
+  ASSERT_EQ(r.code, 0) << r.out;
+  const auto c = lines_starting(r.out, " CONTRIBUTION");
+  ASSERT_EQ(c.size(), 2u) << r.out;
+  const double c1 = au_of(c[0]), c2 = au_of(c[1]);
+  EXPECT_NEAR(c1, kPi * 0.64 * (0.5 - first_level(0.5, 0.001)), 2e-3 * c1);
+  EXPECT_NEAR(c2, -kPi * 0.64 * (0.3 - std::fabs(first_level(-0.3, 0.001))), 2e-3 * std::fabs(c2));
+  // Seven digits printed.
+  EXPECT_NEAR(au_of(lines_starting(r.out, " TOTAL CS ==>")[0]), c1 + c2, 1e-6);
+  EXPECT_EQ(lines_starting(r.out, " rosso").size(), 2u);
+}
+
+TEST(DomainStage, ASecondBumpInsideTheContourIsSwallowed) {
+  Synthetic p(work(), [](double x, double y) { return 0.5 * gauss(x, y, 1.0, 0, 0.6) + 0.4 * gauss(x, y, -1.0, 0, 0.6); });
+  const auto r = p.run();
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(lines_starting(r.out, "   rosso"), std::vector<std::string>{"   rosso  2 incorporato"}) << r.out;
+  const auto c = lines_starting(r.out, " CONTRIBUTION");
+  ASSERT_EQ(c.size(), 1u) << r.out;
+  EXPECT_EQ(c[0].substr(0, 16), " CONTRIBUTION  1");
+  // The one domain holds both bumps.
+  EXPECT_NEAR(au_of(c[0]), p.sum_where([](double, double, double v) { return v > 0.001; }), 2e-3 * au_of(c[0]));
+}
+
+TEST(DomainStage, WholePlaneSplitsPositiveAndNegative) {
+  Synthetic p(work(), [](double x, double y) { return 0.5 * gauss(x, y, 1.8, 0, 0.8) - 0.3 * gauss(x, y, -1.8, 0, 0.8); });
+  p.s.FRAME_INTEGRATION = true;
+  const auto r = p.run();
+  ASSERT_EQ(r.code, 0) << r.out;
+  const auto c = lines_starting(r.out, " CONTRIBUTION");
+  ASSERT_EQ(c.size(), 2u);
+  int npos = 0;
+  const double pos = p.sum_where([](double, double, double v) { return v > 0; }, &npos);
+  const double neg = p.sum_where([](double, double, double v) { return v <= 0; });
+  EXPECT_NEAR(au_of(c[0]), pos, 1e-6 * pos);
+  EXPECT_NEAR(au_of(c[1]), neg, 1e-6 * std::fabs(neg));
+  const int N = p.pg.NX * p.pg.NY;
+  char want[64];
+  std::snprintf(want, sizeof want, " punti di integrazi >0%8d in", npos);
+  EXPECT_EQ(lines_starting(r.out, " punti di integrazi >0")[0].substr(0, 33), want);
+  std::snprintf(want, sizeof want, " punti di integrazi <0%8d in", N - npos);
+  EXPECT_EQ(lines_starting(r.out, " punti di integrazi <0")[0].substr(0, 33), want);
+  EXPECT_EQ(lines_starting(r.out, " (1) CS/CS0 RELBEN FICS ").size(), 1u);
+}
+
+TEST(DomainStage, NothingAboveTheCriterionAndNoGreenPoint) {
+  Synthetic flat(work(), [](double x, double y) { return 1e-4 * gauss(x, y, 0, 0, 1); });
+  auto r = flat.run();
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(lines_starting(r.out, " NON SONO STATI TROVATI CONTRIBUTI").size(), 1u) << r.out;
+  EXPECT_TRUE(lines_starting(r.out, " TOTAL").empty());
+  Synthetic bump(work(), [](double x, double y) { return 0.5 * gauss(x, y, 0, 0, 1); });
+  bump.s.GREEN = true;
+  r = bump.run();
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(lines_starting(r.out, " Non ci sono verdi! Opzione -v inagibile.").size(), 1u) << r.out;
+}
+
+TEST(DomainStage, GreenRangeNumbersGreenPointsFromOne) {
+  // The bump at (2, 0) is nearer pair 2's midpoint than the plane point.
+  Synthetic p(work(), [](double x, double y) { return 0.5 * gauss(x, y, 2, 0, 0.7) + 0.3 * gauss(x, y, -2, 0, 0.7); });
+  p.s.GREEN = true;
+  const auto r = p.run({0, 0, 0, 2.2, 0, 0});
+  ASSERT_EQ(r.code, 0) << r.out;
+  const auto v = lines_starting(r.out, " verde");
+  ASSERT_EQ(v.size(), 1u) << r.out;
+  EXPECT_EQ(v[0].substr(0, 18), " verde  1 livello ");
+  const double L = std::stod(v[0].substr(18));
+  EXPECT_EQ(L, first_level(0.5, 0.001));
+  const auto c = lines_starting(r.out, " CONTRIBUTION");
+  ASSERT_EQ(c.size(), 1u);
+  EXPECT_NEAR(au_of(c[0]), kPi * 0.49 * (0.5 - L), 3e-3 * au_of(c[0]));
+}
+
+TEST(DomainStage, LevelListOfTheProjection) {
+  Synthetic p(work(), [](double x, double y) { return 0.5 * gauss(x, y, 0, 0, 1); });
+  p.s.LEVELS = 2;
+  auto r = p.run();
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find(" proietta curve di livello\n  0.90000000000000002        1.4142135623730951     \n"),
+            std::string::npos)
+      << r.out;
+  p.s.LEVELS = 999;
+  r = p.run();
+  EXPECT_NE(r.out.find(" proietta grafico 3D\n"), std::string::npos);
+}
+
+// A zero-area plane grid whose result lines alone are checked.
+struct Lines {
+  PlaneWork& w = work();
+  PlaneGrid pg;
+  ZorvikSettings s;
+  std::string graphic;
+  std::string run(std::vector<double> c, const char* label = " (2) CS/CS0 RELBEN FICS ") {
+    pg.n[0] = 1.0;
+    std::vector<int> num;
+    for (std::size_t k = 0; k < c.size(); ++k) num.push_back(int(k) + 1);
+    const std::string file = (fs::temp_directory_path() / "zorvik_lines.3d").string();
+    g::open_text_unit(7, file);
+    auto r = capture_stop([&] { result_lines(s, pg, c.data(), num.data(), int(c.size()), label); }, 0);
+    g::close_text_unit(7);
+    std::ifstream in(file);
+    graphic.assign(std::istreambuf_iterator<char>(in), {});
+    fs::remove(file);
+    return r.out;
+  }
+};
+
+TEST(ResultLines, FormatOfTheTotalAndTheReference) {
+  Lines l;
+  EXPECT_EQ(l.run({0.4258}), " CONTRIBUTION  1  0.4258000E+00 AU  0.1199879E-07 SI\n"
+                             " TOTAL CS ==>     0.4258000E+00 AU  0.1199879E-07 SI\n"
+                             " (2) CS/CS0 RELBEN FICS     1.00    3.00  0\n");
+  EXPECT_NE(l.graphic.find(std::string(g::prim3d_line(0, 0, 0, 43, 3 * 0.4258 * CS_AU_TO_SI / 12e-9 / 3))),
+            std::string::npos)
+      << l.graphic;
+  // A negative total: the magnitude, the arrow turned round.
+  const std::string neg = l.run({-0.3, -0.1258});
+  EXPECT_NE(neg.find(" TOTAL CS ==>    -0.4258000E+00 AU -0.1199879E-07 SI\n"
+                     " (2) CS/CS0 RELBEN FICS     1.00    3.00  0\n"),
+            std::string::npos)
+      << neg;
+  Lines lp;
+  lp.run({0.4258});
+  EXPECT_NE(l.graphic, lp.graphic);  // the arrow points the other way
+  // FICS mode 2: the signed ratio, no arrow.
+  Lines f;
+  f.s.FICS_MODE = 2;
+  EXPECT_NE(f.run({-0.4258}).find(" (2) CS/CS0 RELBEN FICS    -1.00    3.00  2\n"), std::string::npos);
+  EXPECT_EQ(f.graphic, std::string(g::prim3d_line(0, 0, 0, 43, -0.4258 * CS_AU_TO_SI / 12e-9)) + "\n");
+  // No contribution: a total of 0.
+  Lines z;
+  EXPECT_NE(z.run({}).find(" TOTAL CS ==>     0.0000000E+00 AU  0.0000000E+00 SI\n"), std::string::npos);
+}
+
+}  // namespace
