@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -6,6 +7,7 @@
 #include "programs/zorvik/crosssection.h"
 #include "programs/zorvik/extrema.h"
 #include "programs/zorvik/projections.h"
+#include "programs/zorvik/saddle.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
 
@@ -59,6 +61,131 @@ bool inside_line(const ContourSet& cs, int L, double X0, double Y0, double H, do
   }
   return in;
 }
+
+namespace {
+
+// Cuts domain line D of the level set along the separation through the
+// saddle between extremum m and the other colour; returns the line that now
+// bounds m's domain (D when no cut could be made).
+int cut_domain(const ZorvikSettings& s, PlaneGrid& g, PlaneWork& w, int D, int m, int NMM, const int* keep,
+               const double* XM, const double* YM, const double* VM) {
+  const double H = g.H, x0 = g.XMIN - H, y0 = g.YMIN - H;
+  ContourSet& lv = *w.level;
+  ContourSet& X = *w.setx;
+  ContourSet& Y = *w.sety;
+  constexpr long MP = CONTOUR_MAXPNT;
+  GRAD2D(g.F, g.G1, g.G2, g.NX, g.NY, H);
+  const double zero = DERIVATIVE_ZERO_LEVEL;
+  curliv(g.G1, g.MARK, g.NX, g.NY, &zero, 1, H, X.NCL, X.NPT, X.IX, X.IY, CONTOUR_MAXPNT, CONTOUR_MCL, s.VERBOSE);
+  curliv(g.G2, g.MARK, g.NX, g.NY, &zero, 1, H, Y.NCL, Y.NPT, Y.IX, Y.IY, CONTOUR_MAXPNT, CONTOUR_MCL, s.VERBOSE);
+  const int nd = lv.NPT[D - 1];
+  const int* dx = lv.IX + MP * (D - 1);
+  const int* dy = lv.IY + MP * (D - 1);
+  auto flag_set = [&](ContourSet& c, int code) {
+    for (int l = 1; l <= c.NCL; ++l)
+      for (int p = 0; p < c.NPT[l - 1]; ++p) {
+        const long o = MP * (l - 1) + p;
+        const int ix = c.IX[o], iy = c.IY[o];
+        int f = inside_line(lv, D, x0, y0, H, x0 + ix * H, y0 + iy * H) ? code : 0;
+        for (int k = 0; k < nd && f != 0; ++k)
+          if (dx[k] == ix && dy[k] == iy) f = 0;
+        c.FL[o] = f;
+      }
+  };
+  flag_set(X, 3);
+  flag_set(Y, 4);
+  const int nx0 = X.NCL, ny0 = Y.NCL;
+  double S[3] = {0.0, 0.0, g.Z0}, C[3], Dm[3];
+  insella(g.F, g.G1, g.G2, g.NX, g.NY, CONTOUR_MAXPNT, X.NCL, X.NPT, X.IX, X.IY, X.FL, Y.NCL, Y.NPT, Y.IX, Y.IY,
+          Y.FL, NMM, keep, XM, YM, VM, x0, y0, H, m, S, g.M2, g.M1, C, Dm, D, lv.NPT, lv.IX, lv.IY);
+  if (X.NCL != nx0 + 1 || Y.NCL != ny0 + 1) {
+    rt::lprint("  ?????? curve stepest descent non trovate");
+    return D;
+  }
+  const int na = X.NPT[X.NCL - 1], nb = Y.NPT[Y.NCL - 1];
+  const int* ax = X.IX + MP * (X.NCL - 1);
+  const int* ay = X.IY + MP * (X.NCL - 1);
+  const int* bx = Y.IX + MP * (Y.NCL - 1);
+  const int* by = Y.IY + MP * (Y.NCL - 1);
+  auto nearest = [&](int ix, int iy) {
+    int best = 0;
+    long d2 = 1000000;
+    for (int k = 1; k <= nd; ++k) {
+      const long ex = dx[k - 1] - ix, ey = dy[k - 1] - iy;
+      if (ex * ex + ey * ey < d2) {
+        d2 = ex * ex + ey * ey;
+        best = k;
+      }
+    }
+    return best;
+  };
+  const int a = na > 0 ? nearest(ax[na - 1], ay[na - 1]) : 0;
+  const int b = nb > 0 ? nearest(bx[nb - 1], by[nb - 1]) : 0;
+  if (a == 0 || b == 0 || a == b) {
+    rt::lprint("  ?????? intersezione con bordo nulla");
+    return D;
+  }
+  const int Dc = D == 1 ? 2 : D - 1;
+  int* cx = lv.IX + MP * (Dc - 1);
+  int* cy = lv.IY + MP * (Dc - 1);
+  int* cf = lv.FL + MP * (Dc - 1);
+  const int lo = std::min(a, b), hi = std::max(a, b);
+  // The far end of the separation is the branch that reaches node lo.
+  const int* fx = a < b ? bx : ax;
+  const int* fy = a < b ? by : ay;
+  const int nf = a < b ? nb : na;
+  const int* sx2 = a < b ? ax : bx;
+  const int* sy2 = a < b ? ay : by;
+  const int ns = a < b ? na : nb;
+  int n = 0;
+  double f2 = 0.0, q2 = 0.0;
+  auto push = [&](int ix, int iy) {
+    if (n >= CONTOUR_MAXPNT) {
+      rt::lprint("?????? curliv: raggiunto MAXPNT=", int(CONTOUR_MAXPNT));
+      rt::stop(1);
+    }
+    cx[n] = ix;
+    cy[n] = iy;
+    cf[n] = 5;
+    ++n;
+  };
+  auto separation = [&](bool sums) {
+    auto add = [&](int ix, int iy) {
+      push(ix, iy);
+      if (sums) {
+        const long o = (ix - 1) + long(g.NX) * (iy - 1);
+        f2 += g.F[o] * g.F[o];
+        q2 += g.Q[o];
+      }
+    };
+    if (n > 0 && cx[n - 1] == fx[nf - 1] && cy[n - 1] == fy[nf - 1]) --n;
+    for (int k = nf; k >= 1; --k) add(fx[k - 1], fy[k - 1]);
+    for (int k = 2; k <= ns; ++k) add(sx2[k - 1], sy2[k - 1]);
+    const int e = lo;  // the node of D where the separation arrives
+    if (n > 0 && cx[n - 1] == dx[e - 1] && cy[n - 1] == dy[e - 1]) {
+      --n;
+      if (sums) {
+        const long o = (dx[e - 1] - 1) + long(g.NX) * (dy[e - 1] - 1);
+        f2 -= g.F[o] * g.F[o];
+        q2 -= g.Q[o];
+      }
+    }
+  };
+  for (int k = lo; k <= hi; ++k) push(dx[k - 1], dy[k - 1]);
+  separation(true);
+  lv.NPT[Dc - 1] = n;
+  if (!inside_line(lv, Dc, x0, y0, H, XM[m - 1], YM[m - 1])) {
+    n = 0;
+    for (int k = lo; k >= 1; --k) push(dx[k - 1], dy[k - 1]);
+    for (int k = nd; k >= hi; --k) push(dx[k - 1], dy[k - 1]);
+    separation(false);
+    lv.NPT[Dc - 1] = n;
+  }
+  rt::lprint("  sommando lungo la separazione |Jz|/|J|=", q2 > 0.0 ? std::sqrt(f2 / q2) : 0.0);
+  return Dc;
+}
+
+}  // namespace
 
 double result_lines(const ZorvikSettings& s, const PlaneGrid& g, const double* CONTRIB, const int* NUM,
                     int NCON, const char* label) {
@@ -142,7 +269,8 @@ void domain_stage(const ZorvikSettings& s, PlaneGrid& g, PlaneWork& w, const dou
     if (incorporated[m - 1]) continue;
     const bool red = m <= NRED;
     double lo = 0.0, hi = VM[m - 1], L = 0.0;
-    int iter = 0, retry = 0, D = 0;
+    int iter = 0, retry = 0, D = 0, K = 0;
+    bool cut_made = false;
     for (;;) {
       if (++iter > 1000) {
         rt::lprint("niter=", iter, " STOP A PROBABILE LOOP INFINITO");
@@ -186,7 +314,11 @@ void domain_stage(const ZorvikSettings& s, PlaneGrid& g, PlaneWork& w, const dou
         rt::fput("(A,I3,A)", " ?????? iconta=", count, " sombrero?");
         rt::stop(1);
       }
-      for (int k = 1; k <= NMM; ++k) inside[k - 1] = inside_line(lv, D, x0, y0, H, XM[k - 1], YM[k - 1]);
+      K = 0;
+      for (int k = 1; k <= NMM; ++k) {
+        inside[k - 1] = inside_line(lv, D, x0, y0, H, XM[k - 1], YM[k - 1]);
+        if (inside[k - 1] && (k == m || k > NRED)) ++K;
+      }
       hi = L;
       if (!(std::fabs(L - lo) > e)) break;
     }
@@ -210,9 +342,21 @@ void domain_stage(const ZorvikSettings& s, PlaneGrid& g, PlaneWork& w, const dou
         rt::fput("(A,I3,A)", "   rosso", k, opposite ? " incorporato - !!OCHO!!" : " incorporato");
       }
     }
-    const int n = lv.NPT[D - 1];
-    int* fl = lv.FL + long(CONTOUR_MAXPNT) * (D - 1);
-    for (int k = 0; k < n; ++k) fl[k] = VM[m - 1] > 0.0 ? 1 : 3;
+    if (red && K > 1) {
+      rt::fput("(A,I3,A)", "   il livello comprende", K - 1, " verdi");
+      int keep[MM];
+      for (int k = 0; k < NMM; ++k) keep[k] = inside[k] ? 1 : 0;
+      const int cut = cut_domain(s, g, w, D, m, NMM, keep, XM, YM, VM);
+      if (cut != D) {
+        D = cut;
+        cut_made = true;
+      }
+    }
+    if (!cut_made) {
+      const int n = lv.NPT[D - 1];
+      int* fl = lv.FL + long(CONTOUR_MAXPNT) * (D - 1);
+      for (int k = 0; k < n; ++k) fl[k] = VM[m - 1] > 0.0 ? 1 : 3;
+    }
     if (s.DOMAIN != 0)
       CURVA3D(lv.NPT, D, P, x0, y0, lv.IX, lv.IY, CONTOUR_MAXPNT, H, g.M2, g.M1, Q, S, lv.FL, 4.0);
     double sum = 0.0;

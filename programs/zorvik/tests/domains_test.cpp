@@ -170,6 +170,33 @@ TEST(DomainStage, ASecondBumpInsideTheContourIsSwallowed) {
   EXPECT_NEAR(au_of(c[0]), p.sum_where([](double, double, double v) { return v > 0.001; }), 2e-3 * au_of(c[0]));
 }
 
+// Two equal bumps mirrored across x = 0; a second pair's midpoint beside
+// one of them makes it green.
+double twin(double x, double y) { return 0.5 * gauss(x, y, -1, 0, 1) + 0.5 * gauss(x, y, 1, 0, 1); }
+
+TEST(DomainStage, ARedDomainHoldingAGreenPointIsCutAtTheSaddle) {
+  double halves[2];
+  for (int side = 0; side < 2; ++side) {
+    Synthetic p(work(), twin);
+    const double gx = side == 0 ? 1.1 : -1.1;
+    const auto r = p.run({0, 0, 0, gx, 0, 0});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(lines_starting(r.out, "   il livello comprende"),
+              std::vector<std::string>{"   il livello comprende  1 verdi"})
+        << r.out;
+    // Q is 0 on this grid: the ratio shows 0, not NaN.
+    EXPECT_EQ(lines_starting(r.out, "   sommando lungo la separazione |Jz|/|J|=   0.0000000000000000").size(), 1u) << r.out;
+    const auto c = lines_starting(r.out, " CONTRIBUTION");
+    ASSERT_EQ(c.size(), 1u) << r.out;
+    const double L = first_level(0.5 * (1 + std::exp(-4.0)), p.s.LEVEL);
+    const double whole = p.sum_where([&](double, double, double v) { return v > L; });
+    halves[side] = au_of(c[0]);
+    EXPECT_NEAR(halves[side], whole / 2, 0.05 * whole / 2) << r.out;
+  }
+  // The colours swapped: the same contribution within the separation column.
+  EXPECT_NEAR(halves[0], halves[1], 0.03 * halves[0]);
+}
+
 TEST(DomainStage, WholePlaneSplitsPositiveAndNegative) {
   Synthetic p(work(), [](double x, double y) { return 0.5 * gauss(x, y, 1.8, 0, 0.8) - 0.3 * gauss(x, y, -1.8, 0, 0.8); });
   p.s.FRAME_INTEGRATION = true;
