@@ -63,8 +63,9 @@ double node_value(const ZorvikRun& run, const PlaneGrid& g, const double* P, dou
 
 // The domain stage on a filled grid: the whole-plane or the domain route and
 // the result lines.  PMID (3, NPAIR) are the pair midpoints, IPAIR the
-// current pair (0 or past NPAIR for an atom plane).
-void domain_stage(const ZorvikSettings& s, PlaneGrid& g, PlaneWork& w, const double* PMID, int IPAIR,
+// current pair (0 or past NPAIR for an atom plane).  Returns the
+// contributions written, in their order.
+std::vector<double> domain_stage(const ZorvikSettings& s, PlaneGrid& g, PlaneWork& w, const double* PMID, int IPAIR,
                   int NPAIR);
 
 // The result lines: contribution lines, the total and the reference line;

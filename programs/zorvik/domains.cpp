@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "analysis/graphics/glyphs.h"
 #include "analysis/graphics/prim3d.h"
@@ -218,7 +219,7 @@ double result_lines(const ZorvikSettings& s, const PlaneGrid& g, const double* C
   return total;
 }
 
-void domain_stage(const ZorvikSettings& s, PlaneGrid& g, PlaneWork& w, const double* PMID, int IPAIR,
+std::vector<double> domain_stage(const ZorvikSettings& s, PlaneGrid& g, PlaneWork& w, const double* PMID, int IPAIR,
                   int NPAIR) {
   const double H = g.H, H2 = H * H;
   const double x0 = g.XMIN - H, y0 = g.YMIN - H;
@@ -241,7 +242,7 @@ void domain_stage(const ZorvikSettings& s, PlaneGrid& g, PlaneWork& w, const dou
     const int num[2] = {1, 2};
     result_lines(s, g, c, num, 2, " (1) CS/CS0 RELBEN FICS ");
     project(s, g);
-    return;
+    return {c[0], c[1]};
   }
 
   constexpr int MM = EXTREMA_MAXMM;
@@ -253,7 +254,7 @@ void domain_stage(const ZorvikSettings& s, PlaneGrid& g, PlaneWork& w, const dou
         NPAIR, MM, s.EMM, s.DOMAIN);
   if (NRED == 0 && !s.GREEN) {
     rt::lprint("NON SONO STATI TROVATI CONTRIBUTI");
-    return;
+    return {};
   }
   if (s.GREEN && NRED == NMM) {
     rt::lprint("Non ci sono verdi! Opzione -v inagibile.");
@@ -373,8 +374,8 @@ void domain_stage(const ZorvikSettings& s, PlaneGrid& g, PlaneWork& w, const dou
     rt::fput("(A,I8,A,F13.7,A)", " punti di integrazione=", cnt, " in", cnt * H2, " a0_Angs**2");
     contrib[m - 1] = sum;
   }
-  double c[MM];
-  int num[MM];
+  double c[MM] = {};
+  int num[MM] = {};
   int nc = 0;
   for (int m = first; m <= last; ++m) {
     if (incorporated[m - 1]) continue;
@@ -383,6 +384,7 @@ void domain_stage(const ZorvikSettings& s, PlaneGrid& g, PlaneWork& w, const dou
   }
   result_lines(s, g, c, num, nc, " (2) CS/CS0 RELBEN FICS ");
   project(s, g);
+  return std::vector<double>(c, c + nc);
 }
 
 }  // namespace karvo::zorvik
