@@ -181,6 +181,59 @@ void PlaneGrid::attach(PlaneWork& w) {
   MARK = w.I.data();
 }
 
+double fics_value(int mode, const double* T, const double* P, const double* Fp, const double* c, const double* n) {
+  if (mode == 1 || mode == 2) {
+    double a[3], u[3], t[3];
+    for (int k = 0; k < 3; ++k) a[k] = (mode == 1 ? c[k] : P[k]) - Fp[k];
+    cross(a, n, u);
+    if (!unit(u)) return 0.0;
+    apply(T, u, t);
+    return 0.5 * dot(n, t);
+  }
+  const int NP = int(Fp[3] + 0.1), IP = int(Fp[4] + 0.1);
+  double X[3 * 37], W[37];
+  GETDRCS(NP, X, W, IP);
+  double sum = 0.0;
+  if (mode == -1) {
+    double pf[3], t[3], w[3];
+    for (int k = 0; k < 3; ++k) pf[k] = P[k] - Fp[k];
+    for (int k = 0; k < NP; ++k) {
+      const double* d = X + 3 * k;
+      apply(T, d, t);
+      cross(pf, t, w);
+      const double wt = dot(d, w) < 0.0 ? -W[k] : W[k];
+      sum += std::fabs(dot(n, t)) * wt;
+    }
+  } else {
+    // The local frame: e3 along (c - F) x n, e2 = n.
+    double e[3][3], a[3], m[3], nl[3], al[3], TL[9], te[3];
+    for (int k = 0; k < 3; ++k) a[k] = c[k] - Fp[k];
+    cross(a, n, e[2]);
+    unit(e[2]);
+    for (int k = 0; k < 3; ++k) e[1][k] = n[k];
+    cross(n, e[2], e[0]);
+    unit(e[0]);
+    for (int b = 0; b < 3; ++b) {
+      apply(T, e[b], te);
+      for (int r = 0; r < 3; ++r) TL[r + 3 * b] = dot(e[r], te);
+    }
+    for (int r = 0; r < 3; ++r) {
+      nl[r] = dot(n, e[r]);
+      al[r] = dot(a, e[r]);
+    }
+    cross(al, nl, m);
+    double t[3];
+    for (int k = 0; k < NP; ++k) {
+      const double* d = X + 3 * k;
+      apply(TL, d, t);
+      const double q = dot(d, m);
+      const double wt = q < 0.0 ? -W[k] : W[k];
+      if (std::fabs(q) > 1e-10) sum += dot(nl, t) * wt;
+    }
+  }
+  return 2.0 * sum;
+}
+
 double node_value(const ZorvikRun& run, const PlaneGrid& g, const double* P, double* J, double& dist2) {
   const ZorvikSettings& s = run.s;
   double CO[3] = {s.ORIGIN[0], s.ORIGIN[1], s.ORIGIN[2]};
@@ -197,60 +250,10 @@ double node_value(const ZorvikRun& run, const PlaneGrid& g, const double* P, dou
     return s.KVAR < 0 ? std::sqrt(v) : v;
   }
   if (s.VT_SCAL) return current::OVSCAL(P[0], P[1], P[2], s.JCMP, s.METH, CO, s.KVAR);
-  const double* Fp = s.FICS.data();
-  if (s.FICS_MODE == 1 || s.FICS_MODE == 2) {
-    double T[9], a[3], u[3], t[3];
-    tensor_at(run, P, T);
-    for (int c = 0; c < 3; ++c) a[c] = (s.FICS_MODE == 1 ? g.c[c] : P[c]) - Fp[c];
-    cross(a, g.n, u);
-    if (!unit(u)) return 0.0;
-    apply(T, u, t);
-    return 0.5 * dot(g.n, t);
-  }
-  if (s.FICS_MODE == -1 || s.FICS_MODE == -2) {
+  if (s.FICS_MODE != 0) {
     double T[9];
     tensor_at(run, P, T);
-    const int NP = int(Fp[3] + 0.1), IP = int(Fp[4] + 0.1);
-    double X[3 * 37], W[37];
-    GETDRCS(NP, X, W, IP);
-    double sum = 0.0;
-    if (s.FICS_MODE == -1) {
-      double pf[3], t[3], w[3];
-      for (int c = 0; c < 3; ++c) pf[c] = P[c] - Fp[c];
-      for (int k = 0; k < NP; ++k) {
-        const double* d = X + 3 * k;
-        apply(T, d, t);
-        cross(pf, t, w);
-        const double wt = dot(d, w) < 0.0 ? -W[k] : W[k];
-        sum += std::fabs(dot(g.n, t)) * wt;
-      }
-    } else {
-      double e[3][3], a[3], m[3], nl[3], al[3], TL[9], te[3];
-      for (int c = 0; c < 3; ++c) a[c] = g.c[c] - Fp[c];
-      cross(a, g.n, e[2]);
-      unit(e[2]);
-      for (int c = 0; c < 3; ++c) e[1][c] = g.n[c];
-      cross(g.n, e[2], e[0]);
-      unit(e[0]);
-      for (int b = 0; b < 3; ++b) {
-        apply(T, e[b], te);
-        for (int r = 0; r < 3; ++r) TL[r + 3 * b] = dot(e[r], te);
-      }
-      for (int r = 0; r < 3; ++r) {
-        nl[r] = dot(g.n, e[r]);
-        al[r] = dot(a, e[r]);
-      }
-      cross(al, nl, m);
-      double t[3];
-      for (int k = 0; k < NP; ++k) {
-        const double* d = X + 3 * k;
-        apply(TL, d, t);
-        const double q = dot(d, m);
-        const double wt = q < 0.0 ? -W[k] : W[k];
-        if (std::fabs(q) > 1e-10) sum += dot(nl, t) * wt;
-      }
-    }
-    return 2.0 * sum;
+    return fics_value(s.FICS_MODE, T, P, s.FICS.data(), g.c, g.n);
   }
   if (run.with_gce) {
     const GceGrid& gc = run.gce;

@@ -61,6 +61,11 @@ bool cross_section(ZorvikRun& run, const PlaneTask& task, PlaneWork& w, PlaneGri
 // distance to the external point taken (-GCE).
 double node_value(const ZorvikRun& run, const PlaneGrid& g, const double* P, double* J, double& dist2);
 
+// The FICS value at P of the tensor T (current, field) at T[j + 3 c] for the
+// FICS point Fp (X, Y, Z, NP, IP), plane point c and normal n, for the modes
+// 1, 2, -1 and -2.
+double fics_value(int mode, const double* T, const double* P, const double* Fp, const double* c, const double* n);
+
 // The domain stage on a filled grid: the whole-plane or the domain route and
 // the result lines.  PMID (3, NPAIR) are the pair midpoints, IPAIR the
 // current pair (0 or past NPAIR for an atom plane).  Returns the

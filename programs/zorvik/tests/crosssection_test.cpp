@@ -14,6 +14,7 @@
 #include "analysis/graphics/prim3d.h"
 #include "analysis/graphics/textunit.h"
 #include "programs/zorvik/crosssection.h"
+#include "programs/zorvik/tensorpts.h"
 #include "programs/zorvik/zorvik.h"
 #include "testsupport/capture_stop.h"
 
@@ -191,6 +192,63 @@ TEST(CrossSection, FrameAndItsQuestion) {
   EXPECT_EQ(r.out.find("disegno cornice"), std::string::npos);
   EXPECT_NE(r.out.find(" Passo alla prossima coppia? [n]\n"), std::string::npos);
   EXPECT_TRUE(q.graphic.empty());
+}
+
+// FICS values of a given tensor, (current, field) at T[j + 3 c].
+void crossp(const double* a, const double* b, double* c) {
+  c[0] = a[1] * b[2] - a[2] * b[1];
+  c[1] = a[2] * b[0] - a[0] * b[2];
+  c[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+TEST(Fics, ModeOneIsHalfTheCurrentAlongTheCirculationDirection) {
+  const double T[9] = {0.3, -1.1, 0.7, 2.0, 0.4, -0.5, 0.9, 1.3, -0.2};
+  const double P[3] = {0.4, -0.3, 1.1}, F[5] = {1.0, 2.0, -0.5, 21, 1}, c[3] = {0.1, 0.2, 0.3};
+  const double n[3] = {0.6, 0.0, 0.8};
+  double a[3] = {c[0] - F[0], c[1] - F[1], c[2] - F[2]}, u[3];
+  crossp(a, n, u);
+  const double r = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+  double want = 0;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) want += 0.5 * n[i] * T[i + 3 * j] * u[j] / r;
+  EXPECT_NEAR(fics_value(1, T, P, F, c, n), want, 1e-15);
+  // Mode 2 turns about the node itself; a node on the normal line of F gives 0.
+  const double z[3] = {0, 0, 1}, on[3] = {F[0], F[1], F[2] + 2};
+  EXPECT_EQ(fics_value(2, T, on, F, c, z), 0.0);
+  EXPECT_NE(fics_value(2, T, P, F, c, z), 0.0);
+}
+
+TEST(Fics, ModeMinusTwoOfAnIsotropicTensorVanishes) {
+  const double T[9] = {2.5, 0, 0, 0, 2.5, 0, 0, 0, 2.5};
+  const double P[3] = {0.4, -0.3, 1.1}, c[3] = {0.1, 0.2, 0.3}, n[3] = {0.0, 0.6, 0.8};
+  for (int np : {21, 33, 37})
+    for (int ip : {1, 2, 3}) {
+      const double F[5] = {1.0, 2.0, -0.5, double(np), double(ip)};
+      EXPECT_NEAR(fics_value(-2, T, P, F, c, n), 0.0, 1e-12 * 2.5) << np << " " << ip;
+    }
+}
+
+TEST(Fics, ModeMinusOneOfACirculatingTensor) {
+  const double P[3] = {0.4, -0.3, 1.1}, c[3] = {0, 0, 0}, n[3] = {0.0, 0.6, 0.8};
+  const double Fp[3] = {1.0, 2.0, -0.5};
+  const double r[3] = {P[0] - Fp[0], P[1] - Fp[1], P[2] - Fp[2]};
+  // T d = r x d.
+  const double T[9] = {0, r[2], -r[1], -r[2], 0, r[0], r[1], -r[0], 0};
+  double nr[3];
+  crossp(n, r, nr);
+  const double m = std::sqrt(nr[0] * nr[0] + nr[1] * nr[1] + nr[2] * nr[2]);
+  for (int np : {21, 33, 37})
+    for (int ip : {1, 2, 3}) {
+      const double F[5] = {Fp[0], Fp[1], Fp[2], double(np), double(ip)};
+      double X[3 * 37], W[37];
+      GETDRCS(np, X, W, ip);
+      double want = 0;
+      for (int k = 0; k < np; ++k)
+        want -= 2 * m * W[k] * std::fabs(nr[0] * X[3 * k] + nr[1] * X[3 * k + 1] + nr[2] * X[3 * k + 2]) / m;
+      const double v = fics_value(-1, T, P, F, c, n);
+      EXPECT_NEAR(v, want, 1e-13) << np << " " << ip;
+      EXPECT_NEAR(v, -m / 2, 0.04 * m / 2) << np << " " << ip;
+    }
 }
 
 }  // namespace
