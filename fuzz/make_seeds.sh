@@ -39,7 +39,9 @@ for f in "$root"/modules/dolvask/tests/data/*.fchk; do
 done
 
 # --- TESKARO decks: the examples and a few of other groups and basis forms ---
-for d in "$root"/examples/*/; do cp "$d/teskaro.in" "$out/teskaro_deck/$(basename "$d").in"; done
+for d in "$root"/examples/*/; do
+  [ -f "$d/teskaro.in" ] && cp "$d/teskaro.in" "$out/teskaro_deck/$(basename "$d").in"
+done
 deck() { printf '%b' "$2" > "$out/teskaro_deck/$1.in"; }
 deck c1_options 'PROVA\nNOINT NOBSSORT ANGSTR\nEPSINP 1E-4 CUTOFF 1E-12\n\nC1\nH1 0 0 0\nSADLEJ\nH2 0 0 3\nPOPLE 4-31G\nH3 0 0 6\nPOPLE 6-31G\n'
 deck c2v_explicit 'PROVA\nNOINT\n\nC2V\nH1 0 1.4 -0.9\nS 2\n1.0 0.5\n0.2 0.5\nH3 0 -1.4 -0.9\nS 1\n0.3\nPOPLE 6-31G\nP 2 POLARIZZA\n0.7\n0.2\nO1 0 0 0\nS 1\n1\n'
