@@ -40,7 +40,7 @@ done
 
 # --- TESKARO decks: the examples and a few of other groups and basis forms ---
 for d in "$root"/examples/*/; do
-  [ -f "$d/teskaro.in" ] && cp "$d/teskaro.in" "$out/teskaro_deck/$(basename "$d").in"
+  if [ -f "$d/teskaro.in" ]; then cp "$d/teskaro.in" "$out/teskaro_deck/$(basename "$d").in"; fi
 done
 deck() { printf '%b' "$2" > "$out/teskaro_deck/$1.in"; }
 deck c1_options 'PROVA\nNOINT NOBSSORT ANGSTR\nEPSINP 1E-4 CUTOFF 1E-12\n\nC1\nH1 0 0 0\nSADLEJ\nH2 0 0 3\nPOPLE 4-31G\nH3 0 0 6\nPOPLE 6-31G\n'
