@@ -197,6 +197,34 @@ TEST(DomainStage, ARedDomainHoldingAGreenPointIsCutAtTheSaddle) {
   EXPECT_NEAR(halves[0], halves[1], 0.03 * halves[0]);
 }
 
+// A narrow dip inside a broad bump: the dip's point lies inside the bump's
+// level line.
+double bump_with_dip(double x, double y) { return 0.5 * gauss(x, y, 0, 0, 1.5) - 0.8 * gauss(x, y, 0.6, 0, 0.2); }
+
+TEST(DomainStage, AnExtremumOfTheOtherSignIsSwallowedWithAWarning) {
+  Synthetic p(work(), bump_with_dip);
+  const auto r = p.run();
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(lines_starting(r.out, "   rosso"), std::vector<std::string>{"   rosso  2 incorporato - !!OCHO!!"}) << r.out;
+  const auto c = lines_starting(r.out, " CONTRIBUTION");
+  ASSERT_EQ(c.size(), 1u) << r.out;
+  // The bump's line holds the dip: its flux counts within the domain.
+  const double all = p.sum_where([](double x, double y, double v) { return v > 0.001 || x * x + y * y < 1; });
+  EXPECT_NEAR(au_of(c[0]), all, 2e-3 * std::fabs(all));
+}
+
+TEST(DomainStage, AGreenDomainKeepsAGreenPointOfTheOtherSign) {
+  // Both extrema nearer the second pair's midpoint than the plane point.
+  Synthetic p(work(), [](double x, double y) { return bump_with_dip(x - 2.5, y); });
+  p.s.GREEN = true;
+  const auto r = p.run({0, 0, 0, 2.8, 0, 0});
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(lines_starting(r.out, "   verde"), std::vector<std::string>{"   verde  2 incorpo-no-decla"}) << r.out;
+  // The dip keeps its own domain and contribution.
+  EXPECT_EQ(lines_starting(r.out, " CONTRIBUTION").size(), 2u) << r.out;
+  EXPECT_EQ(lines_starting(r.out, " verde").size(), 2u);
+}
+
 TEST(DomainStage, WholePlaneSplitsPositiveAndNegative) {
   Synthetic p(work(), [](double x, double y) { return 0.5 * gauss(x, y, 1.8, 0, 0.8) - 0.3 * gauss(x, y, -1.8, 0, 0.8); });
   p.s.FRAME_INTEGRATION = true;
