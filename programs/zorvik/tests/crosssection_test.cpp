@@ -194,6 +194,38 @@ TEST(CrossSection, FrameAndItsQuestion) {
   EXPECT_TRUE(q.graphic.empty());
 }
 
+TEST(CrossSection, NodeLinesBallsAndTheFicsAxisSkip) {
+  Plane p({0, 0, -1}, {0, 0, 1});
+  p.point(0, 0, 0, 0.25, -0.5, 2);
+  p.run.s.VERBOSE = 2;
+  p.run.s.JBALL = true;
+  p.run.s.JBALL_SCALE = 0.5;
+  bool kept = false;
+  auto r = p.go(kept);
+  ASSERT_EQ(r.code, 0);
+  // One line and one ball for each of the 7 x 7 interior nodes.
+  EXPECT_NE(r.out.find("    -1.500000    -1.500000     0.000000     0.250000    -0.500000     2.000000\n"),
+            std::string::npos)
+      << r.out.substr(0, 300);
+  int n = 0;
+  std::istringstream in(r.out);
+  for (std::string l; std::getline(in, l);) n += l.size() == 78;
+  EXPECT_EQ(n, 49);
+  std::istringstream gi(p.graphic);
+  std::vector<std::string> balls;
+  for (std::string l; std::getline(gi, l);) balls.push_back(l);
+  ASSERT_EQ(balls.size(), 49u);
+  EXPECT_EQ(balls[0], std::string(g::prim3d_line(-1.5, -1.5, 0, 9, 1.0)));
+  // FICS mode 1 with the FICS point on the plane's normal line through c.
+  Plane f({0, 0, -1}, {0, 0, 1});
+  f.run.s.FICS_MODE = 1;
+  f.run.s.FICS = {0, 0, 3, 21, 1};
+  r = f.go(kept);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_FALSE(kept);
+  EXPECT_NE(r.out.find("passes through the FICS point"), std::string::npos) << r.out;
+}
+
 // FICS values of a given tensor, (current, field) at T[j + 3 c].
 void crossp(const double* a, const double* b, double* c) {
   c[0] = a[1] * b[2] - a[2] * b[1];
