@@ -78,6 +78,10 @@ std::vector<double> domain_stage(const ZorvikSettings& s, PlaneGrid& g, PlaneWor
 double result_lines(const ZorvikSettings& s, const PlaneGrid& g, const double* CONTRIB, const int* NUM,
                     int NCON, const char* label);
 
+// The levels projected: from g fmax down by the factor q while above e,
+// then from g fmin while below -e; at most 1000 in all.
+int projection_levels(double g, double q, double fmax, double fmin, double e, double* lev);
+
 // Point-in-line test of (X, Y) against line L of a contour set, its nodes at
 // (X0 + ix H, Y0 + iy H).
 bool inside_line(const ContourSet& cs, int L, double X0, double Y0, double H, double X, double Y);

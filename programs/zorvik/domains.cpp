@@ -18,6 +18,19 @@ namespace {
 
 constexpr int MAXLEV = 1000;
 
+}  // namespace
+
+int projection_levels(double g, double q, double fmax, double fmin, double e, double* lev) {
+  int n = 0;
+  if (fmax > 0.0)
+    for (double v = g * fmax; v > e && n < 1000; v /= q) lev[n++] = v;
+  if (fmin < 0.0)
+    for (double v = g * fmin; std::fabs(v) > e && n < 1000; v /= q) lev[n++] = v;
+  return n;
+}
+
+namespace {
+
 void project(const ZorvikSettings& s, PlaneGrid& g) {
   if (s.LEVELS <= 0) return;
   const double x0 = g.XMIN - g.H, y0 = g.YMIN - g.H;
@@ -39,11 +52,7 @@ void project(const ZorvikSettings& s, PlaneGrid& g) {
   }
   rt::lprint(gf, q);
   double lev[MAXLEV];
-  int nlev = 0;
-  if (g.FMAX > 0.0)
-    for (double v = gf * g.FMAX; v > s.LEVEL && nlev < MAXLEV; v /= q) lev[nlev++] = v;
-  if (g.FMIN < 0.0)
-    for (double v = gf * g.FMIN; std::fabs(v) > s.LEVEL && nlev < MAXLEV; v /= q) lev[nlev++] = v;
+  const int nlev = projection_levels(gf, q, g.FMAX, g.FMIN, s.LEVEL, lev);
   curliv3D(g.F, g.MARK, g.NX, g.NY, lev, nlev, g.H, g.M2, g.M1, P, Q, S, x0, y0, 2, s.VERBOSE);
 }
 

@@ -288,6 +288,23 @@ TEST(DomainStage, LevelListOfTheProjection) {
   EXPECT_NE(r.out.find(" proietta grafico 3D\n"), std::string::npos);
 }
 
+TEST(ProjectionLevels, DownByTheFactorToTheContourLevel) {
+  double lev[1000];
+  const double q = std::sqrt(2.0);
+  int n = projection_levels(0.9, q, 0.5, -0.2, 0.001, lev);
+  // 0.45 / 2^(k/2) > 0.001 for k = 0..17; 0.18 / 2^(k/2) for k = 0..14.
+  ASSERT_EQ(n, 18 + 15);
+  EXPECT_EQ(lev[0], 0.45);
+  EXPECT_EQ(lev[1], 0.45 / q);
+  EXPECT_GT(lev[17], 0.001);
+  EXPECT_LT(lev[17] / q, 0.001);
+  EXPECT_EQ(lev[18], 0.9 * -0.2);
+  EXPECT_GT(std::fabs(lev[32]), 0.001);
+  // Both runs stop at 1000 levels in all.
+  EXPECT_EQ(projection_levels(0.9, 1.0001, 1.0, -1.0, 1e-3, lev), 1000);
+  EXPECT_GT(lev[999], 0.0);
+}
+
 // A zero-area plane grid whose result lines alone are checked.
 struct Lines {
   PlaneWork& w = work();
