@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "analysis/data/atomwork.h"
@@ -76,6 +77,45 @@ void read_mo_counts(rt::UnitFile& u3) {
     rt::lprint("# sub. carica: bad MO counts in fort.3: NMOTOT, NOCC", n.NMOTOT, n.NOCC);
     rt::stop(1);
   }
+}
+
+// Bytes of a unit's file; the file is open, so its size is there to take.
+uint64_t file_bytes(const rt::UnitFile& u) {
+  std::error_code ec;
+  const uintmax_t n = std::filesystem::file_size(u.name(), ec);
+  if (ec) u.fail("cannot take the file size: " + ec.message());
+  return uint64_t(n);
+}
+
+// Takes count items of item bytes each from left; false when they are not there.
+bool take(uint64_t& left, uint64_t count, uint64_t item) {
+  if (count > left / item) return false;
+  left -= count * item;
+  return true;
+}
+
+// NMOTOT comes from fort.3 but its orbitals are fort.11's records: the MO
+// tables are sized only once fort.11 is long enough to hold them (the
+// coefficient records of the MO route; the orbital records and the density
+// rows of the density-matrix route).  The counts that fort.3's own records
+// hold have been read past already.
+void check_mo_file(const rt::UnitFile& u11) {
+  const VespiloCounts& n = VESPILO.counts;
+  const uint64_t nb = uint64_t(n.NBASIS), nm = uint64_t(n.NMOTOT), size = file_bytes(u11);
+  uint64_t left = size;
+  bool ok;
+  if (!VESPILO.switches.USE_DM) {
+    ok = take(left, nm, 8 + 16 + 8 * nb);
+  } else {
+    // A row of i doubles per basis function: NBASIS(NBASIS+1)/2 doubles and a
+    // frame per row, once for closed shells, twice for unrestricted data.
+    const uint64_t spins = n.RCS ? 1 : 2, tri = nb * (nb + 1) / 2;
+    ok = take(left, nm, n.RCS ? 8 : 24);
+    for (uint64_t s = 0; ok && s < spins; ++s) ok = take(left, nb, 8) && take(left, tri, 8);
+  }
+  if (!ok)
+    u11.fail("NMOTOT = " + std::to_string(n.NMOTOT) + " and NBASIS = " + std::to_string(n.NBASIS) +
+             " of fort.3 need more than the " + std::to_string(size) + " bytes of the file");
 }
 
 void summary() {
@@ -237,6 +277,7 @@ void carica() {
     rt::stop(1);
   }
   read_mo_counts(u3);
+  check_mo_file(units.u[11]);
   if (V.switches.VERBOSE) summary();
 
   AlmmCoBS();

@@ -1,6 +1,7 @@
 // Reader of the molecule file fort.3: centres, primitives, basis functions
 // and the optional bond critical points.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "analysis/data/vespilo.h"
@@ -36,6 +37,20 @@ int skip_symmetry(rt::UnitFile& u, int nbasis) {
 }  // namespace detail
 
 namespace {
+
+// A bond-critical-point record at its shortest: the frame, a 6-character
+// name and three reals.
+constexpr uint64_t kBcpRecord = 8 + 6 + 3 * 8;
+
+// Bytes of the file at most left after the record r: the file's size less
+// the record and its frame (the record was read, so they are there).
+uint64_t bytes_after(const rt::UnitFile& u, const rt::RecordReader& r) {
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(u.name(), ec);
+  if (ec) u.fail("cannot take the file size: " + ec.message());
+  const uint64_t used = uint64_t(r.size()) + 8;
+  return uint64_t(size) > used ? uint64_t(size) - used : 0;
+}
 
 // A centre record is the symbol and four reals; its length tells the
 // symbol's width (items past the charge would come in whole reals).
@@ -132,7 +147,15 @@ void BASE(rt::UnitFile& u) {
       rt::stop(1);
     }
     if (first <= 0) {
-      n.NBCP = int(-first);
+      // A point is a record of a name and three reals: the count is held to
+      // the records the rest of the file can hold before it sizes a table.
+      const uint64_t nbcp64 = uint64_t(-first), room = bytes_after(u, r) / kBcpRecord;
+      if (nbcp64 > room) {
+        rt::lprint("# BASE: fort.3 cannot hold the bond critical points: NBCP, records at most",
+                   int64_t(nbcp64), int64_t(room));
+        rt::stop(1);
+      }
+      n.NBCP = int(nbcp64);
       const std::size_t na1 = detail::ext(n.NATOM) + 1, nbcp = std::size_t(n.NBCP);
       int st[4];
       st[0] = detail::alloc(V.atoms.BCP_NAME, nbcp, std::string(6, ' '));
@@ -142,6 +165,7 @@ void BASE(rt::UnitFile& u) {
       if (st[0] + st[1] + st[2] + st[3] != 0) {
         detail::put("# BASE: error allocating BCP:" + rt::fmt_i(st[0], 5) + rt::fmt_i(st[1], 5) +
                     rt::fmt_i(st[2], 5) + rt::fmt_i(st[3], 5));
+        rt::lprint("# BASE: counts of fort.3 NBCP, NATOM:", n.NBCP, n.NATOM);
         rt::stop(1);
       }
       for (int k = 0; k < n.NBCP; ++k) {

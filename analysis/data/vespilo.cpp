@@ -63,6 +63,9 @@ void AlmmCoBS() {
   for (int s : st) sum += s;
   if (sum != 0) {
     print_status("# AlmmCoBS: error allocating nomi+real+int:", st, 20);
+    rt::lprint("# AlmmCoBS: counts of fort.3 NATOM, NBASIS, NPRIM, NMOTOT:", n.NATOM, n.NBASIS,
+               n.NPRIM, n.NMOTOT);
+    SCARICA();
     rt::stop(1);
   }
   V.switches.LOADED = true;

@@ -53,6 +53,7 @@ struct Molecule {
   // record (-NBCP, as the .wfx converter writes it) or a positive integer.
   enum class Tail { None, Bcp, Positive } tail = Tail::None;
   std::vector<Bcp> bcps;
+  int bcp_count = -1;  // NBCP of the count record; -1: the number of bcps
   std::vector<Mo> mos;
   // Zero-order density rows as packed lower triangles, row by row; d0b for
   // unrestricted data.  With placeholders, 2 NBASIS one-value 4-byte records
@@ -119,7 +120,8 @@ inline void write_fort3(const Molecule& m) {
   for (int k = 0; k < m.k5 + m.nbasis() + 2; ++k) write_int(f, {7});
   write_int(f, {m.nmotot, m.nocc, 1, m.nmotot});
   if (m.tail == Molecule::Tail::Bcp) {
-    write_int(f, {-int(m.bcps.size()), m.natom(), m.natom() + int(m.bcps.size())});
+    const int nbcp = m.bcp_count >= 0 ? m.bcp_count : int(m.bcps.size());
+    write_int(f, {-nbcp, m.natom(), m.natom() + nbcp});
     for (const Bcp& b : m.bcps) {
       w.clear();
       w.chars(b.name, 6).r8(b.x).r8(b.y).r8(b.z).r8(0.0);
