@@ -139,5 +139,29 @@ TEST_F(LoaderTest, BondCriticalPointCountPastTheFileStopsBeforeTheTablesAreSized
   }
 }
 
+TEST_F(LoaderTest, TablesTheFilesHoldButMemoryDoesNotStopNamingTheCounts) {
+#ifdef KARVO_ASAN
+  GTEST_SKIP() << "an address-space limit does not work with the sanitizer's shadow memory";
+#endif
+  // 4000 centres are 180 KB of fort.3, and their distance tables 128 MB
+  // each: more than the child's 64 MB of room.
+  Molecule m = fixtures::sample_closed_shell();
+  while (m.natom() < 4000) m.centres.push_back({"H9", 1.0 * m.natom(), 0.0, 0.0, 1.0});
+  m.d0 = {};
+  fixtures::write_fort3(m);
+  fixtures::write_fort11(m);
+  const ChildRun r = load_limited(false);
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_EQ(r.out.rfind("# AlmmCoBS: error allocating nomi+real+int:\n", 0), 0u) << r.out;
+  // DIST and ASA_BS fail, the tables of one entry per atom do not.
+  EXPECT_NE(r.out.find("  6  1 -"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  9  1 -"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  7  0 -"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" # AlmmCoBS: counts of fort.3 NATOM, NBASIS, NPRIM, NMOTOT:        4000           4"
+                       "           6           4\n"),
+            std::string::npos)
+      << r.out;
+}
+
 }  // namespace
 }  // namespace karvo::data
