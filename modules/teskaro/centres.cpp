@@ -25,6 +25,8 @@ std::string pad6(std::string_view s) {
   return r;
 }
 
+std::string bare(const std::string& name) { return name.substr(0, name.find_last_not_of(' ') + 1); }
+
 std::string rule() { return " " + std::string(77, '-') + "\n"; }
 
 [[noreturn]] void with_line(const std::string& msg) {
@@ -388,6 +390,21 @@ void CENBAS(const CenbasIn& in, CentreTables& cen, BasisTables& bas, CenbasOut& 
   Reader reader{in, cen, bas};
   reader.read_molecule();
   const int natom = cen.NATOM, nbasis = bas.NBASIS;
+
+  // Two centres that the symmetry stage cannot tell apart make its map of
+  // centres onto images no permutation, and their repulsion is infinite
+  // or meaningless.  A small EPSINP lets rounding in the operations produce
+  // such images of a centre on a symmetry element.
+  for (int i = 2; i <= natom; ++i)
+    for (int j = 1; j < i; ++j) {
+      const double dx = cen.XC(i) - cen.XC(j), dy = cen.YC(i) - cen.YC(j),
+                   dz = cen.ZC(i) - cen.ZC(j);
+      if (std::fabs(dx) <= SAME_CENTRE_TOL && std::fabs(dy) <= SAME_CENTRE_TOL &&
+          std::fabs(dz) <= SAME_CENTRE_TOL)
+        frame::ARRESTO("CENTRI COINCIDENTI: " + bare(cen.name(j)) + " E " + bare(cen.name(i)) +
+                       ", DISTANZA" + rt::fmt_e(std::sqrt(dx * dx + dy * dy + dz * dz), 10, 2) +
+                       " BOHR");
+    }
 
   // An unsorted basis is only safe where sorting would not move anything
   // for the integrals: one type code in C1.  Without integrals the symmetry

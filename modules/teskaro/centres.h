@@ -13,6 +13,9 @@
 namespace karvo::teskaro {
 
 inline constexpr double BOHR_ANGSTROM = 0.529177249;
+// The symmetry stage takes a centre as the image of another when each
+// coordinate agrees within this (bohr), whatever EPSINP is.
+inline constexpr double SAME_CENTRE_TOL = 1e-5;
 
 struct CentreTables {
   int maxcen = MAXCEN;

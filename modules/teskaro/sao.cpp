@@ -155,8 +155,8 @@ void C0FORM(const CentreTables& cen, const POINT_GROUP& pg, Mat1<int32_t> ATMAP)
       const double z = ROTCOMP(R, cen.XC(a), cen.YC(a), cen.ZC(a), 3);
       int found = 0;
       for (int b = 1; b <= cen.NATOM && found == 0; ++b)
-        if (std::fabs(x - cen.XC(b)) <= 1e-5 && std::fabs(y - cen.YC(b)) <= 1e-5 &&
-            std::fabs(z - cen.ZC(b)) <= 1e-5)
+        if (std::fabs(x - cen.XC(b)) <= SAME_CENTRE_TOL && std::fabs(y - cen.YC(b)) <= SAME_CENTRE_TOL &&
+            std::fabs(z - cen.ZC(b)) <= SAME_CENTRE_TOL)
           found = b;
       if (found == 0) frame::ARRESTO("ORRORI IN C0FORM");
       ATMAP(a, g) = found;

@@ -53,6 +53,9 @@ void CLASSI(const FormArgs& a, const CombTables& c, int& nclass) {
     }
     for (int j = 1; j <= n; ++j)
       if (mark(j) != 0) cls(j) = label;
+    // Every pass must place f, or the search would pick it again forever:
+    // only a map of functions that is broken leaves f outside its images.
+    if (cls(f) == 0) frame::ARRESTO("CLASSI: LA FUNZIONE" + rt::fmt_i(f, 6) + " NON E' TRA LE SUE IMMAGINI");
   }
   nclass = k;
 }

@@ -399,6 +399,12 @@ const StopCase kRefused[] = {
     {"infinite exponent", deck("", "C1", "H1 0 0 0\nS 1\n1E400\n"), "\n ESPONENTE NON FINITO IN:\n 1E400 "},
     {"infinite coefficient", deck("", "C1", "H1 0 0 0\nS 1\n1 -1E400\n"), "\n COEFFICIENTE NON FINITO IN:\n 1 -1E400 "},
     {"infinite coordinate", deck("", "C1", "H1 0 1E400 0\nS 1\n1\n"), "\n COORDINATA NON FINITA IN:\n H1 0 1E400 0 "},
+    // Exact comparison lets the rounding of the operations make distinct
+    // images of a centre on the mirror planes.
+    {"images apart by rounding", deck("EPSINP 0", "C2V", "C1 0 8 1\nPOPLE STO-3G\n"),
+     "\n CENTRI COINCIDENTI: C2 E C3, DISTANZA"},
+    {"input centres closer than the symmetry stage resolves", deck("EPSINP 1E-7", "C1", kH + "H2 0 0 1E-6\nS 1\n1\n"),
+     "\n CENTRI COINCIDENTI: H1 E H2, DISTANZA  0.10E-05 BOHR\n"},
 };
 
 // More than 50 primitives to polarise; more centres than the table holds
@@ -480,6 +486,15 @@ TEST(TeskaroInput, MoleculeClosedByTheEndOfInput) {
   const RunResult r = d.run("PROVA\nNOINT\n\nC2V\nO1 0 0 0\nS 1\n1\nH1 0 1.4 -0.9\nS 1\n0.5");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(basis_count(r.out), 3);
+}
+
+// A small EPSINP keeps centres that the symmetry stage still tells apart.
+TEST(TeskaroInput, CloseCentresBeyondTheSymmetryToleranceRun) {
+  Dir d;
+  const RunResult r = d.run(deck("EPSINP 1E-7", "C2V", "H1 0 1.4 -0.9\nS 1\n1\nH3 0 1.4 -0.89998\nS 1\n1\n"));
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(contains(r.out, "NO. DI CENTRI ATOMICI............=    4")) << r.out;
+  EXPECT_FALSE(contains(r.out, "COINCIDENTI"));
 }
 
 TEST(TeskaroInput, DroppedDuplicateTakesItsBasisLines) {

@@ -12,6 +12,8 @@
 #include "modules/teskaro/elements.h"
 #include "modules/teskaro/sao.h"
 #include "runtime/stop.h"
+#include "pointgroup_test_util.h"
+#include "runtime/unitfile.h"
 #include "teskaro_test_util.h"
 
 namespace tk = karvo::teskaro;
@@ -222,6 +224,34 @@ TEST(TeskaroLibraryTables, Layout) {
   EXPECT_EQ(tk::SADLEJ_ROWS[hs + 4][1], 1.0);
   for (const auto& k : tk::SADLEJ_KEYS)
     EXPECT_EQ(k.available, std::string(k.key) != "BSAD" && std::string(k.key) != "ALSAD") << k.key;
+}
+
+// A map of functions in which the identity sends function 1 elsewhere (as
+// it did for two centres the symmetry stage could not tell apart): the class
+// search must stop rather than pick function 1 again and again.
+TEST(TeskaroClassi, FunctionOutsideItsImagesStops) {
+  karvo::teskaro::testing_pg::Group grp("C1");
+  ASSERT_EQ(grp.run.code, 0) << grp.run.out;
+  const int nb = 2;
+  std::vector<int32_t> bfmap{2, 2}, bfrec(13 * nb, 0), icls(nb), part(nb), iscr(nb);
+  bfrec[1] = bfrec[13 + 1] = 1;
+  std::vector<double> sao(nb * nb), w(50 * nb);
+  tk::FormArgs a;
+  a.pg = &grp.pg;
+  a.NBASIS = nb;
+  a.BFMAP = {bfmap.data(), nb};
+  a.BFREC = {bfrec.data(), 13};
+  a.SAOMAT = {sao.data(), nb};
+  a.W = w.data();
+  a.ICLASS = {icls.data()};
+  a.SAOPART = {part.data()};
+  a.ISCR = {iscr.data()};
+  tk::CombTables c;
+  tk::FormResult res;
+  karvo::rt::UnitFile mol = karvo::rt::UnitFile::open(3, karvo::rt::OpenStatus::Scratch);
+  const auto [code, text] = stop_of([&] { tk::ORBSIM(a, c, mol, res); });
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(text.find("\n CLASSI: LA FUNZIONE     1 NON E' TRA LE SUE IMMAGINI\n"), std::string::npos) << text;
 }
 
 }  // namespace
