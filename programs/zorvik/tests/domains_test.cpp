@@ -259,6 +259,31 @@ TEST(DomainStage, NothingAboveTheCriterionAndNoGreenPoint) {
   EXPECT_EQ(lines_starting(r.out, " Non ci sono verdi! Opzione -v inagibile.").size(), 1u) << r.out;
 }
 
+// The level line takes the lower-left node of each crossed cell, so a maximum
+// on the last node column before a jump of F lies on its own line's right
+// edge, which the point-in-line test leaves outside at every level; the same
+// maximum on the first column after a jump is inside.
+TEST(DomainStage, MaximumBesideAJumpOnlyFromItsLeft) {
+  auto half = [](bool left) {
+    return [left](double x, double y) {
+      const bool kept = left ? x < 1.025 : x > 0.975;
+      return kept ? 0.01 * gauss(x, y, 1.0, 0.0, 1.0) : -5e-4;
+    };
+  };
+  Synthetic cliff(work(), half(true));
+  auto r = cliff.run();
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(lines_starting(r.out, " ?????? iconta=  0 dopo 20 volte").size(), 1u) << r.out;
+  Synthetic mirror(work(), half(false));
+  r = mirror.run();
+  ASSERT_EQ(r.code, 0) << r.out;
+  const auto c = lines_starting(r.out, " CONTRIBUTION");
+  ASSERT_EQ(c.size(), 1u) << r.out;
+  const double half_bump = mirror.sum_where([](double x, double, double v) { return x > 0.975 && v > 0.0; });
+  EXPECT_GT(au_of(c[0]), 0.5 * half_bump);
+  EXPECT_LE(au_of(c[0]), half_bump);
+}
+
 TEST(DomainStage, GreenRangeNumbersGreenPointsFromOne) {
   // The bump at (2, 0) is nearer pair 2's midpoint than the plane point.
   Synthetic p(work(), [](double x, double y) { return 0.5 * gauss(x, y, 2, 0, 0.7) + 0.3 * gauss(x, y, -2, 0, 0.7); });
