@@ -19,9 +19,18 @@ struct MoRecord {
   std::string label;
 };
 
-// One MO record: value, label, and the NBASIS coefficients into aux.
-MoRecord read_mo(rt::UnitFile& u, std::vector<double>& aux) {
+// One MO record: value, label, and the NBASIS coefficients into aux.  A
+// record of another length belongs to a run of another basis: read as this
+// one it would give wrong orbitals without a word.
+MoRecord read_mo(rt::UnitFile& u, std::vector<double>& aux, const char* who, int rec) {
   rt::RecordReader r = u.read();
+  const std::size_t want = 16 + 8 * aux.size();
+  if (r.size() != want) {
+    detail::put(std::string("# sub. ") + who + ": record " + std::to_string(rec) + " of " + u.name() +
+                " holds " + std::to_string(r.size()) + " bytes; an orbital of the " +
+                std::to_string(aux.size()) + " basis functions of fort.3 takes " + std::to_string(want));
+    rt::stop(1);
+  }
   MoRecord m;
   m.value = r.r8();
   m.label = r.chars(8);
@@ -76,7 +85,7 @@ void moscf(LoadUnits& units) {
 
   int kocc = 0, kvir = 0;
   for (int rec = 0; rec < n.NMOTOT; ++rec) {
-    MoRecord m = read_mo(u11, aux);
+    MoRecord m = read_mo(u11, aux, "moscf", rec + 1);
     int col;
     if (m.label == "OCCUPATO") {
       if (++kocc > n.NOCC) {
@@ -94,7 +103,7 @@ void moscf(LoadUnits& units) {
     }
     put_column(V.mos.C0, col, aux);
     if (imag) {
-      m = read_mo(units.u[38], aux);
+      m = read_mo(units.u[38], aux, "moscf", rec + 1);
       put_column(V.mos.C0IMM, col, aux);
     }
     // Occupied orbitals are selected by the value in hand: fort.38's when present.
@@ -124,7 +133,7 @@ void mounr(LoadUnits& units) {
   auto pass = [&](rt::UnitFile& u, std::vector<double>& c) {
     n.NOCCA = n.NOCCB = 0;
     for (int rec = 0; rec < n.NMOTOT; ++rec) {
-      const MoRecord m = read_mo(u, aux);
+      const MoRecord m = read_mo(u, aux, "mounr", rec + 1);
       int col;
       if (m.label == "ALPHA***")
         col = n.NOCCA++;

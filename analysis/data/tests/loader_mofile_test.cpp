@@ -78,6 +78,34 @@ TEST_F(LoaderTest, ClosedShellTooManyRecordsOfAKind) {
   }
 }
 
+// An MO file of another basis: records longer or shorter than fort.3's
+// NBASIS coefficients are refused, closed shell and unrestricted alike.
+TEST_F(LoaderTest, OrbitalRecordsOfAnotherBasisStop) {
+  struct Case {
+    bool unrestricted;
+    int extra;
+    const char* message;
+  };
+  const Case cases[] = {
+      {false, 1, "# sub. moscf: record 2 of fort.11 holds 56 bytes; an orbital of the 4 basis functions of fort.3 takes 48\n"},
+      {false, -1, "# sub. moscf: record 2 of fort.11 holds 40 bytes; an orbital of the 4 basis functions of fort.3 takes 48\n"},
+      {true, 2, "# sub. mounr: record 2 of fort.11 holds 64 bytes; an orbital of the 4 basis functions of fort.3 takes 48\n"},
+  };
+  for (const Case& c : cases) {
+    SCARICA();
+    Molecule m = c.unrestricted ? fixtures::sample_unrestricted() : fixtures::sample_closed_shell();
+    fixtures::write_fort3(m);
+    if (c.extra > 0)
+      m.mos[1].c.insert(m.mos[1].c.end(), std::size_t(c.extra), 0.25);
+    else
+      m.mos[1].c.pop_back();
+    fixtures::write_fort11(m);
+    const testing_support::Outcome o = testing_support::load();
+    EXPECT_EQ(o.code, 1);
+    EXPECT_EQ(o.out, c.message);
+  }
+}
+
 TEST_F(LoaderTest, UnrestrictedAlphaThenBeta) {
   write_all(fixtures::sample_unrestricted());
   VESPILO.switches.VERBOSE = true;
