@@ -21,7 +21,7 @@ namespace {
 }  // namespace
 
 void LEGSIM(QSTATE& q) {
-  brentax::LEGSIME(*q.u3, q.molsym, q.sym);
+  // q.molsym and q.sym: read by QUILMER_OPZ.
   const frame::MOLSYM& s = q.molsym;
   const int nops = s.NOPS;
   for (int k = 0; k < 3; ++k) q.MAP[std::size_t(k)] = s.IXYZ[std::size_t(k)] - 1;

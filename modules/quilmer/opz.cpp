@@ -284,14 +284,11 @@ void QUILMER_OPZ(frame::Frame& fr, QSTATE& q) {
   brentax::LEGMOL(*q.u3, q.cnt);
   q.ints.set_nbasis(q.cnt.NBASIS);
   print_counts(q.cnt);
-  // The integral file must come from the run that wrote this fort.3: its
-  // one-electron labels are those of fort.3's basis and images.
-  {
-    frame::MOLHEAD h;
-    frame::SEEK_MOLSYM(*q.u3, h);
-    frame::READ_MOLSYM(*q.u3, h.NOPS, h.NBASIS, q.molsym);
-    frame::CHECK_ONE_BLOCKS(q.ints, q.molsym, *q.u3);
-  }
+  // The symmetry record, read once here for LEGSIM too.  The integral file
+  // must come from the run that wrote this fort.3: its one-electron labels
+  // are those of fort.3's basis and images.
+  brentax::LEGSIME(*q.u3, q.molsym, q.sym);
+  frame::CHECK_ONE_BLOCKS(q.ints, q.molsym, *q.u3);
 
   LPOINT(q, fr.real());
 

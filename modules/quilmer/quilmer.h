@@ -80,7 +80,7 @@ struct QSTATE {
   LAYOUT lay;
   SLOTS slots;
 
-  // symmetry (LEGSIM)
+  // symmetry (read in QUILMER_OPZ, completed by LEGSIM)
   frame::MOLSYM molsym;
   brentax::SYMTABLES sym;
   std::array<int, 3> MAP{0, 1, 2};  // representative component, from 0
