@@ -168,7 +168,8 @@ void PARAMAG(QSTATE& q);
 void CONTORB(QSTATE& q);
 void CONTREG(QSTATE& q);
 void REGSOM(QSTATE& q);
-void RILEGGI(QSTATE& q, rt::UnitFile& IU);
+// The response file IU of operator NAME read back instead of solved.
+void RILEGGI(QSTATE& q, const std::string& NAME, rt::UnitFile& IU);
 
 // The program-wide record of a run.
 QSTATE& STATE();

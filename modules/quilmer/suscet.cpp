@@ -279,7 +279,7 @@ void REGSOM(QSTATE& q) {
     show("SIGMA-DIA (H(RM),R(P)) (P.P.M.) -> ", s, square_tensor(q, sl.name(s), d, -1.0 * 1e6 / (-C2), 9));
 }
 
-void RILEGGI(QSTATE& q, rt::UnitFile& IU) {
+void RILEGGI(QSTATE& q, const std::string& NAME, rt::UnitFile& IU) {
   const int n = q.N(), nocc = q.NOCC();
   rt::UnitFile& u27 = *q.u27;
   auto skip_propagator = [&] {
@@ -300,7 +300,6 @@ void RILEGGI(QSTATE& q, rt::UnitFile& IU) {
     }
   };
   // The blocks are checked here, before the file is rewritten with them.
-  const std::string& NAME = &IU == q.u23 ? q.slots.name(1) : q.slots.name(2);
   skip_propagator();
   IU.rewind();
   for (int c = 0; c < 3; ++c) {
@@ -337,13 +336,13 @@ void RILEGGI(QSTATE& q, rt::UnitFile& IU) {
 void SUSCET(QSTATE& q) {
   const OPTIONS& o = q.opt;
   if (!o.SOLOGAUGE) {
-    if (o.LEGGIC1) RILEGGI(q, *q.u23);
+    if (o.LEGGIC1) RILEGGI(q, q.slots.name(1), *q.u23);
     else CHFM(q, 0, q.slots.name(1), *q.u23, q.ISYMAX);
     if (o.COCHI || o.COSIGMA) CONTORB(q);
     PARAMAG(q);
   }
   if (o.NOGAUGE) return;
-  if (o.LEGGIC1) RILEGGI(q, *q.u28);
+  if (o.LEGGIC1) RILEGGI(q, q.slots.name(2), *q.u28);
   else CHFM(q, 3, q.slots.name(2), *q.u28, 1);
   if (o.COMIP) CONTREG(q);
   frame::MEMCHK("SUSCET", q.lay.NEEDR + int64_t(q.N()) * q.N(), q.lay.NEEDI);
