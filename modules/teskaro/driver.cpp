@@ -138,6 +138,11 @@ void open_integral_files(frame::Frame& fr, TESKARO_SETTINGS& s) {
   s.INTUNIT = 61;
 }
 
+// Where stage LISTA2 lays the image tables: BFMAP from the former ICEN on,
+// NOPS columns of NBASIS, then ATMAP.  FORM fills them, INTDRV reads them.
+constexpr int64_t BFMAP_AT = 14 * int64_t(MAXBAS) + 1;
+int64_t atmap_offset(int64_t nb, int64_t nops) { return BFMAP_AT + nops * nb; }
+
 }  // namespace
 
 void TESKARO_MOLECULE(frame::Frame& fr) {
@@ -204,8 +209,8 @@ void TESKARO_MOLECULE(frame::Frame& fr) {
   // NBASIS words of scratch; from the former ICEN on BFMAP, ATMAP (as long
   // as NATOM or NBASIS, whichever is larger) and three arrays of NBASIS.
   const int64_t nb = bas.NBASIS, nops = pg.NOPS;
-  const int64_t bfmap_at = 14 * int64_t(MAXBAS) + 1;
-  const int64_t atmap_at = bfmap_at + nops * nb;
+  const int64_t bfmap_at = BFMAP_AT;
+  const int64_t atmap_at = atmap_offset(nb, nops);
   const int64_t arrays_at = atmap_at + nops * std::max<int64_t>(cen.NATOM, nb);
   frame::MEMCHK("LISTA2", prim_at + nb * nb + 50 * nb, arrays_at + 3 * nb);
   FormArgs fa;
@@ -236,8 +241,8 @@ void TESKARO_DRV(frame::Frame& fr) {
   TESKARO_STATE& st = STATE;
   const int64_t nb = st.NBASIS, nops = st.pg.NOPS;
   // The image tables where LISTA2 laid them out.
-  const int64_t bfmap_at = 14 * int64_t(MAXBAS) + 1;
-  const int64_t atmap_at = bfmap_at + nops * nb;
+  const int64_t bfmap_at = BFMAP_AT;
+  const int64_t atmap_at = atmap_offset(nb, nops);
   IntdrvArgs ia;
   ia.NBASIS = st.NBASIS;
   ia.NOPS = st.pg.NOPS;
