@@ -283,7 +283,7 @@ void PORMELD_PROP(frame::Frame& fr) {
           return "INTEGRALI A.O. " + q.LABEL + ", COMPONENTE" + rt::fmt_i(int64_t(k / std::size_t(NDIM)) + 1, 3);
         });
         u20.backspace(1);
-        OPWRITE(fr, DATA.opmat, NDIM, op == 23 ? 3 : OPSTATE.NCOMP, q.LABEL);
+        OPWRITE(fr, DATA.opmat, NDIM, nc, q.LABEL);
         opf::write_end_long(u20);
       }
 
