@@ -20,10 +20,6 @@ std::string line_error(const std::string& msg, const std::string& line) {
 const std::string kMissing = "MANCA CAMPO NUMERICO IN OPZIONI DI I/O:";
 const std::string kNegative = "VALORI NEGATIVI O NULLI NON PERMESSI:";
 
-bool ends_with(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 TEST(DolvaskInput, DefaultSettingsListing) {
   Dir d;
   setup(d, h2(1.4), c1(2));

@@ -35,10 +35,6 @@ void put_r8(const std::string& path, std::size_t k, std::size_t offset, double x
   f.close();
 }
 
-bool ends_with(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // The nuclear repulsion of the header record (after the group name and four
 // counts) made NaN: the first iteration's energy is NaN although the
 // orbitals are not.  Neither the SICURA save nor the iteration-limit write

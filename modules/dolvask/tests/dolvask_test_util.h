@@ -34,6 +34,9 @@ namespace rt = karvo::rt;
 inline const std::string kLatin = "\n MISER, MISER!\n MODO NIGER\n ET USTUS FORTITER\n";
 
 inline bool contains(const std::string& s, const std::string& what) { return s.find(what) != std::string::npos; }
+inline bool ends_with(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
 
 // ---------------------------------------------------------------------------
 // Molecules and basis functions
