@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 #include "analysis/data/atomwork.h"
@@ -79,14 +78,6 @@ void read_mo_counts(rt::UnitFile& u3) {
   }
 }
 
-// Bytes of a unit's file; the file is open, so its size is there to take.
-uint64_t file_bytes(const rt::UnitFile& u) {
-  std::error_code ec;
-  const uintmax_t n = std::filesystem::file_size(u.name(), ec);
-  if (ec) u.fail("cannot take the file size: " + ec.message());
-  return uint64_t(n);
-}
-
 // Takes count items of item bytes each from left; false when they are not there.
 bool take(uint64_t& left, uint64_t count, uint64_t item) {
   if (count > left / item) return false;
@@ -101,7 +92,7 @@ bool take(uint64_t& left, uint64_t count, uint64_t item) {
 // hold have been read past already.
 void check_mo_file(const rt::UnitFile& u11) {
   const VespiloCounts& n = VESPILO.counts;
-  const uint64_t nb = uint64_t(n.NBASIS), nm = uint64_t(n.NMOTOT), size = file_bytes(u11);
+  const uint64_t nb = uint64_t(n.NBASIS), nm = uint64_t(n.NMOTOT), size = detail::file_bytes(u11);
   uint64_t left = size;
   bool ok;
   if (!VESPILO.switches.USE_DM) {

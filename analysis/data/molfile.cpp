@@ -34,6 +34,13 @@ int skip_symmetry(rt::UnitFile& u, int nbasis) {
   return r.i4();
 }
 
+uint64_t file_bytes(const rt::UnitFile& u) {
+  std::error_code ec;
+  const uintmax_t n = std::filesystem::file_size(u.name(), ec);
+  if (ec) u.fail("cannot take the file size: " + ec.message());
+  return uint64_t(n);
+}
+
 }  // namespace detail
 
 namespace {
@@ -45,11 +52,8 @@ constexpr uint64_t kBcpRecord = 8 + 6 + 3 * 8;
 // Bytes of the file at most left after the record r: the file's size less
 // the record and its frame (the record was read, so they are there).
 uint64_t bytes_after(const rt::UnitFile& u, const rt::RecordReader& r) {
-  std::error_code ec;
-  const uintmax_t size = std::filesystem::file_size(u.name(), ec);
-  if (ec) u.fail("cannot take the file size: " + ec.message());
-  const uint64_t used = uint64_t(r.size()) + 8;
-  return uint64_t(size) > used ? uint64_t(size) - used : 0;
+  const uint64_t size = detail::file_bytes(u), used = uint64_t(r.size()) + 8;
+  return size > used ? size - used : 0;
 }
 
 // A centre record is the symbol and four reals; its length tells the

@@ -1,5 +1,6 @@
 // Helpers shared by the loader's readers; not part of the module's interface.
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <new>
 #include <stdexcept>
@@ -42,5 +43,8 @@ void release(std::vector<T>& v) {
 // symmetry section and the records it counts, and reads K5 (the unit is left
 // after the K5 record).  Counts that would skip backwards stop the run.
 int skip_symmetry(rt::UnitFile& u3, int nbasis);
+
+// Bytes of a unit's file; the file is open, so its size is there to take.
+uint64_t file_bytes(const rt::UnitFile& u);
 
 }  // namespace karvo::data::detail
