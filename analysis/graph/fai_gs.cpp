@@ -163,11 +163,7 @@ void evaluate(Field& f, const double* P, double EPS_GAU, Eval& e) {
 // the arrays are full afterwards.
 bool accept(const double* P, const Eval& e, int NMAX, double EPS_RANK, const double* B,
             double DMIN, int VERB) {
-  bool close = false;
-  for (int i = 1; i <= GS_ARRAYS.NGS && !close; ++i)
-    close = std::hypot(P[0] - GS_REAL(1, i), P[1] - GS_REAL(2, i), P[2] - GS_REAL(3, i)) + SLACK <
-            DMIN;
-  if (!close) {
+  if (!gs_point_near(P, DMIN)) {
     const int k = ++GS_ARRAYS.NGS;
     for (int c = 0; c < 3; ++c) GS_REAL(c + 1, k) = P[c];
     const double curl = gs_curl_b(e.jac, B);
@@ -249,13 +245,12 @@ void Fai_GS(int NMAX, double EPS_RANK, const double* LOW, const double* UP, doub
     if (VERB == 2) rt::fput("(I3,3F10.4,E10.3)", it, r[2], r[0], r[1], n);
   };
 
-  const int nz = grid_count(LOW[2], UP[2], HZ);
+  const int nz = grid_count(LOW[2], UP[2], HZ), nx = grid_count(LOW[0], UP[0], HX),
+            ny = grid_count(LOW[1], UP[1], HY);
   double gz = LOW[2];
   for (int iz = 0; iz < nz; ++iz, gz += HZ) {
-    const int nx = grid_count(LOW[0], UP[0], HX);
     double gx = LOW[0];
     for (int ix = 0; ix < nx; ++ix, gx += HX) {
-      const int ny = grid_count(LOW[1], UP[1], HY);
       double gy = LOW[1];
       for (int iy = 0; iy < ny; ++iy, gy += HY) {
         double r[3] = {gx, gy, gz}, P[3];

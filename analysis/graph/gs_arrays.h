@@ -7,6 +7,7 @@
 // the accessors below; the flat arrays are column-major with one column per
 // point, column k at offset (k - 1) * rows.
 #pragma once
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -28,5 +29,13 @@ inline GsArrays GS_ARRAYS;
 inline double& GS_REAL(int r, int k) { return GS_ARRAYS.GS_REAL[std::size_t(r - 1) + 6 * std::size_t(k - 1)]; }
 inline double& GS_VEC(int r, int k) { return GS_ARRAYS.GS_VEC[std::size_t(r - 1) + 9 * std::size_t(k - 1)]; }
 inline int32_t& GS_INT(int r, int k) { return GS_ARRAYS.GS_INT[std::size_t(r - 1) + 2 * std::size_t(k - 1)]; }
+
+// True when a point held lies closer than dmin (less 1e-6 of slack) to P.
+inline bool gs_point_near(const double* P, double dmin) {
+  for (int k = 1; k <= GS_ARRAYS.NGS; ++k)
+    if (std::hypot(P[0] - GS_REAL(1, k), P[1] - GS_REAL(2, k), P[2] - GS_REAL(3, k)) + 1e-6 < dmin)
+      return true;
+  return false;
+}
 
 }  // namespace karvo::graph

@@ -174,10 +174,7 @@ void Read_GS(const std::string& LIST, double EPS_RANK, const double* LOW, const 
       data::ROTVECI(R, q);
       bool keep = true;
       for (int k = 0; k < 3; ++k) keep = keep && LOW[k] <= q[k] && q[k] <= UP[k];
-      for (int j = 1; keep && j <= GS_ARRAYS.NGS; ++j) {
-        const double d = std::hypot(R[0] - GS_REAL(1, j), R[1] - GS_REAL(2, j), R[2] - GS_REAL(3, j));
-        if (d + 1e-6 < DMIN) keep = false;
-      }
+      keep = keep && !gs_point_near(R, DMIN);
       if (keep) {
         double J[3];
         current_at(R, J, B, JCMP, METH, CO);
