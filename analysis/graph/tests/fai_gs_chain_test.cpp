@@ -139,13 +139,13 @@ double current_modulus(const Point& p, const double* B, double eps_gau) {
   return std::sqrt(s);
 }
 
-TEST_F(WaterChain, AnalyticalAndNumericalJacobiansFindTheSamePoints) {
-  std::string out;
-  const auto p0 = search(WATER_BOX, 0, 1e-10, &out);
-  ASSERT_GE(p0.size(), 3u) << out;
-  for (const Point& p : p0) EXPECT_LE(current_modulus(p, WATER_BOX.b, 1e-14), 1e-10);
+// The points p0 of the analytical Jacobian are stagnation points, and the
+// numerical Jacobians of 2 and 4 points find them again, in the same order
+// and of the same class.
+void expect_every_jacobian_agrees(const Box& box, const std::vector<Point>& p0) {
+  for (const Point& p : p0) EXPECT_LE(current_modulus(p, box.b, 1e-14), 1e-10);
   for (int nptsf : {2, 4}) {
-    const auto p = search(WATER_BOX, nptsf, 1e-10);
+    const auto p = search(box, nptsf, 1e-10);
     ASSERT_EQ(p.size(), p0.size()) << nptsf;
     for (std::size_t i = 0; i < p.size(); ++i) {
       double d = 0;
@@ -154,6 +154,13 @@ TEST_F(WaterChain, AnalyticalAndNumericalJacobiansFindTheSamePoints) {
       EXPECT_EQ(p[i].cls, p0[i].cls);
     }
   }
+}
+
+TEST_F(WaterChain, AnalyticalAndNumericalJacobiansFindTheSamePoints) {
+  std::string out;
+  const auto p0 = search(WATER_BOX, 0, 1e-10, &out);
+  ASSERT_GE(p0.size(), 3u) << out;
+  expect_every_jacobian_agrees(WATER_BOX, p0);
 }
 
 // The exploration cube of the bond from the first carbon to its nearest
@@ -193,17 +200,7 @@ TEST(BenzeneChain, BondCubeGivesTheSamePointsForEveryJacobian) {
   std::string out;
   const auto p0 = search(box, 0, 1e-10, &out);
   ASSERT_FALSE(p0.empty()) << out;
-  for (const Point& p : p0) EXPECT_LE(current_modulus(p, box.b, 1e-14), 1e-10);
-  for (int nptsf : {2, 4}) {
-    const auto p = search(box, nptsf, 1e-10);
-    ASSERT_EQ(p.size(), p0.size()) << nptsf;
-    for (std::size_t i = 0; i < p.size(); ++i) {
-      double d = 0;
-      for (int c = 0; c < 3; ++c) d = std::max(d, std::fabs(p[i].r[c] - p0[i].r[c]));
-      EXPECT_LT(d, 1e-6) << nptsf << " point " << i + 1;
-      EXPECT_EQ(p[i].cls, p0[i].cls);
-    }
-  }
+  expect_every_jacobian_agrees(box, p0);
   data::SCARICA();
   data::VESPILO = data::Vespilo{};
 }
