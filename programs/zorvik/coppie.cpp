@@ -48,10 +48,8 @@ void COPPIE(const std::vector<std::string>& SYM, const double* XYZ, int NCENT, d
                                  rt::fmt_f(d * BOHR, 7, 3) + " Ang\n";
         std::fwrite(line.data(), 1, line.size(), stdout);
         rt::lprint("exchange?");
-        std::fflush(stdout);
-        std::string answer;
-        if (!std::getline(in, answer)) answer.clear();
-        if (!answer.empty() && (answer[0] == 'y' || answer[0] == 'Y')) std::swap(IA[k], IB[k]);
+        const char a = answer_line(&in);
+        if (a == 'y' || a == 'Y') std::swap(IA[k], IB[k]);
       }
     }
   }

@@ -1,9 +1,7 @@
 #include "programs/zorvik/crosssection.h"
 
 #include <cmath>
-#include <cstdio>
 #include <initializer_list>
-#include <iostream>
 #include <string>
 
 #include "analysis/current/cdtdr.h"
@@ -55,15 +53,6 @@ void tensor_at(const ZorvikRun& run, const double* P, double* T) {
 
 void apply(const double* T, const double* u, double* t) {
   for (int a = 0; a < 3; ++a) t[a] = T[a] * u[0] + T[a + 3] * u[1] + T[a + 6] * u[2];
-}
-
-// The callers keep the answer in the run's answer character, which every
-// question of the run shares.
-char answer_of(std::istream* in) {
-  std::fflush(stdout);
-  std::string line;
-  if (in == nullptr || !std::getline(*in, line) || line.empty()) return ' ';
-  return line[0];
 }
 
 // The FICS plane whose normal line through c meets the FICS point: no
@@ -120,7 +109,7 @@ bool stagnation_graph(ZorvikRun& run, const PlaneTask& task, PlaneGrid& g) {
       at(cx[k], cy[k], UP[2], 7);
     }
     rt::lprint("Passo alla prossima coppia? [n]");
-    const char a = run.answer = answer_of(run.in);
+    const char a = run.answer = answer_line(run.in);
     if (a == 'y' || a == 'Y') return false;
   }
   double B[3] = {s.B[0], s.B[1], s.B[2]};
@@ -168,7 +157,7 @@ bool stagnation_graph(ZorvikRun& run, const PlaneTask& task, PlaneGrid& g) {
   double W[3];
   ROT2(g.M1, g.M2, g.c, W, g.cp);
   rt::lprint("Passo alla prossima coppia? [n]");
-  const char a = run.answer = answer_of(run.in);
+  const char a = run.answer = answer_line(run.in);
   return !(a == 's' || a == 'S');
 }
 
@@ -326,7 +315,7 @@ bool cross_section(ZorvikRun& run, const PlaneTask& task, PlaneWork& w, PlaneGri
   }
   if (s.FRAME) {
     rt::lprint("Passo alla prossima coppia? [n]");
-    const char a = run.answer = answer_of(run.in);
+    const char a = run.answer = answer_line(run.in);
     if (a == 's' || a == 'S') return false;
   }
 

@@ -58,15 +58,14 @@ double number(int field) {
   return v;
 }
 
-// Reads the question's answer line: its first character, blank when empty.
-char answer_line(std::istream& in) {
+}  // namespace
+
+char answer_line(std::istream* in) {
   std::fflush(stdout);
   std::string line;
-  if (!std::getline(in, line) || line.empty()) return ' ';
+  if (in == nullptr || !std::getline(*in, line) || line.empty()) return ' ';
   return line[0];
 }
-
-}  // namespace
 
 void CentreList::add(const std::string& sym, double x, double y, double z) {
   SYM.push_back(sym6(sym));
@@ -273,7 +272,7 @@ int ZORVIK_MAIN(int argc, char** argv, std::istream& in, ZorvikRun& run) {
       }
       if (!s.NO_QUESTIONS) {
         if (run.answer == 'N') continue;
-        run.answer = answer_line(in);
+        run.answer = answer_line(&in);
         if (run.answer != 'y' && run.answer != 'Y') continue;
         run.answer = 'n';
       }

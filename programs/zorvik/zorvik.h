@@ -85,6 +85,10 @@ void COPPIE(const std::vector<std::string>& SYM, const double* XYZ, int NCENT, d
             double* DIST, int* IA, int* IB, double BOHR, int CAPACITY, const ZorvikSettings& s,
             std::istream& in);
 
+// The first character of the next answer line of in, standard output flushed
+// first; blank for an empty line, the end of the input or no stream.
+char answer_line(std::istream* in);
+
 // b = B made unit, e1 and e2 unit vectors perpendicular to b and to each other.
 void atom_plane_directions(const std::array<double, 3>& B, std::array<double, 3>& b,
                            std::array<double, 3>& e1, std::array<double, 3>& e2);
