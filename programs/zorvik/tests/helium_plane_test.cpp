@@ -21,15 +21,6 @@ namespace {
 using namespace zorvik_test;
 using namespace karvo::zorvik;
 
-class CurrentDir {
- public:
-  explicit CurrentDir(const fs::path& p) : old_(fs::current_path()) { fs::current_path(p); }
-  ~CurrentDir() { fs::current_path(old_); }
-
- private:
-  fs::path old_;
-};
-
 // The common-origin current of an s-basis atom at its nucleus is the Larmor
 // current, n . J = rho y / 2 up to the sign of the tensor: the positive part
 // of the plane's flux is the half plane of one sign of y.

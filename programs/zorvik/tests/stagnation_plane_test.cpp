@@ -14,15 +14,6 @@ namespace {
 
 using namespace zorvik_test;
 
-class CurrentDir {
- public:
-  explicit CurrentDir(const fs::path& p) : old_(fs::current_path()) { fs::current_path(p); }
-  ~CurrentDir() { fs::current_path(old_); }
-
- private:
-  fs::path old_;
-};
-
 class WaterPlanes : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {

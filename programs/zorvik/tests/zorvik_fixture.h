@@ -28,6 +28,16 @@ namespace zv = karvo::zorvik;
 
 constexpr double kBohr = 0.529177210903;
 
+// Makes p the working directory for the life of the object.
+class CurrentDir {
+ public:
+  explicit CurrentDir(const fs::path& p) : old_(fs::current_path()) { fs::current_path(p); }
+  ~CurrentDir() { fs::current_path(old_); }
+
+ private:
+  fs::path old_;
+};
+
 // argv of a command line whose argument 0 is "ZORVIK".
 class Args {
  public:
