@@ -23,9 +23,9 @@ constexpr int MAXLEV = 1000;
 int projection_levels(double g, double q, double fmax, double fmin, double e, double* lev) {
   int n = 0;
   if (fmax > 0.0)
-    for (double v = g * fmax; v > e && n < 1000; v /= q) lev[n++] = v;
+    for (double v = g * fmax; v > e && n < MAXLEV; v /= q) lev[n++] = v;
   if (fmin < 0.0)
-    for (double v = g * fmin; std::fabs(v) > e && n < 1000; v /= q) lev[n++] = v;
+    for (double v = g * fmin; std::fabs(v) > e && n < MAXLEV; v /= q) lev[n++] = v;
   return n;
 }
 
