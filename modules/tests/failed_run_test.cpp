@@ -27,6 +27,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using karvo::dolvask::fchk_test::changed_files;
 using karvo::dolvask::fchk_test::fixture;
 using karvo::dolvask::fchk_test::RunDir;
 using karvo::dolvask::fchk_test::teskaro_deck;
@@ -60,20 +61,6 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
     all[name] = ss.str();
   }
   return all;
-}
-
-// Names that differ between two snapshots: changed, made (+) or gone (-).
-std::string differences(const std::map<std::string, std::string>& before,
-                        const std::map<std::string, std::string>& after) {
-  std::string names;
-  for (const auto& [name, bytes] : before) {
-    const auto it = after.find(name);
-    if (it == after.end()) names += " -" + name;
-    else if (it->second != bytes) names += " " + name;
-  }
-  for (const auto& [name, bytes] : after)
-    if (!before.count(name)) names += " +" + name;
-  return names;
 }
 
 void put_nan(const fs::path& file, std::uintmax_t offset) {
@@ -172,7 +159,7 @@ TEST_F(FailedRun, NothingChanges) {
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_TRUE(contains(r.out, c.cause)) << r.out;
     EXPECT_FALSE(contains(r.out, "CONCLUSIONE NORMALE")) << r.out;
-    EXPECT_EQ(differences(before, snapshot(d.path())), "");
+    EXPECT_EQ(changed_files(before, snapshot(d.path())), "");
   }
 }
 
@@ -203,7 +190,7 @@ TEST_F(FailedRun, NormalRunsWriteTheSameBytes) {
     copy_chain(d);
     const ProgramRun r = d.run(program, input);
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(differences(chain, snapshot(d.path())), "");
+    EXPECT_EQ(changed_files(chain, snapshot(d.path())), "");
   }
 }
 
