@@ -17,14 +17,7 @@
 #include <string>
 
 #include "analysis/data/tests/load_helpers.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KARVO_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KARVO_ASAN 1
-#endif
-#endif
+#include "testsupport/address_space.h"
 
 namespace karvo::data {
 namespace {
@@ -39,17 +32,12 @@ struct ChildRun {
 
 // carica in a child limited to what the test process uses now and 64 MB.
 ChildRun load_limited(bool use_dm) {
-  long pages = 0;
-  {
-    std::ifstream statm("/proc/self/statm");
-    statm >> pages;
-  }
+  const rlim_t room = karvo::test::address_space_now_plus(rlim_t(64) << 20);
   std::fflush(stdout);
   const pid_t pid = fork();
   if (pid == 0) {
     const int fd = open("child.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0 || dup2(fd, 1) < 0) _exit(126);
-    const rlim_t room = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(64) << 20);
     const rlimit lim{room, room};
     if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(125);
     VESPILO.switches.USE_DM = use_dm;

@@ -5,14 +5,7 @@
 
 #include "converters/skarvelin/tests/support.h"
 #include "runtime/unitfile.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KARVO_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KARVO_ASAN 1
-#endif
-#endif
+#include "testsupport/address_space.h"
 
 namespace karvo::skarvelin {
 namespace {

@@ -16,16 +16,9 @@
 #include <vector>
 
 #include "runtime/stop.h"
+#include "testsupport/address_space.h"
 #include "testsupport/capture_stop.h"
 #include "teskaro_test_util.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KARVO_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KARVO_ASAN 1
-#endif
-#endif
 
 using namespace teskaro_test;
 
@@ -271,17 +264,12 @@ TEST(MolsymReader, TablesThatDoNotFitStopNamingTheCounts) {
     marker(4 * nops);
     std::fclose(f);
   }
-  long pages = 0;
-  {
-    std::ifstream statm("/proc/self/statm");
-    statm >> pages;
-  }
+  const rlim_t room = karvo::test::address_space_now_plus(rlim_t(64) << 20);
   std::fflush(stdout);
   const pid_t pid = fork();
   if (pid == 0) {
     const int fd = open(d.file("child.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(fd, 1);
-    const rlim_t room = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(64) << 20);
     const rlimit lim{room, room};
     if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(125);
     int code = 0;
