@@ -16,6 +16,7 @@
 
 #include "runtime/protect.h"
 #include "runtime/stop.h"
+#include "runtime/tests/fresh_dir.h"
 #include "runtime/unitfile.h"
 
 namespace fs = std::filesystem;
@@ -23,26 +24,12 @@ using namespace karvo::rt;
 
 namespace {
 
-class ProtectTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    old_ = fs::current_path();
-    std::string tmpl = (fs::temp_directory_path() / "protect_test_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
-  fs::path old_, dir_;
-};
+using test::bytes_of;
 
-std::string bytes_of(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+class ProtectTest : public test::InFreshDir {
+ protected:
+  ProtectTest() : InFreshDir("protect_test") {}
+};
 
 // Unit 4 with records 1 .. n, one integer each.
 std::string make_file(int n, const std::string& name = "fort.4") {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "runtime/stop.h"
+#include "runtime/tests/fresh_dir.h"
 #include "runtime/unitfile.h"
 
 namespace fs = std::filesystem;
@@ -23,21 +24,13 @@ using namespace karvo::rt;
 
 namespace {
 
+using test::bytes_of;
+
 // Each test runs in a fresh directory of its own, as the oracles write fort.N
 // files in the working directory.
-class UnitFileTest : public ::testing::Test {
+class UnitFileTest : public test::InFreshDir {
  protected:
-  void SetUp() override {
-    old_ = fs::current_path();
-    std::string tmpl = (fs::temp_directory_path() / "uf_test_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
+  UnitFileTest() : InFreshDir("uf_test") {}
 
   // Runs an oracle in the working directory and returns what it printed.
   static std::string oracle(const std::string& prog, const std::string& arg) {
@@ -52,13 +45,6 @@ class UnitFileTest : public ::testing::Test {
     EXPECT_EQ(::pclose(p), 0) << cmd << "\n" << out;
     return out;
   }
-
-  static std::string bytes_of(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
-  fs::path old_, dir_;
 };
 
 // Runs f, which must stop; returns the stop code and what it printed.
