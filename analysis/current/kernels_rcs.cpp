@@ -373,10 +373,7 @@ void start_terms(double X, double Y, double Z, bool IDER) {
   data::GAUVAL(X, Y, Z, IDER ? 10 : 4);
   CdtTerms& T = CDT_TERMS;
   const int nblk = IDER ? 4 : 1;
-  for (int b = 0; b < nblk; ++b) {
-    T.RHO[b] = 0.0;
-    for (int e = 0; e < 9; ++e) T.TAL[9 * b + e] = T.JP[9 * b + e] = 0.0;
-  }
+  for (int e = 0; e < 9 * nblk; ++e) T.TAL[e] = T.JP[e] = 0.0;
   for (double& x : T.RHO) x = 0.0;
   for (double& x : T.RHO2) x = 0.0;
 }
