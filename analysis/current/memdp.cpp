@@ -78,35 +78,6 @@ void l_form(double X, double Y, double Z, const double* R, double* K) {
     }
 }
 
-// rho[c] = f sum over basis pairs of D_c(mu, nu) chi_mu chi_nu, D symmetric,
-// with its gradient at 3 (l + 1) + c; basis values with 1 or 4 components.
-void pair_density(const double* D, double f, bool IDER, double* rho) {
-  const Vespilo& V = VESPILO;
-  const int nb = V.counts.NBASIS, nc = IDER ? 4 : 1;
-  const std::size_t ld = V.basis.LDPV, nt = data::ntri();
-  const double* pv = V.basis.PRIMVAL.data();
-  for (int c = 0; c < 3; ++c) {
-    const double* Dc = D + c * nt;
-    double sum[4] = {};
-    for (int mu = 0; mu < nb; ++mu) {
-      const double* row = Dc + data::pk(mu, 0);
-      double q[4], chi[4];
-      for (int k = 0; k < nc; ++k) {
-        const double* col = pv + ld * k;
-        double s = 0.0;
-        for (int nu = 0; nu < mu; ++nu) s += row[nu] * col[nu];
-        chi[k] = col[mu];
-        q[k] = s + 0.5 * row[mu] * chi[k];
-      }
-      sum[0] += chi[0] * q[0];
-      for (int l = 1; l < nc; ++l) sum[l] += chi[l] * q[0] + chi[0] * q[l];
-    }
-    rho[c] = 2.0 * f * sum[0];
-    if (IDER)
-      for (int l = 0; l < 3; ++l) rho[3 * (l + 1) + c] = 2.0 * f * sum[1 + l];
-  }
-}
-
 // rho[c] = f sum_i phi_i phi_i^c over the selected occupied orbitals.
 void orbital_density(const double* C1, double f, bool IDER, double* rho) {
   const Vespilo& V = VESPILO;
@@ -254,7 +225,7 @@ void KrLDRDM(double X, double Y, double Z, double* K, const double* R, bool IDER
   const double* D = dm(VESPILO.dm1.DL_0S);
   if (!VESPILO.avail.L_0S || !D) fail("KrLDRDM: D^(L)0 not available");
   data::GAUVAL(X, Y, Z, IDER ? 4 : 1);
-  pair_density(D, 1.0, IDER, WORK.RHO);
+  data::pair_density(D, 1.0, IDER, WORK.RHO);
   s_times(X, Y, Z, R, WORK.RHO, IDER, K);
 }
 
@@ -263,8 +234,7 @@ void KrLDR(double X, double Y, double Z, double* K, const double* R, bool IDER) 
     KrLDRDM(X, Y, Z, K, R, IDER);
     return;
   }
-  data::JL0DRMO(X, Y, Z, WORK.RHO, IDER);
-  s_times(X, Y, Z, R, WORK.RHO, IDER, K);
+  data::TENS_JL0(X, Y, Z, K, R, IDER);
 }
 
 // ---------------------------------------------------------------- a_pP
@@ -308,7 +278,7 @@ void ArPDRDM(double X, double Y, double Z, double* A, const double* R, bool IDER
     for (long k = 0; k < n; ++k) rt::lprint("ArPDRDM: derivatives in progress");
   }
   data::GAUVAL(X, Y, Z, 1);
-  pair_density(D, -2.0, false, WORK.RHO);
+  data::pair_density(D, -2.0, false, WORK.RHO);
   s_times(X, Y, Z, R, WORK.RHO, false, A);
   if (IDER)
     for (int e = 9; e < 36; ++e) A[e] = 0.0;
@@ -335,10 +305,9 @@ void ArPDR(double X, double Y, double Z, double* A, const double* R, bool IDER) 
 
 void ArRDR(double X, double Y, double Z, double* A, const double* R, bool IDER) {
   if (VESPILO.switches.USE_DM)
-    data::ROEDRDM(X, Y, Z, WORK.RHO, IDER);
+    data::TENS_RODM(X, Y, Z, A, R, IDER);
   else
-    data::ROEDRMO(X, Y, Z, WORK.RHO, IDER);
-  s_times(X, Y, Z, R, WORK.RHO, IDER, A);
+    data::TENS_ROMO(X, Y, Z, A, R, IDER);
 }
 
 // ---------------------------------------------------------------- ORDDR

@@ -62,6 +62,35 @@ void tensor(Density density, double X, double Y, double Z, double* K, const doub
 
 }  // namespace
 
+// The sum over ordered pairs of D(mu, nu) chi_mu chi_nu is
+// 2 sum over mu of chi_mu q_mu, q_mu = sum_{nu<mu} D chi_nu + D(mu, mu) chi_mu / 2.
+void pair_density(const double* D, double f, bool IDER, double* RHO) {
+  const Vespilo& V = VESPILO;
+  const int nb = V.counts.NBASIS, nc = ncomp_of(IDER);
+  const std::size_t ld = V.basis.LDPV;
+  const double* pv = V.basis.PRIMVAL.data();
+  for (int c = 0; c < 3; ++c) {
+    const double* Dc = D + c * ntri();
+    double sum[4] = {};
+    for (int mu = 0; mu < nb; ++mu) {
+      const double* row = Dc + pk(mu, 0);
+      double q[4] = {}, chi[4];
+      for (int k = 0; k < nc; ++k) {
+        const double* col = pv + ld * k;
+        double s = 0.0;
+        for (int nu = 0; nu < mu; ++nu) s += row[nu] * col[nu];
+        chi[k] = col[mu];
+        q[k] = s + 0.5 * row[mu] * chi[k];
+      }
+      sum[0] += chi[0] * q[0];
+      for (int l = 1; l < nc; ++l) sum[l] += chi[l] * q[0] + chi[0] * q[l];
+    }
+    RHO[c] = 2.0 * f * sum[0];
+    if (IDER)
+      for (int l = 0; l < 3; ++l) RHO[3 * (l + 1) + c] = 2.0 * f * sum[1 + l];
+  }
+}
+
 void ROEDRDM(double X, double Y, double Z, double* RHO, bool IDER) {
   const Vespilo& V = VESPILO;
   if (!V.counts.RCS) {
@@ -77,31 +106,7 @@ void ROEDRDM(double X, double Y, double Z, double* RHO, bool IDER) {
   const int nc = ncomp_of(IDER);
   GAUVAL(X, Y, Z, nc);
   clear(RHO, IDER);
-  // The sum over ordered pairs of 2 D(mu, nu) chi_mu chi_nu is
-  // 4 sum over mu of chi_mu q_mu, q_mu = sum_{nu<mu} D chi_nu + D(mu, mu) chi_mu / 2.
-  const int nb = V.counts.NBASIS;
-  const std::size_t ld = V.basis.LDPV;
-  const double* pv = V.basis.PRIMVAL.data();
-  for (int c = 0; c < 3; ++c) {
-    const double* Dc = D.data() + c * ntri();
-    double sum[4] = {};
-    for (int mu = 0; mu < nb; ++mu) {
-      const double* row = Dc + pk(mu, 0);
-      double q[4] = {}, chi[4];
-      for (int k = 0; k < nc; ++k) {
-        const double* col = pv + ld * k;
-        double s = 0.0;
-        for (int nu = 0; nu < mu; ++nu) s += row[nu] * col[nu];
-        chi[k] = col[mu];
-        q[k] = s + 0.5 * row[mu] * chi[k];
-      }
-      sum[0] += chi[0] * q[0];
-      for (int l = 1; l < nc; ++l) sum[l] += chi[l] * q[0] + chi[0] * q[l];
-    }
-    RHO[c] = 4.0 * sum[0];
-    if (IDER)
-      for (int l = 0; l < 3; ++l) RHO[3 * (l + 1) + c] = 4.0 * sum[1 + l];
-  }
+  pair_density(D.data(), 2.0, IDER, RHO);
 }
 
 void ROEDRMO(double X, double Y, double Z, double* RHO, bool IDER) {

@@ -15,6 +15,11 @@ void ROEDRDM(double X, double Y, double Z, double* RHO, bool IDER);
 void ROEDRMO(double X, double Y, double Z, double* RHO, bool IDER);
 void JL0DRMO(double X, double Y, double Z, double* RHO, bool IDER);
 
+// RHO[c] = f sum over basis pairs of D_c(mu, nu) chi_mu chi_nu, D_c the
+// symmetric matrix c of D (3 packed triangles), on the basis values at hand
+// (GAUVAL with 1 component, or 4 with IDER); RHO as above, all of it written.
+void pair_density(const double* D, double f, bool IDER, double* RHO);
+
 // K(j, c) = (r - R)_j RHO[c] at j + 3c, 9 reals; with IDER 36, block l + 1
 // its derivative along axis l.  The density comes from JL0DRMO, ROEDRDM and
 // ROEDRMO respectively.
