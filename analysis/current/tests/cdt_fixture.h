@@ -53,9 +53,11 @@ inline void set_atoms(const std::vector<Vec3>& at, int nbcp = 0) {
     }
 }
 
-// Packed antisymmetric first-order matrix of the columns [from, to):
-// element (i, j), i >= j, of component c = sum_k C0(i,k) C1(j,k,c) - C1(i,k,c) C0(j,k).
-inline std::vector<double> dm1_from(const std::vector<double>& C1, int from, int to) {
+// Packed first-order matrix of the columns [from, to), antisymmetric:
+// element (i, j), i >= j, of component c = sum_k C0(i,k) C1(j,k,c) - C1(i,k,c) C0(j,k);
+// with symmetric, the sum of the two products instead of their difference.
+inline std::vector<double> dm1_from(const std::vector<double>& C1, int from, int to,
+                                    bool symmetric = false) {
   const int nb = VESPILO.counts.NBASIS, no = VESPILO.counts.NOCC;
   const std::size_t nt = data::ntri();
   std::vector<double> D(3 * nt, 0.0);
@@ -64,7 +66,10 @@ inline std::vector<double> dm1_from(const std::vector<double>& C1, int from, int
       for (int j = 0; j <= i; ++j) {
         auto c1 = [&](int mu, int k) { return C1[mu + std::size_t(nb) * (k + std::size_t(no) * c)]; };
         double s = 0.0;
-        for (int k = from; k < to; ++k) s += data::C0(i, k) * c1(j, k) - c1(i, k) * data::C0(j, k);
+        for (int k = from; k < to; ++k) {
+          const double u = data::C0(i, k) * c1(j, k), v = c1(i, k) * data::C0(j, k);
+          s += symmetric ? u + v : u - v;
+        }
         D[c * nt + data::pk(i, j)] = s;
       }
   return D;

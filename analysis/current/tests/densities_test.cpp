@@ -20,23 +20,6 @@ namespace {
 
 using namespace testfix;
 
-// Packed symmetric first-order matrix of the coefficients C1:
-// element (i, j) of component c = sum_k C0(i,k) C1(j,k,c) + C1(i,k,c) C0(j,k).
-std::vector<double> sym_from(const std::vector<double>& C1) {
-  const int nb = VESPILO.counts.NBASIS, no = VESPILO.counts.NOCC;
-  const std::size_t nt = data::ntri();
-  std::vector<double> D(3 * nt, 0.0);
-  for (int c = 0; c < 3; ++c)
-    for (int i = 0; i < nb; ++i)
-      for (int j = 0; j <= i; ++j) {
-        double s = 0.0;
-        for (int k = 0; k < no; ++k)
-          s += data::C0(i, k) * C1[data::c1_at(j, k, c)] + C1[data::c1_at(i, k, c)] * data::C0(j, k);
-        D[c * nt + data::pk(i, j)] = s;
-      }
-  return D;
-}
-
 // Every first-order quantity of the densities, coefficients random and the
 // matrices built from them, so that both routes describe one state.
 void response_sample() {
@@ -53,9 +36,9 @@ void response_sample() {
   V.dm1.DR_0T = dm1_from(V.c1.CR_0T, 0, no);
   V.dm1.DP_MT = dm1_from(V.c1.CP_MT, 0, no);
   V.dm1.DL_MT = dm1_from(V.c1.CL_MT, 0, no);
-  V.dm1.DL_0S = sym_from(V.c1.CL_0S);
-  V.dm1.DP_0S = sym_from(V.c1.CP_0S);
-  V.dm1.DR_PS = sym_from(V.c1.CR_PS);
+  V.dm1.DL_0S = dm1_from(V.c1.CL_0S, 0, no, true);
+  V.dm1.DP_0S = dm1_from(V.c1.CP_0S, 0, no, true);
+  V.dm1.DR_PS = dm1_from(V.c1.CR_PS, 0, no, true);
   V.avail.R_0T = V.avail.P_MT = V.avail.L_MT = V.avail.L_0S = V.avail.P_0S = V.avail.R_PS = true;
   V.origins.FREQ = 0.37;
   V.origins.ORIG_L = {0.2, -0.1, 0.4};
