@@ -92,6 +92,10 @@ void remove_leftovers(const std::string& temp) {
 
 int create_temporary(const std::string& temp, mode_t mode) {
   remove_leftovers(temp);
+  return open_temporary(temp, mode);
+}
+
+int open_temporary(const std::string& temp, mode_t mode) {
   const int flags = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC;
   int fd = ::open(temp.c_str(), flags, mode);
   if (fd < 0 && errno == EEXIST) {

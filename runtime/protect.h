@@ -41,6 +41,8 @@ int create_temporary(const std::string& temp, mode_t mode);
 // Removes the temporaries of temp's file that processes no longer running
 // left beside it; create_temporary does this first.
 void remove_leftovers(const std::string& temp);
+// create_temporary without that sweep, for a caller that has just made it.
+int open_temporary(const std::string& temp, mode_t mode);
 // Copies bytes [from, to) of in to the same offsets of out; false on failure.
 bool copy_range(int in, int out, off_t from, off_t to);
 }  // namespace detail

@@ -226,9 +226,9 @@ UnitFile UnitFile::open(int unit, const std::string& name, OpenStatus st) {
       }
   }
   if (st != OpenStatus::Scratch) detail::remove_leftovers(temporary_path(f.target_));
-  auto make_temporary = [&] {
+  auto make_temporary = [&] {  // the leftovers are gone already
     f.temp_ = temporary_path(f.target_);
-    fd = detail::create_temporary(f.temp_, found ? mode_t(f.perm_) : 0666);
+    fd = detail::open_temporary(f.temp_, found ? mode_t(f.perm_) : 0666);
     if (fd < 0) {
       const std::string t = f.temp_;
       f.temp_.clear();
