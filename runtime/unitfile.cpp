@@ -521,11 +521,11 @@ void UnitFile::save_original(int64_t from) {
   saved_from_ = from;
 }
 
-void UnitFile::restore_in_place() noexcept {
+void UnitFile::restore_in_place(const std::string& temp) const noexcept {
   const int fd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return;
-  if (!temp_.empty()) {
-    const int in = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (!temp.empty()) {
+    const int in = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
     if (in >= 0) {
       detail::copy_range(in, fd, off_t(saved_from_), off_t(keep_len_));
       ::close(in);
@@ -535,6 +535,16 @@ void UnitFile::restore_in_place() noexcept {
     // Nothing more can be done on the way out.
   }
   ::close(fd);
+}
+
+// What was written since the open or the last commit goes: the temporary is
+// removed, or a file extended in place is put back.  The unit is closed.
+void UnitFile::discard(Disk disk, const std::string& temp) const noexcept {
+  if (disk == Disk::Temp) ::unlink(temp.c_str());
+  if (disk == Disk::InPlace) {
+    restore_in_place(temp);
+    if (!temp.empty()) ::unlink(temp.c_str());
+  }
 }
 
 void UnitFile::commit() {
@@ -558,11 +568,7 @@ void UnitFile::abort() noexcept {
   if (fp_) std::fclose(fp_);
   fp_ = nullptr;
   iobuf_.reset();
-  if (disk_ == Disk::Temp) ::unlink(temp_.c_str());
-  if (disk_ == Disk::InPlace) {
-    restore_in_place();
-    if (!temp_.empty()) ::unlink(temp_.c_str());
-  }
+  discard(disk_, temp_);
   temp_.clear();
   disk_ = Disk::Plain;
   leave_registry();
@@ -579,15 +585,7 @@ void UnitFile::close(CloseStatus st) {
   leave_registry();
   if (!ok) {
     // What reached the disk may be short: the file keeps what the run found.
-    if (disk == Disk::Temp) ::unlink(temp.c_str());
-    if (disk == Disk::InPlace) {
-      disk_ = disk;
-      temp_ = temp;
-      restore_in_place();
-      disk_ = Disk::Plain;
-      temp_.clear();
-      if (!temp.empty()) ::unlink(temp.c_str());
-    }
+    discard(disk, temp);
     errno = err;
     fail("close failed: " + errno_text());
   }

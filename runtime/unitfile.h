@@ -177,7 +177,8 @@ class UnitFile final : private detail::Protected {
   void finish_implicitly() noexcept;
   void begin_temporary();
   void save_original(int64_t from);
-  void restore_in_place() noexcept;
+  void restore_in_place(const std::string& temp) const noexcept;
+  void discard(Disk disk, const std::string& temp) const noexcept;
   void leave_registry() noexcept;
   std::FILE* fp_ = nullptr;
   std::unique_ptr<char[]> iobuf_;
