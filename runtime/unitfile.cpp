@@ -555,6 +555,10 @@ void UnitFile::commit() {
     temp_.clear();
     disk_ = Disk::Direct;
     existed_ = true;
+    // A file new to this run now exists with the mode the umask gave it; the
+    // next temporary must take that mode, not the default 0666.
+    struct stat sb;
+    if (::fstat(::fileno(fp_), &sb) == 0) perm_ = unsigned(sb.st_mode & 07777);
   } else if (disk_ == Disk::InPlace) {
     struct stat sb;
     if (::fstat(::fileno(fp_), &sb) != 0) fail("cannot find the length: " + errno_text());

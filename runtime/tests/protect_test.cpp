@@ -190,6 +190,24 @@ TEST_F(ProtectTest, PermissionsAndLinksSurviveTheRename) {
   EXPECT_EQ(sb.st_mode & 0777, 0640u);
 }
 
+// A file new to the run takes the umask's mode, also when it is written
+// again after a commit (the next temporary must not fall back to 0666).
+TEST_F(ProtectTest, NewFileKeepsTheUmaskModeAcrossCommits) {
+  const mode_t old = ::umask(022);
+  {
+    UnitFile f = UnitFile::open(4, OpenStatus::Unknown);
+    f.write(RecordWriter().i4(1));
+    f.commit();
+    f.write(RecordWriter().i4(2));
+    f.close(CloseStatus::Keep);
+  }
+  ::umask(old);
+  EXPECT_EQ(records_of("fort.4"), (std::vector<int>{1, 2}));
+  struct stat sb;
+  ASSERT_EQ(::stat("fort.4", &sb), 0);
+  EXPECT_EQ(sb.st_mode & 0777, 0644u);
+}
+
 // A commit gives the file what was written so far; the unit goes on, and a
 // later stop leaves the file as committed.
 TEST_F(ProtectTest, CommitSurvivesALaterStop) {
