@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing,
 # and clang with its libFuzzer runtime for the fuzz targets (tools/fuzz.sh;
-# the normal build does not use them).
+# the normal build does not use them), and LLVM's OpenMP runtime for the
+# ThreadSanitizer build (tools/tsan.sh).
 set -euo pipefail
-pkgs=(g++ cmake ninja-build gfortran libgtest-dev make liblapack-dev clang libclang-rt-14-dev)
+pkgs=(g++ cmake ninja-build gfortran libgtest-dev make liblapack-dev clang libclang-rt-14-dev libomp-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -14,10 +14,19 @@
 #include "analysis/data/numderiv.h"
 #include "analysis/data/tests/kernel_fixture.h"
 
+// ThreadSanitizer's runtime defines operator new itself, so the count is
+// taken only in the other builds.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KARVO_NO_NEW_COUNT 1
+#endif
+#endif
+
 namespace {
 std::atomic<long> g_allocations{0};
 }
 
+#ifndef KARVO_NO_NEW_COUNT
 void* operator new(std::size_t n) {
   ++g_allocations;
   if (void* p = std::malloc(n ? n : 1)) return p;
@@ -25,6 +34,7 @@ void* operator new(std::size_t n) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace karvo::data {
 namespace {
@@ -49,6 +59,9 @@ void every_kernel(double x, double y, double z, bool unrestricted) {
 }
 
 TEST(Kernels, AllocateNothingPerCall) {
+#ifdef KARVO_NO_NEW_COUNT
+  GTEST_SKIP() << "operator new belongs to the thread sanitizer";
+#endif
   kfix::load_basis(kfix::sample_shells());
   const std::vector<double> C = kfix::orthonormal_orbitals(4, 3);
   for (bool unr : {false, true}) {

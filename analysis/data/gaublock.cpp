@@ -1,0 +1,26 @@
+#include "analysis/data/gaublock.h"
+
+#include <algorithm>
+
+#include "analysis/data/gauval.h"
+#include "analysis/data/vespilo.h"
+
+namespace karvo::data {
+
+// Point by point through GAUVAL: the reference the vector path is held to.
+void GAUVAL_BLOCK(const double* X, const double* Y, const double* Z, int np, int NCOMP,
+                  BasisBlock& B) {
+  const int nb = std::max(VESPILO.counts.NBASIS, 0);
+  B.np = np;
+  B.ncomp = NCOMP;
+  B.nbasis = nb;
+  B.LD = (np + 7) / 8 * 8;
+  B.v.assign(std::size_t(NCOMP) * nb * B.LD, 0.0);
+  for (int p = 0; p < np; ++p) {
+    GAUVAL(X[p], Y[p], Z[p], NCOMP);
+    for (int k = 0; k < NCOMP; ++k)
+      for (int mu = 0; mu < nb; ++mu) B.row(k, mu)[p] = PRIMVAL(mu, k);
+  }
+}
+
+}  // namespace karvo::data
