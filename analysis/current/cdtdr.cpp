@@ -75,7 +75,7 @@ void check_first_order(int METH) {
 }
 
 void write_r2d(double X, double Y, double Z) {
-  static rt::RecordWriter rec;  // keeps its capacity from point to point
+  thread_local rt::RecordWriter rec;  // keeps its capacity from point to point
   if (!R2D_UNIT.is_open()) {
     std::printf(" I/O error: unit 77, file R2D.bin: not open for the R2D records\n");
     rt::stop(1);

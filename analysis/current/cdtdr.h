@@ -14,8 +14,9 @@
 // CO is the common gauge origin and the fallback of every other method; no
 // kernel writes it.
 //
-// Not reentrant: PRIMVAL, GAUGE_SHIFT and the kernels' accumulators are
-// shared module data, one evaluation at a time.
+// Threads: PRIMVAL, GAUGE_SHIFT and the kernels' accumulators are each
+// thread's own, so kernels may run on several threads at once; what they
+// read of VESPILO stays shared and must not change meanwhile.
 #pragma once
 #include <array>
 
@@ -57,7 +58,7 @@ struct GaugeShift {
   double& operator()(int c, int m, int a) { return v[c + 3 * (m + 20 * a)]; }
   double operator()(int c, int m, int a) const { return v[c + 3 * (m + 20 * a)]; }
 };
-inline GaugeShift GAUGE_SHIFT;
+inline thread_local GaugeShift GAUGE_SHIFT;
 
 // Unit 77, "R2D.bin": while VESPILO.params.R_2_D is true, CDTDR appends one
 // record per point (X, Y, Z, then the origin of each field direction; 12

@@ -22,7 +22,7 @@ double JP(int j, int c, int b) { return detail::CDT_TERMS.JP[tidx(j, c, b)]; }
 struct DivWork {
   double TA[36], TB[36];
 };
-DivWork WORK;
+thread_local DivWork WORK;
 
 // Origin o and d[l][k] = d o_k / d r_l of one field direction.
 struct Origin {

@@ -11,7 +11,7 @@
 // empty condition, a secant through two equal divergences, a v with no z
 // component) the step it scales is not taken.
 //
-// Index base 0.  Not reentrant.
+// Index base 0; work areas per thread.
 #pragma once
 #include <array>
 
@@ -21,6 +21,7 @@ namespace karvo::current {
 // kernel state that outlives a point, by design: CDTNUMD leaves the value it
 // found for the later evaluations of codes 110-114 and 1100-1104, which read
 // it (zero until then).  Every value keeps the condition of codes 110-114.
-inline std::array<double, 3> CDT_SHIFT{};
+// Each thread holds its own.
+inline thread_local std::array<double, 3> CDT_SHIFT{};
 
 }  // namespace karvo::current

@@ -17,7 +17,7 @@ struct DjzWork {
   double X[36];  // pseudo-inverse, 12 x 3
   double W[9], V[9];
 };
-DjzWork WORK;
+thread_local DjzWork WORK;
 
 double RHO(int b) { return detail::CDT_TERMS.RHO[b]; }
 double TAL(int j, int c, int b) { return detail::CDT_TERMS.TAL[tidx(j, c, b)]; }

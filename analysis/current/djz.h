@@ -11,8 +11,8 @@
 // THR_DJZ) the origin is CO with zero derivatives; nothing is carried over
 // from an earlier point.  The kernel itself, CDTDJZ, is declared in cdtdr.h.
 //
-// Index base 0; tensor layout of cdtdr.h.  Not reentrant: PRIMVAL,
-// GAUGE_SHIFT, DJZ_MATRIX and the stage-1 terms are shared module data.
+// Index base 0; tensor layout of cdtdr.h.  PRIMVAL, GAUGE_SHIFT, DJZ_MATRIX
+// and the stage-1 terms are the calling thread's own.
 #pragma once
 #include <array>
 
@@ -30,7 +30,7 @@ struct DjzMatrix {
   double& operator()(int row, int col) { return v[row + 3 * col]; }
   double operator()(int row, int col) const { return v[row + 3 * col]; }
 };
-inline DjzMatrix DJZ_MATRIX;
+inline thread_local DjzMatrix DJZ_MATRIX;
 
 namespace detail {
 

@@ -28,7 +28,7 @@ struct EfieldWork {
   double T[36], TA[36], TB[36];
   double RHO[12];
 };
-EfieldWork WORK;
+thread_local EfieldWork WORK;
 
 // -(f/6) (|s|^2 1 - s s^T) T, the anapole densities.
 void anapole(const double* s, const double* T, double f, double* A) {
@@ -138,7 +138,7 @@ double MODR(double X, double Y, double Z) {
   }
   data::GAUVAL(X, Y, Z, 1);
   const std::size_t nb = V.counts.NBASIS;
-  const double* chi = V.basis.PRIMVAL.data();  // column 0: the values
+  const double* chi = data::primval_data();  // column 0: the values
   double sum = 0.0;
   for (int k = 0; k < V.counts.NMOTOT; ++k) {
     if (std::size_t(k) >= V.mos.SEL.size() || V.mos.SEL[k] == 0) continue;

@@ -25,7 +25,8 @@
 // follow VESPILO.switches.USE_DM at every call.  Refusals print their
 // message and stop (exit 1 where the stop is not a data code).
 //
-// Index base 0.  Not reentrant: PRIMVAL and module work arrays.
+// Index base 0.  Safe on several threads at once: the work areas are per
+// thread.
 #pragma once
 
 namespace karvo::current {

@@ -18,7 +18,7 @@ struct JbdrWork {
   double TA[36], TB[36];
   double Jp[3], Jm[3], Jp2[3], Jm2[3];
 };
-JbdrWork WORK;
+thread_local JbdrWork WORK;
 
 // Element (j, c) of block b of the part JCMP of TA + TB.
 inline double part(const double* TA, const double* TB, int JCMP, int j, int c, int b) {

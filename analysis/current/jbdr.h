@@ -5,7 +5,7 @@
 // block taken separately.  J holds 3 reals, or 12 with derivatives: J, then
 // dJ/dx, dJ/dy, dJ/dz (3 each).  With VESPILO.params.DUE_D every block
 // loses its component along B (B is taken to be a unit vector).
-// Index base 0.  Not reentrant (the tensor buffers are module data).
+// Index base 0; the tensor buffers are per thread.
 #pragma once
 
 namespace karvo::current {

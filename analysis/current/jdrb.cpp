@@ -32,7 +32,7 @@ struct JdrbWork {
   double A[3][3][4];
   double JP[4][3], JD[4][3];
 };
-JdrbWork WORK;
+thread_local JdrbWork WORK;
 
 }  // namespace
 

@@ -16,7 +16,7 @@
 // Stops, in this order: data not closed shell (exit 1); no fort.38 (1); METH
 // not 0 and no fort.39 (2), then no C^(P+1)T (28); JCMP outside 0..2 (1).
 //
-// Index base 0.  Not reentrant (PRIMVAL and module scratch).
+// Index base 0; work areas per thread.
 #pragma once
 
 namespace karvo::current {

@@ -28,14 +28,14 @@ double& JP(int j, int c, int b) { return CDT_TERMS.JP[tidx(j, c, b)]; }
 
 // Basis values at the point, one row of NC components per function, so
 // that the orbital sums read them contiguously.  Sized once per basis.
-std::vector<double> CHI_ROWS;
+thread_local std::vector<double> CHI_ROWS;
 
 template <int NC>
 void chi_rows() {
   const Vespilo& V = VESPILO;
   const int nb = V.counts.NBASIS;
   const std::size_t ld = V.basis.LDPV;
-  const double* pv = V.basis.PRIMVAL.data();
+  const double* pv = data::primval_data();
   if (CHI_ROWS.size() < std::size_t(nb) * 10) CHI_ROWS.resize(std::size_t(nb) * 10);
   double* out = CHI_ROWS.data();
   for (int mu = 0; mu < nb; ++mu)
@@ -135,7 +135,7 @@ void add_mo_terms_nc(double w, const double* CL, const double* CP) {
 // ---------------------------------------------------------------- DM route
 
 // Zero rows standing in for a missing half of an alpha/beta pair.
-std::vector<double> ZERO_ROWS;
+thread_local std::vector<double> ZERO_ROWS;
 
 // Rows mu of G packed matrices against the basis rows: W[o][k] = sum over
 // nu < mu of m_o(mu, nu) chi_nu^(k), with m_o = a_o, or a_o + b_o when TWO.
@@ -311,15 +311,22 @@ void nn_origin(const double* r, Origins& g) {
     for (int a = 0; a < 3; ++a) g[c][a] = data::COORD(a, k);
 }
 
+// ASA_DIST and ASA_CELL of a thread other than the main one.
+struct CellWork {
+  std::vector<double> dist, cell;
+};
+thread_local CellWork CELL_WORK;
+
 // CSGT, BS, BCP: the mean of the nuclei weighted by Becke's fuzzy cells.
 // Coincident atoms (zero distance) share their cell equally.
 void becke_origin(int METH, const double* r, Origins& g) {
   Vespilo& V = VESPILO;
   const int na = V.counts.NATOM;
   if (na <= 0) return;
-  std::vector<double>& rA = V.atoms.ASA_DIST;
-  std::vector<double>& P = V.atoms.ASA_CELL;
-  if (rA.size() < std::size_t(na)) rA.resize(na + 1);  // only without a load
+  const bool main = data::main_thread();
+  std::vector<double>& rA = main ? V.atoms.ASA_DIST : CELL_WORK.dist;
+  std::vector<double>& P = main ? V.atoms.ASA_CELL : CELL_WORK.cell;
+  if (rA.size() < std::size_t(na)) rA.resize(na + 1);  // once per thread, or without a load
   if (P.size() < std::size_t(na)) P.resize(na + 1);
   const bool sized = METH != METH_CSGT;
   const std::vector<double>& asa = METH == METH_BS ? V.atoms.ASA_BS : V.atoms.ASA_BCP;

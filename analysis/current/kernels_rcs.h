@@ -34,7 +34,7 @@ struct CdtTerms {
   double TAL[36];
   double JP[36];
 };
-inline CdtTerms CDT_TERMS;
+inline thread_local CdtTerms CDT_TERMS;
 
 // The array when it holds at least n values, else null (counts as zero).
 inline const double* held(const std::vector<double>& a, std::size_t n) {

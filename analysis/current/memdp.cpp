@@ -24,7 +24,7 @@ struct MemdpWork {
   double K[36];
   double RHO[12];
 };
-MemdpWork WORK;
+thread_local MemdpWork WORK;
 
 [[noreturn]] void fail(const char* a, const char* b = nullptr, int code = 1) {
   std::printf("%s\n", a);

@@ -21,7 +21,7 @@
 //
 // Tensors as in efield.h (9 reals, or 36 with IDER).  k_lP and k_lR refuse
 // IDER; ArPDRDM with IDER prints a notice per basis pair and leaves the
-// derivative blocks zero.  Index base 0.  Not reentrant.
+// derivative blocks zero.  Index base 0; work areas per thread.
 #pragma once
 
 namespace karvo::current {

@@ -34,7 +34,7 @@ void first_order_orbitals(int k, int nc, double (*L)[10], double (*P)[10]) {
   const Vespilo& V = VESPILO;
   const int nb = V.counts.NBASIS;
   const std::size_t ld = V.basis.LDPV;
-  const double* pv = V.basis.PRIMVAL.data();
+  const double* pv = data::primval_data();
   const double* cl[3];
   const double* cp[3];
   for (int c = 0; c < 3; ++c) {

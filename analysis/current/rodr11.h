@@ -6,8 +6,7 @@
 // CL_PT and CP_PT, and d the gauge origin: CO for METH 0, the point itself
 // for METH 1.
 //
-// Index base 0; components in the order of gauval.h.  Not reentrant
-// (PRIMVAL).
+// Index base 0; components in the order of gauval.h.
 #pragma once
 
 namespace karvo::current {

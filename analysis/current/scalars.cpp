@@ -24,7 +24,7 @@ struct ScalarWork {
   double T[36];  // the part selected by JCMP
   double V[9];   // vorticity of the last VDR call
 };
-ScalarWork WORK;
+thread_local ScalarWork WORK;
 
 inline double el(const double* M, int i, int j) { return M[i + 3 * j]; }
 

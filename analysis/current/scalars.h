@@ -10,8 +10,8 @@
 //
 // Index base 0; a 3 x 3 tensor is nine reals column by column, element
 // (i, j) the component i of the current induced by a unit field along j.
-// Not reentrant: the tensors live in module storage, overwritten by every
-// call; no result depends on an earlier call.
+// The tensors live in per-thread storage, overwritten by every call; no
+// result depends on an earlier call.
 #pragma once
 
 namespace karvo::current {

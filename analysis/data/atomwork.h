@@ -1,7 +1,8 @@
 // Per-atom work arrays of the kernels that sum over the nuclei (nuclear
-// magnetic dipole currents, spin-orbit current).  They are sized once per
-// load, so that a point evaluation allocates nothing; a kernel that finds them
-// sized for another atom count sizes them again before it starts.
+// magnetic dipole currents, spin-orbit current), one set per thread.  The
+// loader sizes the main thread's once per load, so that a point evaluation
+// allocates nothing; a kernel that finds its thread's set sized for another
+// atom count (a new load, or a thread's first point) sizes it again first.
 //
 // Index base 0.  Per atom A: tens holds 4 blocks of a 3x3 matrix stored
 // column by column (36 reals from 36 A), vec 4 blocks of a vector (12 reals
@@ -18,7 +19,7 @@ struct AtomWork {
   std::array<int, 4> stat{};  // allocation status of each array, 0 = allocated
   int natom = -1;             // atom count the arrays fit; -1 when they fit none
 };
-inline AtomWork ATOM_WORK;
+inline thread_local AtomWork ATOM_WORK;
 
 // Largest number of reals one work array may take: a larger request fails as
 // an allocation does.  Only the tests lower it, to reach the failure stops.

@@ -20,7 +20,7 @@ namespace {
 int selected(int from, int to) {
   KernelScratch& S = KERNEL_SCRATCH;
   const std::vector<int>& sel = VESPILO.mos.SEL;
-  if (S.occ.size() < std::size_t(to)) S.occ.resize(to);  // once per load
+  if (S.occ.size() < std::size_t(to)) S.occ.resize(to);  // once per thread and load
   int n = 0;
   for (int m = from; m < to; ++m)
     if (std::size_t(m) < sel.size() && sel[m] != 0) S.occ[n++] = m;
@@ -42,7 +42,7 @@ inline V2 load2(const double* p) {
 template <int NC, int NB>
 inline void dots(const double* const* x, int n, double (*out)[20]) {
   const std::size_t ld = VESPILO.basis.LDPV;
-  const double* pv = VESPILO.basis.PRIMVAL.data();
+  const double* pv = primval_data();
   V2 s[NB][NC] = {};
   int i = 0;
   for (; i + 2 <= n; i += 2) {
@@ -106,7 +106,7 @@ void add_matrix_density(const std::vector<double>& D, double w, double* acc) {
   const Vespilo& V = VESPILO;
   const int nb = V.counts.NBASIS;
   const std::size_t ld = V.basis.LDPV;
-  const double* pv = V.basis.PRIMVAL.data();
+  const double* pv = primval_data();
   double sum[NC] = {};
   for (int i = 0; i < nb; ++i) {
     const double* row = D.data() + pk(i, 0);

@@ -1,10 +1,15 @@
 #include "analysis/data/gauval.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "analysis/data/vespilo.h"
+#include "runtime/stop.h"
 
 namespace karvo::data {
 
@@ -17,10 +22,14 @@ bool same(const std::vector<T>& a, const T* b, std::size_t n) {
   return a.size() == n && (n == 0 || std::memcmp(a.data(), b, n * sizeof(T)) == 0);
 }
 
-// True when the scratch was built from the basis now in VESPILO.
-bool scratch_current() {
+// Taken during static initialisation, on the thread that runs main: its
+// PRIMVAL is the module's.
+const std::thread::id MAIN_THREAD = std::this_thread::get_id();
+
+// True when the shells were built from the basis now in VESPILO.
+bool shells_current() {
   const VespiloBasis& B = VESPILO.basis;
-  const KernelScratch& S = KERNEL_SCRATCH;
+  const KernelShells& S = KERNEL_SHELLS;
   const std::size_t np = VESPILO.counts.NPRIM > 0 ? VESPILO.counts.NPRIM : 0;
   return S.members.size() == np && B.PRIM.size() >= 4 * np && B.LX.size() >= np &&
          B.LY.size() >= np && B.LZ.size() >= np && same(S.key_prim, B.PRIM.data(), 4 * np) &&
@@ -32,14 +41,14 @@ bool scratch_current() {
 
 void prepare_kernels() {
   Vespilo& V = VESPILO;
-  KernelScratch& S = KERNEL_SCRATCH;
+  KernelShells& S = KERNEL_SHELLS;
   const int np = V.counts.NPRIM > 0 ? V.counts.NPRIM : 0;
   S.key_prim.assign(V.basis.PRIM.begin(), V.basis.PRIM.begin() + 4 * std::size_t(np));
   S.key_lx.assign(V.basis.LX.begin(), V.basis.LX.begin() + np);
   S.key_ly.assign(V.basis.LY.begin(), V.basis.LY.begin() + np);
   S.key_lz.assign(V.basis.LZ.begin(), V.basis.LZ.begin() + np);
   S.groups.clear();
-  S.members.assign(np, KernelScratch::Member{-1, {0, 0, 0}});
+  S.members.assign(np, KernelShells::Member{-1, {0, 0, 0}});
   // Shells list their components one after another, so the members of a
   // group lie close together: look back a little only.
   constexpr int kLookBack = 64;
@@ -47,7 +56,7 @@ void prepare_kernels() {
     const double x = PRIM(p, 0), y = PRIM(p, 1), z = PRIM(p, 2), a = PRIM(p, 3);
     int g = -1;
     for (int q = p - 1; q >= 0 && q >= p - kLookBack && g < 0; --q) {
-      const KernelScratch::Group& G = S.groups[S.members[q].group];
+      const KernelShells::Group& G = S.groups[S.members[q].group];
       if (G.x == x && G.y == y && G.z == z && G.a == a) g = S.members[q].group;
     }
     if (g < 0) {
@@ -60,13 +69,13 @@ void prepare_kernels() {
       S.groups[g].lmax[c] = std::max(S.groups[g].lmax[c], std::clamp(l[c], 0, kMaxPower));
   }
   int n = 0;
-  for (KernelScratch::Group& G : S.groups) {
+  for (KernelShells::Group& G : S.groups) {
     G.off = n;
     n += 4 * (G.lmax[0] + G.lmax[1] + G.lmax[2] + 3);
   }
   for (int p = 0; p < np; ++p) {
-    KernelScratch::Member& M = S.members[p];
-    const KernelScratch::Group& G = S.groups[M.group];
+    KernelShells::Member& M = S.members[p];
+    const KernelShells::Group& G = S.groups[M.group];
     const int l[3] = {V.basis.LX[p], V.basis.LY[p], V.basis.LZ[p]};
     int o = G.off;
     for (int c = 0; c < 3; ++c) {
@@ -74,9 +83,21 @@ void prepare_kernels() {
       o += 4 * (G.lmax[c] + 1);
     }
   }
-  S.ex.assign(S.groups.size(), 0.0);
-  S.tab.assign(n, 0.0);
-  S.occ.assign(V.counts.NMOTOT > 0 ? V.counts.NMOTOT : 0, 0);
+  S.ntab = n;
+  ++S.generation;
+}
+
+bool main_thread() {
+  thread_local const bool main = std::this_thread::get_id() == MAIN_THREAD;
+  return main;
+}
+
+double* primval_data() {
+  const bool main = main_thread();
+  std::vector<double>& pv = main ? VESPILO.basis.PRIMVAL : KERNEL_SCRATCH.primval;
+  if (!main && pv.size() != VESPILO.basis.PRIMVAL.size())
+    pv.assign(VESPILO.basis.PRIMVAL.size(), 0.0);
+  return pv.data();
 }
 
 namespace {
@@ -138,10 +159,11 @@ inline void add_components(double E, const double* PX, const double* PY, const d
 // exp(-a r^2) and the factor tables of every group at the point.
 template <int ORD>
 void prepare_groups(double X, double Y, double Z) {
+  const KernelShells& H = KERNEL_SHELLS;
   KernelScratch& S = KERNEL_SCRATCH;
-  const int ng = int(S.groups.size());
+  const int ng = int(H.groups.size());
   for (int g = 0; g < ng; ++g) {
-    const KernelScratch::Group& G = S.groups[g];
+    const KernelShells::Group& G = H.groups[g];
     const double d[3] = {X - G.x, Y - G.y, Z - G.z};
     const double t = G.a * (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     if (t > 500.0) {  // exp(-500) < 1e-217: the group contributes nothing
@@ -164,21 +186,22 @@ void prepare_groups(double X, double Y, double Z) {
 template <int ORD>
 void contract(double X, double Y, double Z) {
   constexpr int NC = NCOMP_OF_DERIV[ORD];
-  Vespilo& V = VESPILO;
+  const Vespilo& V = VESPILO;
   const KernelScratch& S = KERNEL_SCRATCH;
   prepare_groups<ORD>(X, Y, Z);
   const int nb = V.counts.NBASIS;
   const std::size_t ld = V.basis.LDPV;
+  double* pv = primval_data();
   double* col[NC];
-  for (int k = 0; k < NC; ++k) col[k] = V.basis.PRIMVAL.data() + ld * k;
+  for (int k = 0; k < NC; ++k) col[k] = pv + ld * k;
   const int *first = V.basis.FIRST.data(), *last = V.basis.LAST.data();
   const double* coef = &PRIM(0, 4);
-  const KernelScratch::Member* mem = S.members.data();
+  const KernelShells::Member* mem = KERNEL_SHELLS.members.data();
   const double *ex = S.ex.data(), *tab = S.tab.data();
   for (int i = 0; i < nb; ++i) {
     double acc[NC] = {};
     for (int p = first[i]; p <= last[i]; ++p) {
-      const KernelScratch::Member& M = mem[p];
+      const KernelShells::Member& M = mem[p];
       const double e = ex[M.group];
       if (e < 0.0) continue;
       add_components<ORD>(coef[p] * e, tab + M.tab[0], tab + M.tab[1], tab + M.tab[2], acc);
@@ -190,7 +213,19 @@ void contract(double X, double Y, double Z) {
 }  // namespace
 
 void GAUVAL(double X, double Y, double Z, int NCOMP) {
-  if (!scratch_current()) prepare_kernels();
+  if (!shells_current()) {
+    if (omp_in_parallel()) {
+      std::printf("# GAUVAL: basis changed inside a parallel loop\n");
+      rt::stop(1);
+    }
+    prepare_kernels();
+  }
+  KernelScratch& S = KERNEL_SCRATCH;
+  if (S.generation != KERNEL_SHELLS.generation) {  // once per thread and build
+    S.ex.assign(KERNEL_SHELLS.groups.size(), 0.0);
+    S.tab.assign(KERNEL_SHELLS.ntab, 0.0);
+    S.generation = KERNEL_SHELLS.generation;
+  }
   switch (NCOMP) {
     case 1: contract<0>(X, Y, Z); break;
     case 4: contract<1>(X, Y, Z); break;

@@ -9,7 +9,9 @@
 // holds component k of basis function i; nothing else of PRIMVAL is
 // meaningful.  Only the blocks up to NCOMP (1, 4, 10 or 20) are computed.
 //
-// Not reentrant: PRIMVAL and the scratch below are shared by every kernel.
+// Threads: every kernel may run on several threads at once.  The per-shell
+// data (KERNEL_SHELLS) are shared and read-only while kernels run; PRIMVAL
+// and the work areas (KERNEL_SCRATCH) are the calling thread's own.
 #pragma once
 #include <array>
 #include <vector>
@@ -77,14 +79,16 @@ inline void add_product(const double* f, const double* g, double w, double* out,
   }
 }
 
-// Work arrays of the point kernels, held once per load so that no kernel
-// allocates per call.  prepare_kernels() builds them for the basis in
-// VESPILO; GAUVAL compares the centres, exponents and powers it was built
-// from with VESPILO's at every call (a memory compare) and rebuilds on any
-// difference, so edits of the basis are always seen.  The loader's call
-// after a load only moves that one rebuild to load time.
-struct KernelScratch {
-  // Centres and exponents (PRIM columns 0 to 3) and powers the scratch was
+// Per-shell data of the point kernels, shared by every thread, held once per
+// load so that no kernel allocates per call.  prepare_kernels() builds them
+// for the basis in VESPILO; GAUVAL compares the centres, exponents and powers
+// they were built from with VESPILO's at every call (a memory compare) and
+// rebuilds on any difference, so edits of the basis are always seen.  The
+// loader's call after a load only moves that one rebuild to load time.  A
+// rebuild needed inside a parallel loop stops the run instead: the data are
+// shared, so a basis edited under running kernels has no defined meaning.
+struct KernelShells {
+  // Centres and exponents (PRIM columns 0 to 3) and powers the data were
   // built from.
   std::vector<double> key_prim;
   std::vector<int> key_lx, key_ly, key_lz;
@@ -93,7 +97,7 @@ struct KernelScratch {
   struct Group {
     double x, y, z, a;
     int lmax[3];  // highest power per axis
-    int off;      // start of the factor tables in tab
+    int off;      // start of the factor tables in KernelScratch::tab
   };
   struct Member {
     int group;
@@ -101,9 +105,23 @@ struct KernelScratch {
   };
   std::vector<Group> groups;
   std::vector<Member> members;  // per primitive
-  std::vector<double> ex;       // exp(-a r^2) per group; < 0 beyond the cut-off
-  std::vector<double> tab;      // per group and axis, P0..P3 for each power
-  std::vector<int> occ;         // selected orbital columns of one call
+  int ntab = 0;                 // length of the factor tables
+  // Counts the builds: a thread's work areas were sized for the build whose
+  // number they keep.
+  unsigned long generation = 0;
+};
+inline KernelShells KERNEL_SHELLS;
+
+// Work areas of the point kernels, one per thread.  They are sized on a
+// thread's first call after a build of KERNEL_SHELLS and then reused, so a
+// kernel allocates nothing from point to point.
+struct KernelScratch {
+  unsigned long generation = 0;  // build of KERNEL_SHELLS the sizes follow
+  std::vector<double> ex;        // exp(-a r^2) per group; < 0 beyond the cut-off
+  std::vector<double> tab;       // per group and axis, P0..P3 for each power
+  std::vector<int> occ;          // selected orbital columns of one call
+  // PRIMVAL of a thread other than the main one (same shape as the module's).
+  std::vector<double> primval;
   // Last results of RODRX (density, gradient, Hessian), total and spin.
   std::array<double, 20> rhox{}, spinx{};
   // Alpha and beta accumulators of the unrestricted kernels.
@@ -111,9 +129,9 @@ struct KernelScratch {
   // Displaced values of the finite-difference routines.
   std::array<double, 20> fd{};
 };
-inline KernelScratch KERNEL_SCRATCH;
+inline thread_local KernelScratch KERNEL_SCRATCH;
 
-// Builds KERNEL_SCRATCH for the basis and orbitals now in VESPILO.
+// Builds KERNEL_SHELLS for the basis and orbitals now in VESPILO.
 void prepare_kernels();
 
 // Fills PRIMVAL at (X, Y, Z) bohr with NCOMP = 1, 4, 10 or 20 components.

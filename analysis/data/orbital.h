@@ -16,7 +16,7 @@ inline void orbital_at(const double* c, int ncomp, double* out) {
   const Vespilo& V = VESPILO;
   const int nb = V.counts.NBASIS;
   const std::size_t ld = V.basis.LDPV;
-  const double* pv = V.basis.PRIMVAL.data();
+  const double* pv = primval_data();
   for (int k = 0; k < ncomp; ++k) {
     const double* col = pv + ld * k;
     double s = 0.0;

@@ -68,7 +68,7 @@ void pair_density(const double* D, double f, bool IDER, double* RHO) {
   const Vespilo& V = VESPILO;
   const int nb = V.counts.NBASIS, nc = ncomp_of(IDER);
   const std::size_t ld = V.basis.LDPV;
-  const double* pv = V.basis.PRIMVAL.data();
+  const double* pv = primval_data();
   for (int c = 0; c < 3; ++c) {
     const double* Dc = D + c * ntri();
     double sum[4] = {};

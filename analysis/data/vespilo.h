@@ -113,7 +113,7 @@ struct VespiloAtoms {
 
 struct VespiloBasis {
   std::vector<double> PRIM;     // (NPRIM, 5): x, y, z, exponent, coefficient
-  std::vector<double> PRIMVAL;  // (LDPV, 20)
+  std::vector<double> PRIMVAL;  // (LDPV, 20), the main thread's: see PRIMVAL()
   int LDPV = 0;                 // rows of PRIMVAL: max(NPRIM, NBASIS)
   std::vector<int> LX, LY, LZ;  // NPRIM
   std::vector<int> TYPE;        // NBASIS, row of GTYPE_TABLE
@@ -182,8 +182,13 @@ inline std::size_t ntri() {
 inline double& PRIM(int k, int c) {
   return VESPILO.basis.PRIM[k + std::size_t(VESPILO.counts.NPRIM) * c];
 }
+// The calling thread's basis values (gauval.h): the module's PRIMVAL on the
+// main thread, an array of the same shape owned by each other thread.
+double* primval_data();
+// True on the thread that runs main, the one whose work areas are the module's.
+bool main_thread();
 inline double& PRIMVAL(int i, int m) {
-  return VESPILO.basis.PRIMVAL[i + std::size_t(VESPILO.basis.LDPV) * m];
+  return primval_data()[i + std::size_t(VESPILO.basis.LDPV) * m];
 }
 inline double& COORD(int c, int i) { return VESPILO.atoms.COORD[c + 3 * std::size_t(i)]; }
 inline double& BCP_XYZ(int c, int k) { return VESPILO.atoms.BCP_XYZ[c + 3 * std::size_t(k)]; }

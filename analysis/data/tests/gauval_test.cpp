@@ -1,13 +1,17 @@
 #include "analysis/data/gauval.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
 #include "analysis/data/tests/kernel_fixture.h"
+#include "analysis/data/tests/stop_capture.h"
 #include "analysis/data/vespilo.h"
+#include "runtime/parallel.h"
 
 namespace karvo::data {
 namespace {
@@ -167,6 +171,55 @@ TEST(Gauval, LeibnizTableIsTheProductRule) {
   double out[20] = {};
   add_product(f, g, 2.0, out, 20);
   for (int k = 0; k < 20; ++k) EXPECT_DOUBLE_EQ(out[k], 2.0 * fg[k]) << k;
+}
+
+
+// Every thread fills its own PRIMVAL, the same values as the main thread's
+// module array, which the others leave alone.
+TEST(GauvalThreads, EachThreadFillsItsOwnValues) {
+  kfix::load_basis(kfix::sample_shells());
+  const int nb = VESPILO.counts.NBASIS, n = 64;
+  auto at = [](std::int64_t i) { return std::array<double, 3>{0.05 * i - 1.0, 0.3, 0.02 * i}; };
+  std::vector<std::vector<double>> want(n), got(n);
+  for (int i = 0; i < n; ++i) want[i] = point_values(at(i)[0], at(i)[1], at(i)[2]);
+  const std::vector<double> module_before = VESPILO.basis.PRIMVAL;
+  const int before = omp_get_max_threads();
+  omp_set_num_threads(8);
+  std::vector<char> main(n, 0);
+  rt::parallel_for(n, [&](std::int64_t i) {
+    main[i] = main_thread();
+    got[i] = point_values(at(i)[0], at(i)[1], at(i)[2]);
+  });
+  omp_set_num_threads(before);
+  for (int i = 0; i < n; ++i) EXPECT_EQ(got[i], want[i]) << i;
+  // The module array holds the last point the main thread took, if any.
+  int last_main = -1;
+  for (int i = 0; i < n; ++i)
+    if (main[i]) last_main = i;
+  for (int k = 0; k < 20 && last_main >= 0; ++k)
+    for (int mu = 0; mu < nb; ++mu) {
+      EXPECT_EQ(VESPILO.basis.PRIMVAL[mu + std::size_t(VESPILO.basis.LDPV) * k],
+                want[last_main][mu * 20 + k]);
+    }
+  if (last_main < 0) {
+    EXPECT_EQ(VESPILO.basis.PRIMVAL, module_before);
+  }
+}
+
+// The per-shell data are shared: a basis edited since they were built is
+// refused inside a parallel loop and rebuilt outside one.
+TEST(GauvalThreads, StaleShellsStopInsideAParallelLoop) {
+  kfix::load_basis(kfix::sample_shells());
+  GAUVAL(0.2, 0.1, -0.3, 1);
+  PRIM(VESPILO.basis.FIRST[2], 3) = 0.77;
+  const testing_support::StopResult r = testing_support::capture_stop([] {
+    rt::parallel_for(16, [](std::int64_t i) { GAUVAL(0.1 * i, 0.0, 0.0, 1); });
+  });
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("# GAUVAL: basis changed inside a parallel loop"), std::string::npos);
+  GAUVAL(0.2, 0.1, -0.3, 1);
+  for (int i = 0; i < VESPILO.counts.NBASIS; ++i)
+    EXPECT_NEAR(PRIMVAL(i, 0), direct_value(i, 0.2, 0.1, -0.3), 1e-15) << i;
 }
 
 }  // namespace
