@@ -74,7 +74,7 @@ inline double dfact(int n) {  // n!! with (-1)!! = 1
   return r;
 }
 
-inline TestBasis load_basis() {
+inline TestBasis load_basis(const std::string& file = "integrals_basis.txt") {
   const double pi = 3.141592653589793;
   struct Shell {
     int centre, l;
@@ -82,7 +82,7 @@ inline TestBasis load_basis() {
   };
   TestBasis b;
   std::vector<Shell> shells;
-  const auto rows = read_words("integrals_basis.txt");
+  const auto rows = read_words(file);
   for (std::size_t k = 0; k < rows.size();) {
     const auto& w = rows[k];
     if (w[0] == "C") {

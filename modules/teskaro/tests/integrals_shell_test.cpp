@@ -1,0 +1,125 @@
+// The shell-quartet kernels against the function-quartet kernels they
+// replaced: old_kernels_ref.txt holds values of the old kernels (grid Boys
+// values, as the program ran them) for quartets of every class up to
+// (ff|ff), made by the disabled test WriteOldKernelTable below.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "modules/teskaro/tests/integrals_test_util.h"
+#include "modules/teskaro/twoe_frame.h"
+
+namespace karvo::teskaro {
+namespace {
+
+using testing_int::load_basis;
+using testing_int::read_words;
+using testing_int::TestBasis;
+
+int kind_of(int type) { return type == 1 ? 0 : type <= 4 ? 1 : type <= 10 ? 2 : 3; }
+
+// The shells of a test basis: function numbers of each shell's components,
+// told apart by centre, kind and first exponent.
+std::vector<std::vector<int>> shells_of(const TestBasis& b) {
+  std::map<std::tuple<int, int, double>, std::size_t> at;
+  std::vector<std::vector<int>> shells;
+  for (const BasisFn& f : b.fn) {
+    const auto key = std::make_tuple(f.centre, kind_of(f.type), b.pt.alpha(f.first));
+    auto it = at.find(key);
+    if (it == at.end()) {
+      it = at.emplace(key, shells.size()).first;
+      shells.emplace_back();
+    }
+    shells[it->second].push_back(f.num);
+  }
+  return shells;
+}
+
+struct Q4 {
+  int i, j, k, l;
+  bool operator<(const Q4& o) const { return std::tie(i, j, k, l) < std::tie(o.i, o.j, o.k, o.l); }
+};
+
+// The loop order's form of a function quartet: i >= j, k >= l, (i j) >= (k l).
+Q4 canonical(int a, int b, int c, int d) {
+  if (a < b) std::swap(a, b);
+  if (c < d) std::swap(c, d);
+  if (std::tie(c, d) > std::tie(a, b)) {
+    std::swap(a, c);
+    std::swap(b, d);
+  }
+  return {a, b, c, d};
+}
+
+// Per class (la lb | lc ld), la >= lb, lc >= ld, bra >= ket: one centre, four
+// shells on three centres, two centres and a bra on the ket's centres; at
+// most 48 function quartets of each, by a fixed stride.
+std::vector<Q4> table_quartets(const TestBasis& b) {
+  const auto shells = shells_of(b);
+  auto shell = [&](int centre, int kind) {
+    for (const auto& s : shells)
+      if (b.f(s[0]).centre == centre && kind_of(b.f(s[0]).type) == kind) return &s;
+    return static_cast<const std::vector<int>*>(nullptr);
+  };
+  const int layouts[4][4] = {{1, 1, 1, 1}, {1, 2, 3, 1}, {2, 2, 3, 3}, {3, 1, 3, 1}};
+  std::vector<Q4> out;
+  for (int la = 0; la < 4; ++la)
+    for (int lb = 0; lb <= la; ++lb)
+      for (int lc = 0; lc <= la; ++lc)
+        for (int ld = 0; ld <= lc; ++ld) {
+          if (lc == la && ld > lb) continue;
+          for (const auto& lay : layouts) {
+            const std::vector<int>* s[4] = {shell(lay[0], la), shell(lay[1], lb), shell(lay[2], lc),
+                                            shell(lay[3], ld)};
+            std::set<Q4> qs;
+            for (int fa : *s[0])
+              for (int fb : *s[1])
+                for (int fc : *s[2])
+                  for (int fd : *s[3]) qs.insert(canonical(fa, fb, fc, fd));
+            const std::vector<Q4> all(qs.begin(), qs.end());
+            const std::size_t stride = (all.size() + 47) / 48;
+            for (std::size_t q = 0; q < all.size(); q += stride) out.push_back(all[q]);
+          }
+        }
+  return out;
+}
+
+struct OldKernels {
+  TestBasis b = load_basis("old_kernels_basis.txt");
+  std::vector<double> pair;
+  BoysTable boys;
+  OldKernels() {
+    pair.assign(std::size_t(b.pt.n) * (b.pt.n + 1) / 2, 0.0);
+    PAIR_TABLE(b.pt, pair.data());
+    BOYS_TABLE(b.fn.back().type, boys);
+  }
+  TwoeData data() const { return TwoeData{b.pt, pair.data(), &boys, 1e-16, false}; }
+};
+
+// Run by hand, from a build of the old kernels, to write the table:
+//   KARVO_WRITE_OLD_TABLE=path teskaro_tests --gtest_also_run_disabled_tests
+//     --gtest_filter='*WriteOldKernelTable'
+TEST(ShellQuartetKernels, DISABLED_WriteOldKernelTable) {
+  const char* path = std::getenv("KARVO_WRITE_OLD_TABLE");
+  ASSERT_NE(path, nullptr);
+  const OldKernels ok;
+  const TwoeData d = ok.data();
+  FILE* f = std::fopen(path, "w");
+  ASSERT_NE(f, nullptr);
+  std::fprintf(f, "# i j k l (ij|kl) of the function-quartet kernels over old_kernels_basis.txt\n");
+  for (const Q4& q : table_quartets(ok.b)) {
+    const double v = TWOE_INTEGRAL(d, Quartet{ok.b.f(q.i), ok.b.f(q.j), ok.b.f(q.k), ok.b.f(q.l)});
+    std::fprintf(f, "%d %d %d %d %.17e\n", q.i, q.j, q.k, q.l, v);
+  }
+  std::fclose(f);
+}
+
+}  // namespace
+}  // namespace karvo::teskaro
