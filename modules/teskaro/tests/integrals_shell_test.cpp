@@ -15,6 +15,7 @@
 
 #include "modules/teskaro/tests/integrals_test_util.h"
 #include "modules/teskaro/twoe_frame.h"
+#include "modules/teskaro/twoe_shell.h"
 
 namespace karvo::teskaro {
 namespace {
@@ -119,6 +120,117 @@ TEST(ShellQuartetKernels, DISABLED_WriteOldKernelTable) {
     std::fprintf(f, "%d %d %d %d %.17e\n", q.i, q.j, q.k, q.l, v);
   }
   std::fclose(f);
+}
+
+
+struct Stored {
+  Q4 q;
+  double v;
+};
+
+std::vector<Stored> stored() {
+  std::vector<Stored> out;
+  for (const auto& w : read_words("old_kernels_ref.txt"))
+    out.push_back({{std::stoi(w[0]), std::stoi(w[1]), std::stoi(w[2]), std::stoi(w[3])}, std::stod(w[4])});
+  return out;
+}
+
+ShellSet shell_set(const OldKernels& ok, const TwoeData& d) {
+  ShellSet s;
+  SHELL_SET(ok.b.pt, ok.b.fn.data(), int(ok.b.fn.size()), d, s);
+  return s;
+}
+
+// The stored table reaches every class and the layouts of its quartets.
+TEST(ShellQuartetKernels, StoredTableCoversEveryClassUpToFFFF) {
+  const OldKernels ok;
+  std::set<std::tuple<int, int, int, int>> classes;
+  for (const Stored& s : stored())
+    classes.insert({kind_of(ok.b.f(s.q.i).type), kind_of(ok.b.f(s.q.j).type), kind_of(ok.b.f(s.q.k).type),
+                    kind_of(ok.b.f(s.q.l).type)});
+  // (la lb | lc ld) up to the permutations of the loop order.
+  EXPECT_GE(classes.size(), 55u);
+  EXPECT_TRUE(classes.count({3, 3, 3, 3}));
+}
+
+// Both instruction-set paths agree with the old kernels to 1e-12 x
+// max(1, |value|), and the component factors of the d and f shells are found.
+TEST(ShellQuartetKernels, AgreeWithTheStoredOldValues) {
+  const OldKernels ok;
+  const TwoeData d = ok.data();
+  const ShellSet s = shell_set(ok, d);
+  ASSERT_TRUE(s.usable);
+  EXPECT_EQ(s.lmax, 3);
+  ShellScratch w(s.lmax);
+  std::vector<double> block;
+  double worst = 0.0;
+  for (const Stored& r : stored()) {
+    const double got = shell_function_quartet(s, d, r.q.i, r.q.j, r.q.k, r.q.l, w, block);
+    const double err = std::fabs(got - r.v) / std::max(1.0, std::fabs(r.v));
+    worst = std::max(worst, err);
+    EXPECT_LE(err, 1e-12) << r.q.i << " " << r.q.j << " " << r.q.k << " " << r.q.l << ": " << got << " vs " << r.v;
+  }
+  RecordProperty("worst", testing_int::sci(worst));
+}
+
+// The portable path gives every block of the stored table's shells within
+// the same tolerance as the vector path.
+TEST(ShellQuartetKernels, PortableAndVectorPathsAgree) {
+  const OldKernels ok;
+  const TwoeData d = ok.data();
+  const ShellSet s = shell_set(ok, d);
+  ShellScratch w(s.lmax);
+  std::vector<double> x(10000), y(10000);
+  for (std::size_t p = 0; p < s.pairs.size(); ++p)
+    for (std::size_t q = 0; q <= p; ++q) {
+      SHELL_QUARTET(s, d, s.pairs[p], s.pairs[q], w, x.data());
+      SHELL_QUARTET_PORTABLE(s, d, s.pairs[p], s.pairs[q], w, y.data());
+      const int n = s.shells[std::size_t(s.pairs[p].a)].ncomp * s.shells[std::size_t(s.pairs[p].b)].ncomp *
+                    s.shells[std::size_t(s.pairs[q].a)].ncomp * s.shells[std::size_t(s.pairs[q].b)].ncomp;
+      for (int c = 0; c < n; ++c)
+        ASSERT_LE(std::fabs(x[std::size_t(c)] - y[std::size_t(c)]), 1e-12 * std::max(1.0, std::fabs(y[std::size_t(c)])))
+            << p << " " << q << " " << c;
+    }
+}
+
+// With exact Boys values the blocks reproduce psi4's table of the other test
+// basis to rounding, as the function kernels do.
+TEST(ShellQuartetKernels, ExactAlgebraAgreesWithPsi4) {
+  const TestBasis b = load_basis();
+  std::vector<double> pair(std::size_t(b.pt.n) * (b.pt.n + 1) / 2);
+  PAIR_TABLE(b.pt, pair.data());
+  BoysTable boys;
+  BOYS_TABLE(b.fn.back().type, boys);
+  const TwoeData d{b.pt, pair.data(), &boys, 1e-16, true};
+  ShellSet s;
+  SHELL_SET(b.pt, b.fn.data(), int(b.fn.size()), d, s);
+  ASSERT_TRUE(s.usable);
+  ShellScratch w(s.lmax);
+  std::vector<double> block;
+  int n = 0;
+  for (const auto& r : read_words("integrals_twoe_ref.txt")) {
+    const int i = std::stoi(r[0]), j = std::stoi(r[1]), k = std::stoi(r[2]), l = std::stoi(r[3]);
+    const double ref = std::stod(r[4]);
+    const double got = shell_function_quartet(s, d, i, j, k, l, w, block);
+    const double sij = shell_function_quartet(s, d, i, j, i, j, w, block);
+    const double skl = shell_function_quartet(s, d, k, l, k, l, w, block);
+    EXPECT_LE(std::fabs(got - ref), 2e-12 * std::fabs(ref) + 1e-14 * std::sqrt(std::fabs(sij * skl)))
+        << i << " " << j << " " << k << " " << l << ": " << got << " vs " << ref;
+    ++n;
+  }
+  EXPECT_GT(n, 4000);
+}
+
+// A basis whose components do not share exponents is not taken for shells.
+TEST(ShellQuartetKernels, ComponentsOfDifferentExponentsFormNoShells) {
+  OldKernels ok;
+  const BasisFn& y = ok.b.f(ok.b.fn[std::size_t(std::find_if(ok.b.fn.begin(), ok.b.fn.end(),
+                                                              [](const BasisFn& f) { return f.type == 3; }) -
+                                                 ok.b.fn.begin())]
+                                 .num);
+  ok.b.prim[std::size_t(3 * ok.b.pt.n + y.first - 1)] *= 1.01;
+  const ShellSet s = shell_set(ok, ok.data());
+  EXPECT_FALSE(s.usable);
 }
 
 }  // namespace

@@ -1,0 +1,205 @@
+#include "modules/teskaro/twoe_shell.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "runtime/cpu.h"
+
+namespace karvo::teskaro {
+
+namespace {
+
+constexpr int cum(int n) { return n * (n + 1) * (n + 2) / 6; }
+constexpr int KIND_FIRST[4] = {1, 2, 5, 11};
+constexpr int KIND_NCOMP[4] = {1, 3, 6, 10};
+
+
+// The components of shell kind l: the n-th function of each of its types.
+bool group_shells(const PrimTable& pt, const BasisFn* fn, int n, ShellSet& s) {
+  std::vector<std::vector<int>> of_type(21);
+  for (int f = 0; f < n; ++f) {
+    if (fn[f].type < 1 || fn[f].type > 20) return false;
+    of_type[std::size_t(fn[f].type)].push_back(f);
+  }
+  s.shell_of.assign(std::size_t(n), -1);
+  s.comp_of.assign(std::size_t(n), 0);
+  for (int l = 0; l < 4; ++l) {
+    const auto& heads = of_type[std::size_t(KIND_FIRST[l])];
+    for (int c = 1; c < KIND_NCOMP[l]; ++c)
+      if (of_type[std::size_t(KIND_FIRST[l] + c)].size() != heads.size()) return false;
+    for (std::size_t k = 0; k < heads.size(); ++k) {
+      Shell sh;
+      sh.l = l;
+      sh.ncomp = KIND_NCOMP[l];
+      const BasisFn& h = fn[heads[k]];
+      sh.centre = h.centre;
+      pt.centre(h.first, sh.R);
+      const int np = h.last - h.first + 1;
+      for (int c = 0; c < sh.ncomp; ++c) {
+        const int f = of_type[std::size_t(KIND_FIRST[l] + c)][k];
+        const BasisFn& g = fn[f];
+        if (g.centre != h.centre || g.last - g.first + 1 != np) return false;
+        const double r = pt.c(g.first) / pt.c(h.first);
+        for (int i = 0; i < np; ++i) {
+          if (pt.alpha(g.first + i) != pt.alpha(h.first + i)) return false;
+          double R[3];
+          pt.centre(g.first + i, R);
+          if (R[0] != sh.R[0] || R[1] != sh.R[1] || R[2] != sh.R[2]) return false;
+          const double want = r * pt.c(h.first + i);
+          if (!(std::fabs(pt.c(g.first + i) - want) <= 1e-14 * std::fabs(want))) return false;
+        }
+        sh.fn[c] = g;
+        sh.ratio[c] = r;
+        s.shell_of[std::size_t(f)] = int32_t(s.shells.size());
+        s.comp_of[std::size_t(f)] = c;
+      }
+      s.shells.push_back(sh);
+      s.lmax = std::max(s.lmax, l);
+    }
+  }
+  return std::all_of(s.shell_of.begin(), s.shell_of.end(), [](int32_t v) { return v >= 0; });
+}
+
+void make_pairs(const PrimTable& pt, const TwoeData& d, ShellSet& s) {
+  const int ns = int(s.shells.size());
+  s.pairs.resize(std::size_t(int64_t(ns) * (ns + 1) / 2));
+  s.prims.clear();
+  for (int a = 0; a < ns; ++a)
+    for (int b = 0; b <= a; ++b) {
+      // The higher kind first, for the horizontal recurrence.
+      const bool swap = s.shells[std::size_t(b)].l > s.shells[std::size_t(a)].l;
+      const int x = swap ? b : a, y = swap ? a : b;
+      const Shell& X = s.shells[std::size_t(x)];
+      const Shell& Y = s.shells[std::size_t(y)];
+      ShellPair& sp = s.pairs[std::size_t(s.pair_index(a, b))];
+      sp.a = x;
+      sp.b = y;
+      sp.la = X.l;
+      sp.lb = Y.l;
+      const bool same_centre = X.centre == Y.centre;
+      if (!same_centre)
+        for (int k = 0; k < 3; ++k) sp.AB[k] = X.R[k] - Y.R[k];
+      sp.first = int64_t(s.prims.size());
+      const bool same = x == y;
+      for (int ra = X.fn[0].first; ra <= X.fn[0].last; ++ra)
+        for (int rb = Y.fn[0].first; rb <= (same ? ra : Y.fn[0].last); ++rb) {
+          const double w = same && rb < ra ? 2.0 : 1.0;
+          const double K = d.pair[pair_pos(ra, rb) - 1] * w;
+          if (K == 0.0) continue;
+          twoe::PrimPair pp;
+          twoe::make_pair_ab(pt, same_centre, sp.AB, ra, rb, pp);
+          twoe::ShellPrim q;
+          q.p = pp.p;
+          q.h2 = pp.h2;
+          q.K = K;
+          for (int k = 0; k < 3; ++k) {
+            q.P[k] = pp.P[k];
+            q.PA[k] = pp.PA[k];
+          }
+          s.prims.push_back(q);
+        }
+      sp.n = int(int64_t(s.prims.size()) - sp.first);
+    }
+}
+
+twoe::BoysLimits limits_of(int lmax) {
+  return lmax <= 1 ? twoe::SP_LIMITS : lmax == 2 ? twoe::D_LIMITS : twoe::F_LIMITS;
+}
+
+const BasisFn& function_of(const ShellSet& s, int num) {
+  return s.shells[std::size_t(s.shell_of[std::size_t(num - 1)])].fn[s.comp_of[std::size_t(num - 1)]];
+}
+
+void run(const ShellSet& s, const TwoeData& d, const ShellPair& bra, const ShellPair& ket,
+         ShellScratch& w, double* out, bool portable) {
+  const Shell& A = s.shells[std::size_t(bra.a)];
+  const Shell& B = s.shells[std::size_t(bra.b)];
+  const Shell& C = s.shells[std::size_t(ket.a)];
+  const Shell& D = s.shells[std::size_t(ket.b)];
+  if (A.l + B.l + C.l + D.l == 0) {
+    // (s s | s s): the function kernel, in the loop's order of the four.
+    int q[4] = {A.fn[0].num, B.fn[0].num, C.fn[0].num, D.fn[0].num};
+    if (q[0] < q[1]) std::swap(q[0], q[1]);
+    if (q[2] < q[3]) std::swap(q[2], q[3]);
+    if (q[2] > q[0] || (q[2] == q[0] && q[3] > q[1])) {
+      std::swap(q[0], q[2]);
+      std::swap(q[1], q[3]);
+    }
+    out[0] = TWOE_INTEGRAL(d, Quartet{function_of(s, q[0]), function_of(s, q[1]), function_of(s, q[2]),
+                                      function_of(s, q[3])});
+    return;
+  }
+  const int lmax = std::max(std::max(A.l, B.l), std::max(C.l, D.l));
+  const twoe::KernelArgs args{&bra, &ket, s.prims.data(), d.boys, limits_of(lmax), d.cutoff, d.exact_boys,
+                              {A.ratio, B.ratio, C.ratio, D.ratio}, w.work.data(), out};
+  static const bool avx2 = rt::has_avx2_fma();
+  if (avx2 && !portable)
+    twoe::shell_avx2::kernel(args);
+  else
+    twoe::shell_portable::kernel(args);
+}
+
+}  // namespace
+
+ShellScratch::ShellScratch(int lmax) {
+  const int L = 2 * lmax, nE = cum(L + 1), nc = cum(lmax + 1) - cum(lmax);
+  const int64_t b = int64_t(nE) * nE * (2 * L + 1);
+  const int64_t h = int64_t(nE) * nE * (1 + cum(lmax + 1));
+  const int64_t k = int64_t(cum(lmax + 1)) * nE * nc * nc;
+  work.assign(std::size_t(b + h + k + 64), 0.0);
+}
+
+void SHELL_SET(const PrimTable& prim, const BasisFn* fn, int n, const TwoeData& d, ShellSet& s) {
+  s = ShellSet{};
+  if (n <= 0 || !group_shells(prim, fn, n, s)) {
+    s.usable = false;
+    return;
+  }
+  make_pairs(prim, d, s);
+  s.usable = true;
+  // Schwarz factors: sqrt of the largest (a b | a b) of each pair.
+  ShellScratch w(s.lmax);
+  std::vector<double> block(10000);
+  s.schwarz.assign(s.pairs.size(), 0.0);
+  for (std::size_t p = 0; p < s.pairs.size(); ++p) {
+    const ShellPair& sp = s.pairs[p];
+    run(s, d, sp, sp, w, block.data(), false);
+    const int na = s.shells[std::size_t(sp.a)].ncomp, nb = s.shells[std::size_t(sp.b)].ncomp;
+    const int nab = na * nb;
+    double big = 0.0;
+    for (int r = 0; r < nab; ++r) big = std::max(big, std::fabs(block[std::size_t(r) * nab + r]));
+    s.schwarz[p] = std::sqrt(big);
+  }
+}
+
+void SHELL_QUARTET(const ShellSet& s, const TwoeData& d, const ShellPair& bra, const ShellPair& ket,
+                   ShellScratch& w, double* out) {
+  run(s, d, bra, ket, w, out, false);
+}
+
+void SHELL_QUARTET_PORTABLE(const ShellSet& s, const TwoeData& d, const ShellPair& bra,
+                            const ShellPair& ket, ShellScratch& w, double* out) {
+  run(s, d, bra, ket, w, out, true);
+}
+
+double shell_function_quartet(const ShellSet& s, const TwoeData& d, int i, int j, int k, int l,
+                              ShellScratch& w, std::vector<double>& block) {
+  const int fi[4] = {i, j, k, l};
+  int sh[4], cp[4];
+  for (int x = 0; x < 4; ++x) {
+    sh[x] = s.shell_of[std::size_t(fi[x] - 1)];
+    cp[x] = s.comp_of[std::size_t(fi[x] - 1)];
+  }
+  const ShellPair& bra = s.pairs[std::size_t(s.pair_index(sh[0], sh[1]))];
+  const ShellPair& ket = s.pairs[std::size_t(s.pair_index(sh[2], sh[3]))];
+  block.resize(10000);
+  run(s, d, bra, ket, w, block.data(), false);
+  const bool sb = bra.a != sh[0], sk = ket.a != sh[2];
+  const int ia = sb ? cp[1] : cp[0], ib = sb ? cp[0] : cp[1];
+  const int ic = sk ? cp[3] : cp[2], id = sk ? cp[2] : cp[3];
+  const int nb = s.shells[std::size_t(bra.b)].ncomp, nc = s.shells[std::size_t(ket.a)].ncomp,
+            nd = s.shells[std::size_t(ket.b)].ncomp;
+  return block[std::size_t(((ia * nb + ib) * nc + ic) * nd + id)];
+}
+
+}  // namespace karvo::teskaro
