@@ -89,7 +89,9 @@ void write_r2d(double X, double Y, double Z) {
 
 }  // namespace
 
-void CDTDR(double X, double Y, double Z, double* TA, double* TB, int METH, double* CO, bool IDER) {
+namespace detail {
+
+CdtKernel cdtdr_kernel(int METH) {
   const Vespilo& V = VESPILO;
   if (!V.counts.RCS && !V.counts.UNR) fail("***ERROR: no restricted or unrestricted data", 1);
   check_first_order(METH);
@@ -97,33 +99,29 @@ void CDTDR(double X, double Y, double Z, double* TA, double* TB, int METH, doubl
   const Family f = family(METH);
   if (V.switches.USE_DM) {
     if (f != Family::Gauge) refuse(METH, " non available");
-    if (V.counts.RCS)
-      CTOCDDM(X, Y, Z, TA, TB, METH, CO, IDER);
-    else
-      UCTOCDDM(X, Y, Z, TA, TB, METH, CO, IDER);
-  } else {
-    if (f == Family::Unknown) refuse(METH, " non available");
-    if (f == Family::Gauge) {
-      if (V.counts.RCS)
-        CTOCDMO(X, Y, Z, TA, TB, METH, CO, IDER);
-      else
-        UCTOCDMO(X, Y, Z, TA, TB, METH, CO, IDER);
-    } else if (!V.counts.RCS) {
-      rt::lprint("Not available yet");
-      rt::stop(999);
-    } else {
-      switch (f) {
-        case Family::Djz: CDTDJZ(X, Y, Z, TA, TB, METH, CO, IDER); break;
-        case Family::Dz3: CDTDZ3(X, Y, Z, TA, TB, METH, CO, IDER); break;
-        case Family::X2: CDTX2(X, Y, Z, TA, TB, METH, CO, IDER); break;
-        case Family::DivN: CDTDIVN(X, Y, Z, TA, TB, METH, CO, IDER); break;
-        case Family::X1: CDTX1(X, Y, Z, TA, TB, METH, CO, IDER); break;
-        default: CDTNUMD(X, Y, Z, TA, TB, METH, CO, IDER); break;
-      }
-    }
+    return V.counts.RCS ? CTOCDDM : UCTOCDDM;
   }
+  if (f == Family::Unknown) refuse(METH, " non available");
+  if (f == Family::Gauge) return V.counts.RCS ? CTOCDMO : UCTOCDMO;
+  if (!V.counts.RCS) {
+    rt::lprint("Not available yet");
+    rt::stop(999);
+  }
+  switch (f) {
+    case Family::Djz: return CDTDJZ;
+    case Family::Dz3: return CDTDZ3;
+    case Family::X2: return CDTX2;
+    case Family::DivN: return CDTDIVN;
+    case Family::X1: return CDTX1;
+    default: return CDTNUMD;
+  }
+}
 
-  if (V.params.R_2_D) write_r2d(X, Y, Z);
+}  // namespace detail
+
+void CDTDR(double X, double Y, double Z, double* TA, double* TB, int METH, double* CO, bool IDER) {
+  detail::cdtdr_kernel(METH)(X, Y, Z, TA, TB, METH, CO, IDER);
+  if (VESPILO.params.R_2_D) write_r2d(X, Y, Z);
 }
 
 void CTOCD_R(double X, double Y, double Z, double* TA, double* TB, int METH, double* CO,

@@ -71,6 +71,14 @@ inline rt::UnitFile R2D_UNIT;
 // data and METH.  Every refusal prints its message and stops.
 void CDTDR(double X, double Y, double Z, double* TA, double* TB, int METH, double* CO, bool IDER);
 
+namespace detail {
+// CDTDR's checks and routing without the evaluation: the kernel CDTDR calls
+// for METH with the data now loaded (the block entry of cdtdr_block.h
+// shares them).
+using CdtKernel = void (*)(double, double, double, double*, double*, int, double*, bool);
+CdtKernel cdtdr_kernel(int METH);
+}  // namespace detail
+
 // Closed-shell kernels of METH -4..4 by the density-matrix switch alone; no
 // check of any kind.
 void CTOCD_R(double X, double Y, double Z, double* TA, double* TB, int METH, double* CO,

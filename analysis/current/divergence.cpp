@@ -4,6 +4,7 @@
 
 #include "analysis/current/cdtdr.h"
 #include "analysis/current/djz.h"
+#include "analysis/current/kernel_lines.h"
 #include "analysis/current/kernels_rcs.h"
 #include "analysis/data/rho1.h"
 #include "analysis/data/vespilo.h"
@@ -55,11 +56,9 @@ void pz_pair(int c, Origin& g) {
 
 }  // namespace
 
-void CDTX1(double X, double Y, double Z, double* TA, double* TB, int METH, double* CO,
-           bool IDER) {
+void detail::x1_finish(double X, double Y, double Z, double* TA, double* TB, int METH,
+                       double* CO, bool IDER) {
   const double r[3] = {X, Y, Z};
-  detail::start_terms(X, Y, Z, true);
-  detail::add_mo_terms(true, 1.0);
   double v[3], h[3];
   detail::divergence_terms(r, v, h);
 
@@ -102,6 +101,13 @@ void CDTX1(double X, double Y, double Z, double* TA, double* TB, int METH, doubl
     detail::set_shift_row(c, g.o, g.d);
   }
   detail::assemble_from_shift(X, Y, Z, TA, TB, IDER);
+}
+
+void CDTX1(double X, double Y, double Z, double* TA, double* TB, int METH, double* CO,
+           bool IDER) {
+  detail::start_terms(X, Y, Z, true);
+  detail::add_mo_terms(true, 1.0);
+  detail::x1_finish(X, Y, Z, TA, TB, METH, CO, IDER);
 }
 
 void CDTNUMD(double X, double Y, double Z, double* TA, double* TB, int METH, double* CO,
@@ -148,13 +154,13 @@ void CDTDIVN(double X, double Y, double Z, double* TA, double* TB, int /*METH*/,
     CDTDJZ(rp[0], rp[1], rp[2], W.TA, W.TB, METH_DJZ01, CO, false);
     for (int c = 0; c < 3; ++c) div[c] += (W.TA[tidx(l, c, 0)] + W.TB[tidx(l, c, 0)] - Tm[c]) / 1e-9;
   }
-  for (int c = 0; c < 3; ++c) rt::lprint("divJN", c + 1, div[c]);
+  for (int c = 0; c < 3; ++c) detail::say(rt::ld("divJN", c + 1, div[c]));
 
   CDTDJZ(X, Y, Z, W.TA, W.TB, METH_DJZ01, CO, false);
   const DjzMatrix& M = DJZ_MATRIX;
   double o[3];
   for (int k = 0; k < 3; ++k) o[k] = GAUGE_SHIFT(0, 0, k);
-  for (int i = 0; i < 3; ++i) rt::lprint("AM=", i + 1, M(i, 0), M(i, 1), M(i, 2));
+  for (int i = 0; i < 3; ++i) detail::say(rt::ld("AM=", i + 1, M(i, 0), M(i, 1), M(i, 2)));
 
   // n along v with n_3 = 1; none when v has no third component.
   double n[3] = {0.0, 0.0, 0.0};
@@ -163,13 +169,13 @@ void CDTDIVN(double X, double Y, double Z, double* TA, double* TB, int /*METH*/,
     n[1] = -M(0, 2) / M(0, 1);
     n[2] = 1.0;
   }
-  rt::lprint("N=", n[0], n[1], n[2]);
+  detail::say(rt::ld("N=", n[0], n[1], n[2]));
   double num = 0.0;
   for (int i = 0; i < 3; ++i)
     for (int c = 0; c < 3; ++c) num += n[i] * M(i, c) * div[c];
   const double dd = div[0] * div[0] + div[1] * div[1] + div[2] * div[2];
   const double K = dd > 0.0 ? -num / dd : 0.0;
-  rt::lprint("K=", K);
+  detail::say(rt::ld("K=", K));
 
   double co[3];
   for (int k = 0; k < 3; ++k) co[k] = o[k] + K * n[k];

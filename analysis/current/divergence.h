@@ -24,4 +24,10 @@ namespace karvo::current {
 // Each thread holds its own.
 inline thread_local std::array<double, 3> CDT_SHIFT{};
 
+namespace detail {
+// CDTX1 after its stage-1 terms (detail::CDT_TERMS, all four blocks).
+void x1_finish(double X, double Y, double Z, double* TA, double* TB, int METH, double* CO,
+               bool IDER);
+}  // namespace detail
+
 }  // namespace karvo::current

@@ -98,15 +98,11 @@ void assemble_from_shift(double X, double Y, double Z, double* TA, double* TB, b
 
 }  // namespace detail
 
-void CDTDJZ(double X, double Y, double Z, double* TA, double* TB, int METH, double* CO,
-            bool IDER) {
+void detail::djz_finish(double X, double Y, double Z, double* TA, double* TB, int METH,
+                        double* CO, bool IDER) {
   const double r[3] = {X, Y, Z};
   const bool full = METH == METH_DJZ1 || METH == METH_DJZ2;
   const double thr = VESPILO.params.THR_DJZ;
-
-  // The divergences need the derivative blocks whatever IDER is.
-  detail::start_terms(X, Y, Z, true);
-  detail::add_mo_terms(true, 1.0);
 
   double v[3], h[3];
   detail::divergence_terms(r, v, h);
@@ -158,6 +154,14 @@ void CDTDJZ(double X, double Y, double Z, double* TA, double* TB, int METH, doub
       for (int m = 4; m < 20; ++m) G(c, m, k) = 0.0;
     }
   detail::assemble_from_shift(X, Y, Z, TA, TB, IDER);
+}
+
+void CDTDJZ(double X, double Y, double Z, double* TA, double* TB, int METH, double* CO,
+            bool IDER) {
+  // The divergences need the derivative blocks whatever IDER is.
+  detail::start_terms(X, Y, Z, true);
+  detail::add_mo_terms(true, 1.0);
+  detail::djz_finish(X, Y, Z, TA, TB, METH, CO, IDER);
 }
 
 }  // namespace karvo::current

@@ -43,6 +43,10 @@ namespace detail {
 // value blocks are written.
 void assemble_from_shift(double X, double Y, double Z, double* TA, double* TB, bool IDER);
 
+// CDTDJZ after its stage-1 terms (detail::CDT_TERMS, all four blocks).
+void djz_finish(double X, double Y, double Z, double* TA, double* TB, int METH, double* CO,
+                bool IDER);
+
 // The terms of the zero-divergence condition from the stage-1 terms (all
 // four blocks): v = grad RHO - div JP and h_c = (r x grad RHO)_c - div TA_L(., c).
 void divergence_terms(const double* r, double* v, double* h);

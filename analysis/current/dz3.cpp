@@ -12,6 +12,7 @@
 #include "analysis/current/cdtdr.h"
 #include "analysis/current/djz.h"
 #include "analysis/current/dz3.h"
+#include "analysis/current/kernel_lines.h"
 #include "analysis/current/kernels_rcs.h"
 #include "analysis/data/linalg.h"
 #include "analysis/data/vespilo.h"
@@ -76,7 +77,7 @@ GaugeOrigin density_origin(int METH, const double* r, const DensityAtPoint& e, c
       int ierr = 0;
       data::MATINV(H, Hinv, 3, ierr, P.THR_DZ3);
       if (ierr != 0) {
-        rt::lprint("ERRORE INVERTENDO");
+        detail::say(rt::ld("ERRORE INVERTENDO"));
         g = Origin{};
         for (int k = 0; k < 3; ++k) g.o[k] = CO[k];
         break;
@@ -140,22 +141,21 @@ GaugeOrigin density_origin(int METH, const double* r, const DensityAtPoint& e, c
   return g;
 }
 
-void CDTDZ3(double X, double Y, double Z, double* TA, double* TB, int METH, double* CO,
-            bool IDER) {
+namespace detail {
+
+bool dz3_needs_hessian(int METH, bool IDER) { return IDER || METH == METH_DZ3; }
+
+void dz3_finish(double X, double Y, double Z, double* TA, double* TB, int METH, double* CO,
+                bool IDER) {
   const double r[3] = {X, Y, Z};
-  const bool hessian = IDER || METH == METH_DZ3;
-  detail::start_terms(X, Y, Z, hessian);
-  detail::add_mo_terms(hessian, 1.0);
+  const bool hessian = dz3_needs_hessian(METH, IDER);
   const GaugeOrigin g = density_origin(METH, r, density_of_terms(hessian), CO, IDER);
   for (int c = 0; c < 3; ++c) detail::set_shift_row(c, g.o, IDER ? g.d : nullptr);
   detail::assemble_from_shift(X, Y, Z, TA, TB, IDER);
 }
 
-void CDTX2(double X, double Y, double Z, double* TA, double* TB, int /*METH*/, double* /*CO*/,
-           bool IDER) {
+void x2_finish(double X, double Y, double Z, double* TA, double* TB, bool IDER) {
   const double r[3] = {X, Y, Z};
-  detail::start_terms(X, Y, Z, IDER);
-  detail::add_mo_terms(IDER, 1.0);
   const Density e = density_of_terms(IDER);
 
   // First pass: the GRRO origin with alpha = 1, t = g / rho_e.
@@ -209,7 +209,7 @@ void CDTX2(double X, double Y, double Z, double* TA, double* TB, int /*METH*/, d
     }
     double f = 1.0, df[3] = {0.0, 0.0, 0.0};
     if (std::fabs(sB) < 1e-9) {
-      rt::lprint("ocho");
+      detail::say(rt::ld("ocho"));
     } else {
       f = (sA + sB) / sB;
       if (IDER)
@@ -231,6 +231,23 @@ void CDTX2(double X, double Y, double Z, double* TA, double* TB, int /*METH*/, d
   }
   for (int j = 0; j < 3; ++j) detail::set_shift_row(j, oj[j].o, IDER ? oj[j].d : nullptr);
   detail::assemble_from_shift(X, Y, Z, TA, TB, IDER);
+}
+
+}  // namespace detail
+
+void CDTDZ3(double X, double Y, double Z, double* TA, double* TB, int METH, double* CO,
+            bool IDER) {
+  const bool hessian = detail::dz3_needs_hessian(METH, IDER);
+  detail::start_terms(X, Y, Z, hessian);
+  detail::add_mo_terms(hessian, 1.0);
+  detail::dz3_finish(X, Y, Z, TA, TB, METH, CO, IDER);
+}
+
+void CDTX2(double X, double Y, double Z, double* TA, double* TB, int /*METH*/, double* /*CO*/,
+           bool IDER) {
+  detail::start_terms(X, Y, Z, IDER);
+  detail::add_mo_terms(IDER, 1.0);
+  detail::x2_finish(X, Y, Z, TA, TB, IDER);
 }
 
 }  // namespace karvo::current

@@ -28,4 +28,13 @@ struct GaugeOrigin {
 GaugeOrigin density_origin(int METH, const double* r, const DensityAtPoint& e, const double* CO,
                            bool IDER);
 
+namespace detail {
+// CDTDZ3 and CDTX2 after their stage-1 terms (detail::CDT_TERMS, with the
+// derivative blocks when dz3_needs_hessian, for CDTX2 when IDER).
+bool dz3_needs_hessian(int METH, bool IDER);
+void dz3_finish(double X, double Y, double Z, double* TA, double* TB, int METH, double* CO,
+                bool IDER);
+void x2_finish(double X, double Y, double Z, double* TA, double* TB, bool IDER);
+}  // namespace detail
+
 }  // namespace karvo::current

@@ -1,0 +1,47 @@
+// The block sums for AVX2/FMA; this file alone is compiled with -mavx2
+// -mfma and is entered only where rt::has_avx2_fma() holds.
+#include <immintrin.h>
+
+#include <cstddef>
+
+#include "analysis/current/cdtdr.h"
+#include "analysis/current/cdtdr_block_sums.h"
+#include "analysis/data/orbital.h"
+
+namespace karvo::current::block::avx2 {
+namespace {
+
+constexpr int MR_MAX = 6;
+
+// 6 streams x 8 points: twelve accumulators, two loads of basis values and
+// six broadcasts per twelve fused multiply-adds.
+template <int MR>
+inline void tile(const double* const* a, int K, const double* V, int LD, double* F, int ldf) {
+  __m256d c0[MR], c1[MR];
+  const double* ap[MR];
+#pragma GCC unroll 8
+  for (int r = 0; r < MR; ++r) {
+    c0[r] = c1[r] = _mm256_setzero_pd();
+    ap[r] = a[r];
+  }
+  for (int q = 0; q < K; ++q, V += LD) {
+    const __m256d v0 = _mm256_loadu_pd(V), v1 = _mm256_loadu_pd(V + 4);
+#pragma GCC unroll 8
+    for (int r = 0; r < MR; ++r) {
+      const __m256d b = _mm256_broadcast_sd(ap[r] + q);
+      c0[r] = _mm256_fmadd_pd(b, v0, c0[r]);
+      c1[r] = _mm256_fmadd_pd(b, v1, c1[r]);
+    }
+  }
+#pragma GCC unroll 8
+  for (int r = 0; r < MR; ++r) {
+    _mm256_storeu_pd(F + std::size_t(r) * ldf, c0[r]);
+    _mm256_storeu_pd(F + std::size_t(r) * ldf + 4, c1[r]);
+  }
+}
+
+}  // namespace
+
+#include "analysis/current/cdtdr_block_sums.inc"
+
+}  // namespace karvo::current::block::avx2

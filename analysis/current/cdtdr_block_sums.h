@@ -1,0 +1,52 @@
+// The stage-1 sums of the tensor kernels over a block of points (internal
+// to cdtdr_block.cpp): RHO, RHO2, TA_L and JP of kernels_rcs.h for every
+// point, from the block's basis values, as one small matrix product per
+// basis-value component followed by the per-orbital (or per-row) products.
+//
+// Each routine exists twice, built from one source (cdtdr_block_sums.inc):
+// in namespace avx2 compiled for AVX2/FMA, in namespace portable for any
+// x86-64.  Index base 0.
+#pragma once
+#include "analysis/data/gaublock.h"
+
+namespace karvo::current::block {
+
+// Term e of point p at T[e * LD + p]; RHO(b), RHO2(k), TAL and JP in the
+// tensor layout of cdtdr.h.
+inline constexpr int TERM_RHO = 0, TERM_RHO2 = 4, TERM_TAL = 10, TERM_JP = 46, NTERMS = 82;
+
+// MO route.  Orbital i contributes the streams coef[i * per + t] (t = 0 the
+// orbital; then 1 + c its CL column c when haveL; then the CP columns when
+// haveP), NBASIS coefficients each, weight w.  The block B holds NC = 4 or
+// 10 components; F is scratch of norb * per * NC * LD values.  T (NTERMS *
+// LD) is overwritten; RHO2 and the derivative blocks only with NC = 10.
+struct MoSums {
+  const double* const* coef;
+  int norb;
+  bool haveL, haveP;
+  double w;
+};
+
+// Density-matrix route: nmat full matrices (NBASIS x NBASIS, row by row)
+// A[o], of kind[o] = 0 (density, symmetric), 1 + c (DL_c) or 4 + c (DP_c),
+// weight w; RHO(b) = sum A(mu, nu) chi_mu chi_nu and its gradient,
+// TAL(j, c) = sum A(mu, nu) chi_mu^(j) chi_nu, JP likewise.  NC = 4 gives
+// the values only, 10 the derivative blocks too.  F is scratch of nmat *
+// NBASIS * (NC == 10 ? 4 : 1) * LD values.
+struct DmSums {
+  const double* const* A;
+  const int* kind;
+  int nmat;
+  double w;
+};
+
+namespace avx2 {
+void mo_sums(const data::BasisBlock& B, const MoSums& s, double* F, double* T);
+void dm_sums(const data::BasisBlock& B, const DmSums& s, double* F, double* T);
+}  // namespace avx2
+namespace portable {
+void mo_sums(const data::BasisBlock& B, const MoSums& s, double* F, double* T);
+void dm_sums(const data::BasisBlock& B, const DmSums& s, double* F, double* T);
+}  // namespace portable
+
+}  // namespace karvo::current::block
