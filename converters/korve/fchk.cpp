@@ -179,15 +179,23 @@ int64_t shell_functions(int t) {
 std::string symbol2(int z) { return data::ELEM_MASS_TABLE[z - 1].sym; }
 
 void read_arrays(FchkFile& f, Fchk& c) {
+  // The two work areas of the checkpoint's arrays: each array takes its
+  // block, of the count of its header.
+  const int64_t rea = 3 * (int64_t(c.NATOM) + c.NSHELL) + int64_t(c.NBASIS) * c.NBASIS + c.NBASIS + c.NETRAN +
+                      3 * int64_t(c.NPRIMSH);
+  const int64_t ints = int64_t(c.NATOM) + 4 * int64_t(c.NBASIS) + 3 * int64_t(c.NSHELL);
+  int64_t rea_used = 0, int_used = 0;
   auto rarr = [&](int nf, const char* key, std::vector<double>& a, int64_t want, const char* of) {
     const int n = f.required_header(nf, key);
     expect_count(key, n, of, want);
+    OUT_OF_MEM(n, rea_used, rea);
     f.values(a, n, 5, key);
     require_finite(a, key);
   };
   auto iarr = [&](int nf, const char* key, std::vector<int>& a, int64_t want, const char* of) {
     const int n = f.required_header(nf, key);
     expect_count(key, n, of, want);
+    OUT_OF_MEM(n, int_used, ints);
     f.values(a, n, 6, key);
   };
   iarr(5, "Atomic numbers", c.Z, c.NATOM, "Number of atoms");
@@ -201,9 +209,11 @@ void read_arrays(FchkFile& f, Fchk& c) {
   c.has_sp = f.header(6, "P(S=P) Contraction coefficients", nsp);
   if (c.has_sp) {
     expect_count("P(S=P) Contraction coefficients", nsp, "Number of primitive shells", c.NPRIMSH);
+    OUT_OF_MEM(nsp, rea_used, rea);
     f.values(c.sp_contraction, nsp, 5, "P(S=P) Contraction coefficients");
     require_finite(c.sp_contraction, "P(S=P) Contraction coefficients");
   } else {
+    OUT_OF_MEM(1, rea_used, rea);
     c.sp_contraction.assign(1, 0.0);
   }
   rarr(7, "Coordinates of each shell", c.shell_coord, 3 * int64_t(c.NSHELL), "3 x Number of contracted shells");

@@ -77,6 +77,16 @@ TEST_F(Conversion, LogStops) {
     EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists("fort.30"));
   }
+  // No excited states: the state-count stop, not a division by zero.
+  std::string none = log;
+  for (std::size_t at; (at = none.find("Excited State")) != std::string::npos;) none.replace(at, 13, "Excited Stale");
+  write_text("model.log", none);
+  {
+    const Outcome r = run({"-i", "model"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(has_line(r.out, "N.ETran State Value/NRES<>16      48       0")) << r.out;
+    EXPECT_FALSE(fs::exists("fort.30"));
+  }
   // A log that ends inside the amplitude lines ends the last state there.
   write_text("model.log", log.substr(0, log.find("\n\n Normal termination")));
   const Outcome r = run({"-i", "model"});
@@ -123,6 +133,74 @@ std::vector<double> overlap() {
   return S;
 }
 
+// Gauss-Legendre nodes and weights on [-1, 1], by Newton's method.
+void gauss_legendre(int n, std::vector<double>& x, std::vector<double>& w) {
+  x.assign(std::size_t(n), 0.0);
+  w.assign(std::size_t(n), 0.0);
+  for (int i = 0; i < n; ++i) {
+    double z = std::cos(M_PI * (i + 0.75) / (n + 0.5)), dp = 0.0;
+    for (int it = 0; it < 100; ++it) {
+      double p0 = 1.0, p1 = z;
+      for (int k = 2; k <= n; ++k) {
+        const double p2 = ((2 * k - 1) * z * p1 - (k - 1) * p0) / k;
+        p0 = p1;
+        p1 = p2;
+      }
+      dp = n * (z * p1 - p0) / (z * z - 1.0);
+      const double dz = p1 / dp;
+      z -= dz;
+      if (std::fabs(dz) < 1e-15) break;
+    }
+    x[std::size_t(i)] = z;
+    w[std::size_t(i)] = 2.0 / ((1.0 - z * z) * dp * dp);
+  }
+}
+
+// The density of the loaded data integrated over space: Becke's fuzzy
+// cells around the atoms, each a Gauss-Chebyshev radial grid (Becke's
+// mapping) times a Gauss-Legendre by trapezoid sphere.
+double integrated_density(int nrad, int ntheta) {
+  const int na = VESPILO.counts.NATOM;
+  std::vector<double> ct, wt;
+  gauss_legendre(ntheta, ct, wt);
+  const int nphi = 2 * ntheta;
+  double total = 0.0;
+  for (int A = 0; A < na; ++A) {
+    const double rm = VESPILO.atoms.CHARGE[A] > 2 ? 0.6 : 1.0;
+    for (int i = 1; i <= nrad; ++i) {
+      const double t = M_PI * i / (nrad + 1), xr = std::cos(t);
+      const double r = rm * (1 + xr) / (1 - xr);
+      const double wr = M_PI / (nrad + 1) * std::sin(t) * r * r * 2 * rm / ((1 - xr) * (1 - xr));
+      for (int a = 0; a < ntheta; ++a) {
+        const double st = std::sqrt(1 - ct[a] * ct[a]);
+        for (int b = 0; b < nphi; ++b) {
+          const double ph = 2 * M_PI * b / nphi;
+          const double p[3] = {data::COORD(0, A) + r * st * std::cos(ph), data::COORD(1, A) + r * st * std::sin(ph),
+                               data::COORD(2, A) + r * ct[a]};
+          double P[8], sum = 0.0;
+          for (int B = 0; B < na; ++B) {
+            P[B] = 1.0;
+            const double rb = std::hypot(p[0] - data::COORD(0, B), p[1] - data::COORD(1, B), p[2] - data::COORD(2, B));
+            for (int C = 0; C < na; ++C) {
+              if (C == B) continue;
+              const double rc = std::hypot(p[0] - data::COORD(0, C), p[1] - data::COORD(1, C), p[2] - data::COORD(2, C));
+              const double R = std::hypot(data::COORD(0, B) - data::COORD(0, C), data::COORD(1, B) - data::COORD(1, C),
+                                          data::COORD(2, B) - data::COORD(2, C));
+              double mu = (rb - rc) / R;
+              for (int k = 0; k < 3; ++k) mu = 1.5 * mu - 0.5 * mu * mu * mu;
+              P[B] *= 0.5 * (1 - mu);
+            }
+            sum += P[B];
+          }
+          double v[1];
+          total += wr * wt[a] * (2 * M_PI / nphi) * P[A] / sum * data::RODRMO(p[0], p[1], p[2], v, 0);
+        }
+      }
+    }
+  }
+  return total;
+}
+
 TEST_F(Conversion, Psi4FilesGivePsi4sDensity) {
   for (const char* tag : {"631gs", "ccpvtz"}) {
     SCOPED_TRACE(tag);
@@ -161,6 +239,9 @@ TEST_F(Conversion, Psi4FilesGivePsi4sDensity) {
     std::printf("[ %s ] largest |C^T S C - 1| = %.3g (rounding bound there %.3g)\n", tag, worst, worst_bound);
     EXPECT_LT(worst, 5e-8);
     EXPECT_NEAR(electrons, 10.0, 1e-6);
+    const double quadrature = integrated_density(150, 30);
+    std::printf("[ %s ] density integrated over a Becke grid: %.10f\n", tag, quadrature);
+    EXPECT_NEAR(quadrature, 10.0, 1e-6);
 
     std::ifstream in(data_path(stem + ".rho"));
     std::string head;
@@ -348,6 +429,15 @@ TEST_F(Conversion, CheckpointStopsLeaveTheEarlierFiles) {
                 "Number of electrons                        I                4"),
        "2 NOCC of the log", {}},
       {fchk, "Excited state", {"-w", "1.0"}},
+      {replaced(fchk, "           1           1           1           2           2           2",
+                "           1           1           1           2           2           3"),
+       "Shell to atom map: shell", {}},
+      {replaced(fchk, "           2           1           1           2           1           1",
+                "           2           1           1           2           1           2"),
+       "Sum of Number of primitives per shell =", {}},
+      {replaced(fchk, "Number of basis functions                  I               10",
+                "Number of basis functions                  I               11"),
+       "NOCC + NVIRT of the log", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -378,6 +468,32 @@ TEST_F(Conversion, PureFunctionsPrintTheTablesThenStop) {
   EXPECT_LT(rules, stop);
   EXPECT_FALSE(fs::exists("fort.30"));
   EXPECT_FALSE(fs::exists("fort.3"));
+}
+
+TEST(KorveRoutines, AmplitudeTableAndWorkAreas) {
+  ::testing::internal::CaptureStdout();
+  KORVE_TABLE(2, {0.5, -0.25, 1.0, 0.0, 0.125, 2.0, -1.0}, {0.5, 0.25, -1.0, 0.0, 0.0, 2.0, 1.0}, 0.3125, 1, 7);
+  const std::vector<std::string> l = lines_of(::testing::internal::GetCapturedStdout());
+  ASSERT_EQ(l.size(), 7u);
+  EXPECT_EQ(l[0], "Excited State       2 - Transition Energy    0.3125000000E+00");
+  EXPECT_EQ(l[1], std::string(9, ' ') + "      1,   1       2,   1       3,   1       4,   1       5,   1 ");
+  EXPECT_EQ(l[2], " AMP.  S     0.5000000   -0.2500000    1.0000000    0.0000000    0.1250000");
+  EXPECT_EQ(l[3], " AMP.  T     0.5000000    0.2500000   -1.0000000    0.0000000    0.0000000");
+  EXPECT_EQ(l[4], std::string(9, ' ') + "      6,   1       7,   1 ");
+  EXPECT_EQ(l[6], " AMP.  T     2.0000000    1.0000000");
+
+  int64_t used = 3;
+  EXPECT_EQ(OUT_OF_MEM(4, used, 7), 4);
+  EXPECT_EQ(used, 7);
+  ::testing::internal::CaptureStdout();
+  int code = 0;
+  try {
+    OUT_OF_MEM(1, used, 7);
+  } catch (const rt::Stop& s) {
+    code = s.code();
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), " Gulp! Run out of memory\n");
+  EXPECT_EQ(code, 1);
 }
 
 TEST(KorveBasis, NormalisationMomentsAndCentreNames) {
