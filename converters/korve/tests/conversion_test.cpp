@@ -328,8 +328,7 @@ TEST_F(Conversion, DumpAndTables) {
     return n;
   };
   EXPECT_EQ(rows_after(l, "Ground2excited state transition ELECTRIC dipole moments (Au)"), 3);
-  EXPECT_TRUE(has_line(r.out, "       2  0.00000000E+00    0.0000      0.00") ||
-              has_line(r.out, "       2  1.00000000E+00     27.2114   45.56"));
+  EXPECT_TRUE(has_line(r.out, "       2  1.00000000E+00     27.2114   45.56"));
   EXPECT_TRUE(has_line(r.out, "       2          0.0000          1.0000          0.0000"));
 
   r = run({"-i", "model", "-p", "7"});
@@ -450,6 +449,32 @@ TEST_F(Conversion, CheckpointStopsLeaveTheEarlierFiles) {
     for (std::size_t k = 0; k < kept.size(); ++k) EXPECT_EQ(read_text(kept[k]), before[k]) << kept[k];
     EXPECT_EQ(r.out.find("CONCLUSIONE"), std::string::npos);
   }
+}
+
+TEST_F(Conversion, SpShellsTakeTheirPCoefficients) {
+  copy_data({"model.log"});
+  fs::copy_file(data_path("model_sp.fchk"), "model.fchk");
+  const Outcome r = run({"-i", "model", "-p", "1"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(has_line(r.out, "Primitives      Alpha             CC                P(S=P)CC"));
+  EXPECT_TRUE(has_line(r.out, "     4       8.000000000E-01   5.000000000E-01   9.000000000E-01"));
+  ASSERT_EQ(load().code, -1);
+  ASSERT_EQ(VESPILO.counts.NBASIS, 10);
+  const auto& B = VESPILO.basis;
+  // The s of the sp shell, then its x: two primitives each, exponents 0.25
+  // and 0.8, contraction 0.6, 0.5 (s) and 0.3, 0.9 (p).
+  auto ns = [](double a) { return std::pow(2 * a / M_PI, 0.75); };
+  auto np = [&](double a) { return ns(a) * std::sqrt(4 * a); };
+  const int s = 1, x = 2;
+  ASSERT_EQ(B.LAST[s] - B.FIRST[s], 1);
+  ASSERT_EQ(B.LAST[x] - B.FIRST[x], 1);
+  EXPECT_EQ(B.LX[B.FIRST[x]], 1);
+  EXPECT_EQ(data::PRIM(B.FIRST[x], 3), 0.25);
+  EXPECT_NEAR(data::PRIM(B.FIRST[s], 4) / data::PRIM(B.FIRST[s] + 1, 4), ns(0.25) * 0.6 / (ns(0.8) * 0.5), 1e-13);
+  EXPECT_NEAR(data::PRIM(B.FIRST[x], 4) / data::PRIM(B.FIRST[x] + 1, 4), np(0.25) * 0.3 / (np(0.8) * 0.9), 1e-13);
+  // Each function normalised on its own.
+  const std::vector<double> S = overlap();
+  for (int i = 0; i < 10; ++i) EXPECT_NEAR(S[std::size_t(i) * 11], 1.0, 1e-13) << i;
 }
 
 TEST_F(Conversion, PureFunctionsPrintTheTablesThenStop) {

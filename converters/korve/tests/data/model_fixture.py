@@ -5,7 +5,8 @@
 # functions, with chosen MO coefficients and three excited states of
 # excitation energy 1 hartree, R the unit vectors, V = -dE R, L = 0, so that
 # the sum rules hold exactly with Ne = 2.  model_hv.fchk differs in V_y of
-# state 2 (-0.5): the only hypervirial deviation.  model.log: the amplitude
+# state 2 (-0.5): the only hypervirial deviation.  model_sp.fchk: atom 1's
+# s and p shells of one primitive each as one sp shell of two.  model.log: the amplitude
 # lines of the three states, no orientation table and no dipole.
 # model_pmo.txt: C1(i, m) of the four first-order files at omega = 0.25, by
 # the sum over states, for fort.21, fort.22, fort.28, fort.23 and x, y, z.
@@ -53,7 +54,7 @@ def scalar(lines, label, kind, v):
     lines.append("%-40s   %s     %s" % (label, kind, ("%12d" % v) if kind == "I" else ("%24.16e" % v)))
 
 
-def fchk(name, vy2):
+def fchk(name, vy2, sp=False):
     L = ["model H2 for KORVE", "SP        RHF                                                         model"]
     scalar(L, "Number of atoms", "I", 2)
     scalar(L, "Charge", "I", 0)
@@ -61,17 +62,22 @@ def fchk(name, vy2):
     scalar(L, "Number of basis functions", "I", NB)
     arr(L, "Atomic numbers", "I", [1, 1])
     arr(L, "Current cartesian coordinates", "R", [0.0, 0.0, -0.7, 0.0, 0.0, 0.7])
-    scalar(L, "Number of contracted shells", "I", 6)
+    # With sp: the s and p shells of atom 1 become one sp shell of two
+    # primitives, the same functions in the same order.
+    scalar(L, "Number of contracted shells", "I", 5 if sp else 6)
     scalar(L, "Number of primitive shells", "I", 8)
     scalar(L, "Pure/Cartesian d shells", "I", 1)
     scalar(L, "Pure/Cartesian f shells", "I", 1)
     scalar(L, "Highest angular momentum", "I", 1)
-    arr(L, "Shell types", "I", [0, 0, 1, 0, 0, 1])
-    arr(L, "Number of primitives per shell", "I", [2, 1, 1, 2, 1, 1])
-    arr(L, "Shell to atom map", "I", [1, 1, 1, 2, 2, 2])
+    arr(L, "Shell types", "I", ([0, -1] if sp else [0, 0, 1]) + [0, 0, 1])
+    arr(L, "Number of primitives per shell", "I", ([2, 2] if sp else [2, 1, 1]) + [2, 1, 1])
+    arr(L, "Shell to atom map", "I", ([1, 1] if sp else [1, 1, 1]) + [2, 2, 2])
     arr(L, "Primitive exponents", "R", [3.0, 0.5, 0.25, 0.8] * 2)
-    arr(L, "Contraction coefficients", "R", [0.4, 0.7, 1.0, 1.0] * 2)
-    arr(L, "Coordinates of each shell", "R", [0.0, 0.0, -0.7] * 3 + [0.0, 0.0, 0.7] * 3)
+    arr(L, "Contraction coefficients", "R", ([0.4, 0.7, 0.6, 0.5] if sp else [0.4, 0.7, 1.0, 1.0]) +
+        [0.4, 0.7, 1.0, 1.0])
+    if sp:
+        arr(L, "P(S=P) Contraction coefficients", "R", [0.0, 0.0, 0.3, 0.9, 0.0, 0.0, 0.0, 0.0])
+    arr(L, "Coordinates of each shell", "R", [0.0, 0.0, -0.7] * (2 if sp else 3) + [0.0, 0.0, 0.7] * 3)
     scalar(L, "SCF Energy", "R", E0)
     arr(L, "Alpha Orbital Energies", "R", list(eps))
     arr(L, "Alpha MO coefficients", "R", list(C.T.reshape(-1)))
@@ -136,5 +142,6 @@ def pmo():
 
 fchk("model.fchk", -1.0)
 fchk("model_hv.fchk", -0.5)
+fchk("model_sp.fchk", -1.0, sp=True)
 log()
 pmo()
