@@ -16,8 +16,10 @@ namespace karvo::data::blockk {
 namespace {
 #define KV_W 4
 #define KV_FMA(a, b, c) _mm256_fmadd_pd((a), (b), (c))
+#define KV_BCAST(p) _mm256_broadcast_sd(p)
 #include "analysis/data/block_kernels.inc"
 #undef KV_FMA
+#undef KV_BCAST
 #undef KV_W
 }  // namespace
 
@@ -26,6 +28,10 @@ void fill_avx2(const FillArgs& a) { fill_body(a); }
 void gemm_avx2(int M, int K, int n, const double* A, int lda, const double* B, int ldb, double* C,
                int ldc) {
   gemm_body(M, K, n, A, lda, B, ldb, C, ldc);
+}
+
+void dots_avx2(int rows, int n, int ld, const double* x, const double* y, double w, double* acc) {
+  dots_body(rows, n, ld, x, y, w, acc);
 }
 
 }  // namespace karvo::data::blockk

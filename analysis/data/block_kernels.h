@@ -67,4 +67,10 @@ void gemm_avx2(int M, int K, int n, const double* A, int lda, const double* B, i
 void gemm_portable(int M, int K, int n, const double* A, int lda, const double* B, int ldb,
                    double* C, int ldc);
 
+// acc[p] += w sum_{i < rows} x[i * ld + p] y[i * ld + p] for p < n, n a
+// multiple of 8.
+void dots_avx2(int rows, int n, int ld, const double* x, const double* y, double w, double* acc);
+void dots_portable(int rows, int n, int ld, const double* x, const double* y, double w,
+                   double* acc);
+
 }  // namespace karvo::data::blockk
