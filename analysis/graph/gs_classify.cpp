@@ -53,6 +53,34 @@ GsClass GS_POINT_CLASS(double W1, double W2, double W3, bool complex, double EPS
   return c;
 }
 
+GsClass mg_point_class(double W1, double W2, double W3, bool complex, double EPS_RANK) {
+  GsClass c;
+  auto count = [&](double w) {
+    if (std::fabs(w) > EPS_RANK) {
+      ++c.r;
+      c.s += w > 0.0 ? 1 : -1;
+    }
+  };
+  if (!complex) {
+    count(W1);
+    count(W2);
+    count(W3);
+    c.code = c.r == 1 ? 999 : (c.s < 0 ? -1 : 1) * (10 * c.r + std::abs(c.s));
+    c.letter = gs_class_letter(c.code);
+    return c;
+  }
+  count(W1);
+  if (std::fabs(W2) > EPS_RANK || std::fabs(W3) > EPS_RANK) {
+    c.r += 2;
+    c.code = c.r == 2 ? 2 : (W1 > 0.0 ? 3 : -3);
+    c.letter = c.r == 2 ? 'V' : 'X';
+  } else {
+    c.code = c.r == 0 ? 0 : 999;
+    c.letter = c.r == 0 ? 'B' : '?';
+  }
+  return c;
+}
+
 double gs_curl_b(const double* jac, const double* B) {
   auto d = [&](int i, int j) { return jac[i + 3 * j]; };
   return (d(2, 1) - d(1, 2)) * B[0] + (d(0, 2) - d(2, 0)) * B[1] + (d(1, 0) - d(0, 1)) * B[2];

@@ -18,6 +18,11 @@ struct GsClass {
 GsClass GS_POINT_CLASS(double W1, double W2, double W3, bool complex, double EPS_RANK,
                        double curlB);
 
+// The critical-point search's variant, no curl: one counted real eigenvalue
+// gives 999, and a complex pair is 2 (rank 2, letter V) or 3 / -3 by the
+// sign of W1 (rank 3, letter X).
+GsClass mg_point_class(double W1, double W2, double W3, bool complex, double EPS_RANK);
+
 // Letter of a class code: B S m M P D, '?' for 999 and unknown codes.
 char gs_class_letter(int code);
 

@@ -14,4 +14,11 @@ std::string gs_jcmp_name(int jcmp);
 // 0 "nulla", 1 "coords SP", 2 "verbosa", anything else "???".
 std::string gs_verb_name(int verb);
 
+// The critical-point search's tables, "???" for a code without an entry:
+// the method (12 characters, the entries of gs_meth_name), the report level
+// and the eigen-solver (20 characters).
+std::string mg_meth_name(int meth);
+std::string mg_print_name(int print);
+std::string mg_diag_name(int diag);
+
 }  // namespace karvo::graph

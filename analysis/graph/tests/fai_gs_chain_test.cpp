@@ -5,16 +5,13 @@
 
 #include <array>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "analysis/current/jbdr.h"
 #include "analysis/data/geometry.h"
 #include "analysis/data/vespilo.h"
 #include "analysis/graph/fai_gs.h"
-#include "analysis/graph/tests/gs_test_util.h"
+#include "analysis/graph/tests/chain_util.h"
 #include "analysis/data/spincur.h"
 #include "analysis/data/tests/kernel_fixture.h"
 #include "runtime/format.h"
@@ -27,57 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing_support;
 using Vec3 = std::array<double, 3>;
-
-std::string SCF_CONV = "1.0E-12", RESPONSE_CONV = "1.0E-11";
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-class CurrentDir {
- public:
-  explicit CurrentDir(const fs::path& p) : old_(fs::current_path()) { fs::current_path(p); }
-  ~CurrentDir() { fs::current_path(old_); }
-  CurrentDir(const CurrentDir&) = delete;
-  CurrentDir& operator=(const CurrentDir&) = delete;
-
- private:
-  fs::path old_;
-};
-
-std::string with_convergence(std::string deck, const std::string& conv) {
-  const std::size_t at = deck.find("CONVERGENZA ");
-  if (at != std::string::npos) deck.replace(at + 12, deck.find(' ', at + 12) - (at + 12), conv);
-  return deck;
-}
-
-// The chain run in dir on the bundled decks (the TESKARO deck given), SCF
-// and response converged tighter than the decks ask.
-bool run_chain(const karvo::test::ScratchDir& dir, const std::string& teskaro, const fs::path& decks) {
-  const char* progs[4] = {"TESKARO", "DOLVASK", "PORMELD", "QUILMER"};
-  const std::string in[4] = {teskaro, with_convergence(slurp(decks / "dolvask.in"), SCF_CONV),
-                             slurp(decks / "pormeld.in"),
-                             with_convergence(slurp(decks / "quilmer.in"), RESPONSE_CONV)};
-  for (int k = 0; k < 4; ++k) {
-    const auto r = dir.run_program(progs[k], in[k]);
-    if (r.status != 0) {
-      ADD_FAILURE() << progs[k] << "\n" << r.out;
-      return false;
-    }
-  }
-  return true;
-}
-
-void load(const karvo::test::ScratchDir& dir) {
-  CurrentDir here(dir.path());
-  data::SCARICA();
-  data::VESPILO = data::Vespilo{};
-  const std::string out = captured([] { data::carica(); });
-  ASSERT_TRUE(data::VESPILO.switches.LOADED) << out;
-}
 
 struct Point {
   Vec3 r;
@@ -113,8 +59,7 @@ class WaterChain : public ::testing::Test {
                     fs::path(KARVO_SOURCE_DIR) / "examples/water");
   }
   static void TearDownTestSuite() {
-    data::SCARICA();
-    data::VESPILO = data::Vespilo{};
+    unload();
     delete dir_;
   }
   void SetUp() override {

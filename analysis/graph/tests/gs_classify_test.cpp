@@ -51,6 +51,32 @@ TEST(GsClassify, CodesOfTheScheme) {
   }
 }
 
+// The critical-point search's variant: no code for rank 1, the complex
+// codes 2, 3, -3 by the real eigenvalue alone.
+TEST(GsClassify, CriticalPointSearchCodes) {
+  const ClassCase cases[] = {
+      {0.5, -0.2, 1e-9, false, 0, 2, 0, 20, 'S'},
+      {2, -1, -3, false, 0, 3, -1, -31, 'S'},
+      {3, 2, 1, false, 0, 3, 3, 33, 'm'},
+      {-1, -2, -3, false, 0, 3, -3, -33, 'M'},
+      {1, 1e-7, -1e-7, false, 0, 1, 1, 999, '?'},
+      {1e-7, 0, -1, false, 0, 1, -1, 999, '?'},
+      {1e-7, 0, -1e-7, false, 0, 0, 0, 0, 'B'},
+      {-0.3, 0.1, 0.2, true, 0, 3, -1, -3, 'X'},
+      {0.3, 0.1, 0.2, true, 0, 3, 1, 3, 'X'},
+      {1e-7, 0.0, 0.2, true, 0, 2, 0, 2, 'V'},
+      {-0.4, 1e-7, 1e-8, true, 0, 1, -1, 999, '?'},
+      {1e-7, 1e-7, 1e-6, true, 0, 0, 0, 0, 'B'},
+  };
+  for (const ClassCase& c : cases) {
+    const GsClass g = mg_point_class(c.w1, c.w2, c.w3, c.complex, 1e-6);
+    EXPECT_EQ(g.code, c.code) << c.w1 << " " << c.w2 << " " << c.w3;
+    EXPECT_EQ(g.r, c.r) << c.code;
+    EXPECT_EQ(g.s, c.s) << c.code;
+    EXPECT_EQ(g.letter, c.letter) << c.code;
+  }
+}
+
 TEST(GsClassify, ALargerThresholdOnlyLowersTheRank) {
   const double w[][3] = {{0.5, -0.2, 1e-3}, {2, 1, -3}, {-0.3, 0.1, 0.2}};
   for (int complex = 0; complex < 2; ++complex)
