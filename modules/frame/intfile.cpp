@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <span>
 #include <string>
 
@@ -10,6 +11,8 @@ namespace karvo::frame {
 namespace {
 
 constexpr std::size_t kTwoRecordBytes = 2 * INT_RECLEN * sizeof(int32_t) + INT_RECLEN * sizeof(double);
+
+long g_two_passes = 0;
 
 }  // namespace
 
@@ -82,6 +85,13 @@ void INTEGRAL_FILE::skip_block() {
 void INTEGRAL_FILE::begin_two() {
   for (std::size_t k = 1; k < pieces_.size(); ++k) pieces_[k]->rewind();
   cur_ = 0;
+  ++g_two_passes;
+}
+
+long INTEGRAL_FILE::two_passes() { return g_two_passes; }
+
+void INTEGRAL_FILE::report_passes() {
+  if (std::getenv("KARVO_INTFILE_PASSES")) std::fprintf(stderr, " INTFILE PASSES %ld\n", g_two_passes);
 }
 
 rt::UnitFile& INTEGRAL_FILE::advance() {

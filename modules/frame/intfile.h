@@ -125,6 +125,12 @@ class INTEGRAL_FILE {
   // labels of its integrals up to the end entry; sets COUNT and END and
   // returns COUNT.  A read past the end of a piece is an I/O error.
   int read_two(TWO_RECORD& rec);
+  // Passes over the two-electron records (calls of begin_two) made by every
+  // reader of the process.
+  static long two_passes();
+  // When KARVO_INTFILE_PASSES is set, " INTFILE PASSES n" on standard error
+  // (for the tests that count them).
+  static void report_passes();
 
   // ---- writing ----
   // The pieces are written from their start: rewind() first (the head),

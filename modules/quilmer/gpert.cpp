@@ -51,37 +51,6 @@ void LEGSIM(QSTATE& q) {
   // OPSIGN 0 leaves the axial rows as they stood: nothing was read there.
 }
 
-void SCAMBIO(QSTATE& q, std::span<const double> P, std::span<double> W) {
-  const double hf = q.opt.HFEXCHANGE;
-  frame::TWO_RECORD& rec = q.rec;
-  q.ints.begin_two();
-  for (;;) {
-    const int count = q.ints.read_two(rec);
-    for (int m = 0; m < count; ++m) {
-      const int32_t l1 = rec.LAB[2 * std::size_t(m)], l2 = rec.LAB[2 * std::size_t(m) + 1];
-      const int i = frame::LABEL_HI(l1) - 1, j = frame::LABEL_LO(l1) - 1;
-      const int k = frame::LABEL_HI(l2) - 1, l = frame::LABEL_LO(l2) - 1;
-      const double v = hf * rec.VAL[std::size_t(m)];
-      // Arrangement (mu nu | lam sig) adds to W(mu, lam) when mu >= lam.
-      auto add = [&](int mu, int nu, int lam, int sig) {
-        if (mu >= lam) W[pk(mu, lam)] -= v * asym(P, nu, sig);
-      };
-      const bool ij = i != j, kl = k != l;
-      add(i, j, k, l);
-      if (ij) add(j, i, k, l);
-      if (kl) add(i, j, l, k);
-      if (ij && kl) add(j, i, l, k);
-      if (i != k || j != l) {
-        add(k, l, i, j);
-        if (kl) add(l, k, i, j);
-        if (ij) add(k, l, j, i);
-        if (ij && kl) add(l, k, j, i);
-      }
-    }
-    if (rec.END) return;
-  }
-}
-
 void SIMMET(const QSTATE& q, std::span<double> result, std::span<const double> W, int IPERT, int c) {
   const brentax::SYMTABLES& t = q.sym;
   const int n = q.N();

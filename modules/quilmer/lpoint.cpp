@@ -52,6 +52,7 @@ void LPOINT(QSTATE& q, std::span<double> area) {
   q.C0 = region(l.C0, int64_t(q.NMOTOT()) * n);
   q.C1 = region(l.C1, int64_t(q.NOCC()) * n);
   q.V8 = region(l.V8, n);
+  q.REST = area.subspan(std::size_t(l.NEEDR - 1));
 }
 
 }  // namespace karvo::quilmer

@@ -19,6 +19,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@ inline constexpr const char* NAME_ = "QUILMER";
 inline constexpr const char* VERSION = "12 APR 2022 - 11:51";
 
 inline constexpr int MAXEXTRA = 53;     // iterations of the EXTRA list
+inline constexpr int MAXDENS = 6;       // densities of one pass over the integrals
 inline constexpr int MAXSLOT = 8198;    // operator slots
 inline constexpr int RM_GATHER = 507;   // first slot of the RM list while gathering
 inline constexpr int MAXCAMPI = RM_GATHER - 7;  // field labels gathered without names
@@ -95,12 +97,14 @@ struct QSTATE {
 
   // regions of the real area
   std::span<double> EPS, P1, WA, WB, WC, GAS, C0, C1, V8;
+  // The real area past the layout: the components solved together.
+  std::span<double> REST;
 
   // units
   rt::UnitFile *u3 = nullptr, *u11 = nullptr, *u20 = nullptr, *u23 = nullptr, *u28 = nullptr,
                *u27 = nullptr, *u31 = nullptr;
   frame::INTEGRAL_FILE ints;
-  frame::TWO_RECORD rec;  // the one buffer of the two-electron records
+  std::vector<frame::TWO_RECORD> recs;  // a batch of two-electron records
 
   // iteration state
   double DAMPCUR = 1.0;
@@ -138,6 +142,9 @@ void LEGSIM(QSTATE& q);
 // antisymmetric density P from the two-electron records, which are read
 // from their first record on.
 void SCAMBIO(QSTATE& q, std::span<const double> P, std::span<double> W);
+// The same for nd densities (1..MAXDENS) in one pass: element e of density
+// s at e * nd + s, in P and in W.
+void SCAMBIO_N(QSTATE& q, std::span<const double> P, std::span<double> W, int nd);
 // Adds to `result` the skeleton completed over the operations for
 // component c (0..2) of the perturbation kind IPERT (0 axial, 3 polar).
 void SIMMET(const QSTATE& q, std::span<double> result, std::span<const double> W, int IPERT, int c);
@@ -149,7 +156,28 @@ void TRASIM(const QSTATE& q, std::span<const double> in, std::span<double> out, 
 void GPERT(QSTATE& q, int R, int IPERT, int ISYM);
 
 // ---- CHF iterations ----
+// One perturbation of the response: its operator and response file, and
+// what the starting blocks gave.
+struct PERTURBATION {
+  int IPERT = 0;
+  std::string NAME;
+  rt::UnitFile* IU = nullptr;
+  int ISYM = 1;
+  std::array<double, 3> origin{};
+  std::array<int, 3> DONE{0, 0, 0};
+  bool filled = false;  // the response file holds a block of this run
+};
+// Steps before the iterations: the operator, the starting blocks (guess
+// or restart) copied to the work file, the response file set to
+// "**ULTIMO**" alone.
+void START_BLOCKS(QSTATE& q, PERTURBATION& pt);
 void CHFM(QSTATE& q, int IPERT, const std::string& NAME, rt::UnitFile& IU, int ISYM);
+// The perturbations of the run solved with their components advancing
+// together, as far as the area past the layout holds them; between the
+// first and the second perturbation `between` runs (the properties of the
+// first).  False when the area holds no component beyond the layout: the
+// caller solves them one at a time.
+bool CHFM_TOGETHER(QSTATE& q, std::vector<PERTURBATION> perts, const std::function<void()>& between);
 void NUOCOE(QSTATE& q, std::span<const double> F1);
 void NUODEN(QSTATE& q, int iteration);
 void ESTRAP(QSTATE& q, int iteration);

@@ -335,18 +335,44 @@ void RILEGGI(QSTATE& q, const std::string& NAME, rt::UnitFile& IU) {
 
 void SUSCET(QSTATE& q) {
   const OPTIONS& o = q.opt;
+  auto properties_l = [&] {
+    if (o.COCHI || o.COSIGMA) CONTORB(q);
+    PARAMAG(q);
+  };
+  auto properties_p = [&] {
+    if (o.COMIP) CONTREG(q);
+    frame::MEMCHK("SUSCET", q.lay.NEEDR + int64_t(q.N()) * q.N(), q.lay.NEEDI);
+    REGSOM(q);
+  };
+  if (!o.LEGGIC1) {
+    std::vector<PERTURBATION> perts;
+    auto add = [&](int IPERT, int slot, rt::UnitFile* IU, int ISYM) {
+      PERTURBATION pt;
+      pt.IPERT = IPERT;
+      pt.NAME = q.slots.name(slot);
+      pt.IU = IU;
+      pt.ISYM = ISYM;
+      perts.push_back(pt);
+    };
+    if (!o.SOLOGAUGE) add(0, 1, q.u23, q.ISYMAX);
+    if (!o.NOGAUGE) add(3, 2, q.u28, 1);
+    const std::function<void()> between = [&] {
+      if (!o.SOLOGAUGE) properties_l();
+    };
+    if (CHFM_TOGETHER(q, perts, between)) {
+      if (!o.NOGAUGE) properties_p();
+      return;
+    }
+  }
   if (!o.SOLOGAUGE) {
     if (o.LEGGIC1) RILEGGI(q, q.slots.name(1), *q.u23);
     else CHFM(q, 0, q.slots.name(1), *q.u23, q.ISYMAX);
-    if (o.COCHI || o.COSIGMA) CONTORB(q);
-    PARAMAG(q);
+    properties_l();
   }
   if (o.NOGAUGE) return;
   if (o.LEGGIC1) RILEGGI(q, q.slots.name(2), *q.u28);
   else CHFM(q, 3, q.slots.name(2), *q.u28, 1);
-  if (o.COMIP) CONTREG(q);
-  frame::MEMCHK("SUSCET", q.lay.NEEDR + int64_t(q.N()) * q.N(), q.lay.NEEDI);
-  REGSOM(q);
+  properties_p();
 }
 
 }  // namespace karvo::quilmer

@@ -1,0 +1,162 @@
+// Skeleton exchange matrices of several antisymmetric densities from one
+// pass over the two-electron records: each integral is decoded once and
+// added into every density's matrix, the densities being the innermost
+// dimension.
+//
+// Threads own rows of the result: every thread walks the records of a
+// batch in file order and adds only the terms that land in its rows, so
+// each element receives its terms in the order of the file, whatever the
+// thread count, and the sums are those of one density at a time.
+#include <omp.h>
+
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+#include "modules/quilmer/quilmer.h"
+#include "runtime/cpu.h"
+#include "runtime/parallel.h"
+
+namespace karvo::quilmer {
+
+namespace {
+
+// Records read before the threads take them: 64 of about 48 KB.
+constexpr int BATCH = 64;
+
+// Adds the exchange terms of `count` integrals of rec to W; with OWN only
+// those of the rows lo <= mu < hi.
+template <int ND, bool OWN>
+[[gnu::always_inline]] inline void exchange_terms(const frame::TWO_RECORD& rec, int count, double hf, const double* P,
+                                                  double* W, int lo, int hi) {
+  for (int m = 0; m < count; ++m) {
+    const int32_t l1 = rec.LAB[2 * std::size_t(m)], l2 = rec.LAB[2 * std::size_t(m) + 1];
+    const int i = frame::LABEL_HI(l1) - 1, j = frame::LABEL_LO(l1) - 1;
+    const int k = frame::LABEL_HI(l2) - 1, l = frame::LABEL_LO(l2) - 1;
+    const double v = hf * rec.VAL[std::size_t(m)];
+    // Arrangement (mu nu | lam sig) adds to W(mu, lam) when mu >= lam;
+    // P(nu, sig) read antisymmetrically: (-v) p is v (-p) exactly.
+    auto add = [&](int mu, int nu, int lam, int sig) {
+      if (mu < lam) return;
+      if (OWN && (mu < lo || mu >= hi)) return;
+      double* __restrict w = W + pk(mu, lam) * ND;
+      const double* __restrict p = P + (nu >= sig ? pk(nu, sig) : pk(sig, nu)) * ND;
+      const double f = nu >= sig ? v : -v;
+#pragma GCC unroll 8
+#pragma GCC ivdep
+      for (int s = 0; s < ND; ++s) w[s] -= f * p[s];
+    };
+    const bool ij = i != j, kl = k != l;
+    add(i, j, k, l);
+    if (ij) add(j, i, k, l);
+    if (kl) add(i, j, l, k);
+    if (ij && kl) add(j, i, l, k);
+    if (i != k || j != l) {
+      add(k, l, i, j);
+      if (kl) add(l, k, i, j);
+      if (ij) add(k, l, j, i);
+      if (ij && kl) add(l, k, j, i);
+    }
+  }
+}
+
+// The same code for any x86-64 and with AVX2 (without FMA, so every sum
+// keeps its bits).
+template <int ND, bool OWN>
+void exchange_plain(const frame::TWO_RECORD& rec, int count, double hf, const double* P, double* W, int lo, int hi) {
+  exchange_terms<ND, OWN>(rec, count, hf, P, W, lo, hi);
+}
+template <int ND, bool OWN>
+[[gnu::target("avx2")]] void exchange_avx2(const frame::TWO_RECORD& rec, int count, double hf, const double* P,
+                                           double* W, int lo, int hi) {
+  exchange_terms<ND, OWN>(rec, count, hf, P, W, lo, hi);
+}
+template <int ND, bool OWN>
+void exchange(const frame::TWO_RECORD& rec, int count, double hf, const double* P, double* W, int lo, int hi) {
+  static const bool avx2 = rt::has_avx2_fma();
+  if (avx2) exchange_avx2<ND, OWN>(rec, count, hf, P, W, lo, hi);
+  else exchange_plain<ND, OWN>(rec, count, hf, P, W, lo, hi);
+}
+
+template <int ND>
+void batch(const frame::TWO_RECORD* recs, int nrec, double hf, const double* P, double* W, int lo, int hi, bool own) {
+  for (int r = 0; r < nrec; ++r) {
+    if (own) exchange<ND, true>(recs[r], recs[r].COUNT, hf, P, W, lo, hi);
+    else exchange<ND, false>(recs[r], recs[r].COUNT, hf, P, W, 0, 0);
+  }
+}
+
+using BatchFn = void (*)(const frame::TWO_RECORD*, int, double, const double*, double*, int, int, bool);
+constexpr BatchFn BATCHES[MAXDENS] = {batch<1>, batch<2>, batch<3>, batch<4>, batch<5>, batch<6>};
+
+// Row bounds of the owners: rows[o] <= mu < rows[o + 1], about the same
+// number of elements (mu + 1 in row mu) each.
+std::vector<int> owner_rows(int n, int owners) {
+  owners = std::max(1, std::min(owners, n));
+  std::vector<int> rows{0};
+  const double total = double(n) * (n + 1) / 2;
+  double acc = 0.0;
+  for (int mu = 0; mu < n; ++mu) {
+    acc += mu + 1;
+    if (int(rows.size()) < owners && acc >= total * double(rows.size()) / owners) rows.push_back(mu + 1);
+  }
+  if (rows.back() != n) rows.push_back(n);
+  return rows;
+}
+
+}  // namespace
+
+void SCAMBIO_N(QSTATE& q, std::span<const double> P, std::span<double> W, int nd) {
+  const double hf = q.opt.HFEXCHANGE;
+  std::vector<frame::TWO_RECORD>& recs = q.recs;
+  if (recs.empty()) recs.resize(2 * BATCH);
+  const BatchFn fn = BATCHES[nd - 1];
+  const int threads = rt::thread_count();
+  q.ints.begin_two();
+  bool end = false;
+  // The next batch into recs[at ..]: its record count.
+  auto read = [&](int at) {
+    int nrec = 0;
+    while (nrec < BATCH && !end) {
+      frame::TWO_RECORD& r = recs[std::size_t(at + nrec)];
+      q.ints.read_two(r);
+      end = r.END;
+      ++nrec;
+    }
+    return nrec;
+  };
+  if (threads == 1) {
+    while (!end) fn(recs.data(), read(0), hf, P.data(), W.data(), 0, 0, false);
+    return;
+  }
+  // Thread 0 reads the next batch while the others take the current one,
+  // each its rows.
+  const std::vector<int> rows = owner_rows(q.N(), threads - 1);
+  const int owners = int(rows.size()) - 1;
+  int cur = 0, ncur = read(0);
+  while (ncur > 0) {
+    const int next = BATCH - cur;
+    int nnext = 0;
+    std::exception_ptr failed;
+#pragma omp parallel num_threads(owners + 1)
+    {
+      const int t = omp_get_thread_num();
+      if (t == 0) {
+        try {
+          nnext = read(next);
+        } catch (...) {
+          failed = std::current_exception();
+        }
+      } else {
+        fn(recs.data() + cur, ncur, hf, P.data(), W.data(), rows[std::size_t(t - 1)], rows[std::size_t(t)], owners > 1);
+      }
+    }
+    if (failed) std::rethrow_exception(failed);
+    cur = next;
+    ncur = nnext;
+  }
+}
+
+void SCAMBIO(QSTATE& q, std::span<const double> P, std::span<double> W) { SCAMBIO_N(q, P, W, 1); }
+
+}  // namespace karvo::quilmer
