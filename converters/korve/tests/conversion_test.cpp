@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "analysis/data/density.h"
+#include "runtime/format.h"
 #include "converters/korve/tests/support.h"
 
 namespace karvo::korve {
@@ -344,7 +345,8 @@ TEST_F(Conversion, DumpAndTables) {
   }
 }
 
-// Expected C1 of the model at omega = 0.25 (model_fixture.py).
+// Expected C1 of the model with generic moments at omega = 0.25
+// (model_fixture.py).
 struct Expected {
   int unit, comp, occ;
   std::vector<double> c;
@@ -365,7 +367,8 @@ std::vector<Expected> expected_pmo() {
 }
 
 TEST_F(Conversion, FirstOrderFilesHoldTheSumOverStatesAndLoad) {
-  copy_data({"model.log", "model.fchk"});
+  copy_data({"model.log"});
+  fs::copy_file(data_path("model_pmo.fchk"), "model.fchk");
   Outcome r = run({"-i", "model", "-w", "0.25"});
   ASSERT_EQ(r.code, 0) << r.out;
   const int nb = 10, nocc = 1;
@@ -475,6 +478,78 @@ TEST_F(Conversion, SpShellsTakeTheirPCoefficients) {
   // Each function normalised on its own.
   const std::vector<double> S = overlap();
   for (int i = 0; i < 10; ++i) EXPECT_NEAR(S[std::size_t(i) * 11], 1.0, 1e-13) << i;
+}
+
+TEST_F(Conversion, ChargeCentreAndDipoleOfTheLog) {
+  copy_data({"h2o_631gs.log", "h2o_631gs.fchk"});
+  const std::string log = read_text("h2o_631gs.log");
+  Outcome r = run({"-i", "h2o_631gs", "-H"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  const std::string pcc = "Positive charge centre  0.00000000E+00  0.00000000E+00 -2.00000000E-06";
+  EXPECT_TRUE(has_line(r.out, pcc));
+  EXPECT_EQ(r.out.find("Warning"), std::string::npos);
+  const double mu = -2.2324 * 0.3934302729345194;
+  EXPECT_TRUE(has_line(r.out, "Dipole moment  0.00000000E+00  0.00000000E+00" + rt::fmt_es(mu, 16, 8)));
+  // The R,L and P,L rows end with mu_i.
+  for (const char* rule : {" Sum rule R,L formalism", " Sum rule P,L formalism"}) {
+    const std::vector<std::string> l = lines_of(r.out);
+    auto at = std::find(l.begin(), l.end(), rule);
+    ASSERT_NE(at, l.end());
+    EXPECT_EQ((at + 1)->substr(48), rt::fmt_es(0.0, 16, 8));
+    EXPECT_EQ((at + 3)->substr(48), rt::fmt_es(mu, 16, 8));
+  }
+
+  r = run({"-i", "h2o_631gs"});
+  EXPECT_EQ(r.out.find("Positive charge centre"), std::string::npos);
+  EXPECT_EQ(r.out.find("Dipole moment"), std::string::npos);
+
+  // Two tables, the second off the origin.
+  const std::size_t at = log.find("                         Standard orientation:");
+  const std::size_t end = log.find("    19 basis functions");
+  const std::string table = log.substr(at, end - at);
+  write_text("h2o_631gs.log", log.substr(0, end) + replaced(table, "0.117790", "0.127790") + log.substr(end));
+  r = run({"-i", "h2o_631gs", "-H"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  const std::vector<std::string> l = lines_of(r.out);
+  auto first = std::find(l.begin(), l.end(), pcc);
+  ASSERT_NE(first, l.end());
+  EXPECT_EQ(*(first + 1), "Positive charge centre  0.00000000E+00  0.00000000E+00  7.99980000E-02");
+  EXPECT_EQ(*(first + 2), " Warning: origin not in PCC");
+
+  write_text("h2o_631gs.log", replaced(log, "Standard orientation:", "Input orientation:"));
+  r = run({"-i", "h2o_631gs", "-H"});
+  EXPECT_TRUE(has_line(r.out, "Warning: Positive charge centre not checked"));
+}
+
+TEST_F(Conversion, StateValuesBeyondSixteenPerStatePass) {
+  copy_data({"model.log", "model.fchk"});
+  std::string fchk = replaced(read_text("model.fchk"), "ETran state values                         R   N=          48",
+                              "ETran state values                         R   N=          50");
+  fchk.insert(fchk.size() - 1, "  7.0  8.0");
+  write_text("model.fchk", fchk);
+  const Outcome r = run({"-i", "model", "-H"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(has_line(r.out, "ETran state values..........=    50"));
+}
+
+TEST_F(Conversion, MoFileLabelsHalfTheElectronsOccupied) {
+  const std::vector<double> C = {1, 0, 0, 0, 1, 0, 0, 0, 1}, E = {-1.0, 0.5, 2.0};
+  for (int nelec : {3, 4}) {
+    rt::UnitFile u = WRITE_FORT11_B(C, E, 3, nelec);
+    u.close();
+    const std::vector<std::string> rec = records("fort.11");
+    ASSERT_EQ(rec.size(), 3u + 6u);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(rec[std::size_t(i)].substr(8, 8), i < nelec / 2 ? "OCCUPATO" : "VIRTUALE");
+      EXPECT_EQ(r8_at(rec[std::size_t(i)], 0), E[std::size_t(i)]);
+    }
+    for (int k = 0; k < 6; ++k) {
+      ASSERT_EQ(rec[std::size_t(3 + k)].size(), 4u);
+      float v;
+      std::memcpy(&v, rec[std::size_t(3 + k)].data(), 4);
+      EXPECT_EQ(v, float(k % 3 + 1));
+    }
+  }
 }
 
 TEST_F(Conversion, PureFunctionsPrintTheTablesThenStop) {

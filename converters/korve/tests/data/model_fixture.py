@@ -8,8 +8,10 @@
 # state 2 (-0.5): the only hypervirial deviation.  model_sp.fchk: atom 1's
 # s and p shells of one primitive each as one sp shell of two.  model.log: the amplitude
 # lines of the three states, no orientation table and no dipole.
-# model_pmo.txt: C1(i, m) of the four first-order files at omega = 0.25, by
-# the sum over states, for fort.21, fort.22, fort.28, fort.23 and x, y, z.
+# model_pmo.fchk: the model with generic transition moments (every R, V and
+# L component and every excitation energy different).  model_pmo.txt: C1(i, m)
+# of its four first-order files at omega = 0.25, by the sum over states, for
+# fort.21, fort.22, fort.28, fort.23 and x, y, z.
 import numpy as np
 
 NB, NOCC = 10, 1
@@ -29,8 +31,21 @@ AMPS = [
 EV = [27.21138386, 27.21138386, 27.21138386]
 
 
-def etran(vy2):
+# Generic moments for the perturbed orbitals: every position differs, the
+# excitation energies too.
+GENERIC = [
+    [-0.55, 0.3, -0.2, 0.7, 0.15, -0.35, 0.4, -0.6, 0.25, -0.45],
+    [-0.62, -0.1, 0.45, 0.2, -0.3, 0.05, 0.6, 0.35, -0.15, 0.5],
+    [0.05, 0.25, 0.1, -0.4, 0.55, 0.2, -0.3, -0.25, 0.65, 0.1],
+]
+
+
+def etran(vy2, generic=False):
     v = []
+    if generic:
+        for row in GENERIC:
+            v += row + [0.1, 0.2, 0.3, -0.1, 0.0, 0.05]
+        return v
     for n in range(3):
         R = [0.0, 0.0, 0.0]
         R[n] = 1.0
@@ -54,7 +69,7 @@ def scalar(lines, label, kind, v):
     lines.append("%-40s   %s     %s" % (label, kind, ("%12d" % v) if kind == "I" else ("%24.16e" % v)))
 
 
-def fchk(name, vy2, sp=False):
+def fchk(name, vy2, sp=False, generic=False):
     L = ["model H2 for KORVE", "SP        RHF                                                         model"]
     scalar(L, "Number of atoms", "I", 2)
     scalar(L, "Charge", "I", 0)
@@ -81,7 +96,7 @@ def fchk(name, vy2, sp=False):
     scalar(L, "SCF Energy", "R", E0)
     arr(L, "Alpha Orbital Energies", "R", list(eps))
     arr(L, "Alpha MO coefficients", "R", list(C.T.reshape(-1)))
-    arr(L, "ETran state values", "R", etran(vy2))
+    arr(L, "ETran state values", "R", etran(vy2, generic))
     open(name, "w").write("\n".join(L) + "\n")
 
 
@@ -120,7 +135,7 @@ def pmo():
                 (X if arrow == "->" else Y)[k] = c
         S[l] = np.sqrt(2.0) * (X + Y)
         T[l] = np.sqrt(2.0) * (X - Y)
-    E = np.array(etran(-1.0)).reshape(3, 16)
+    E = np.array(etran(-1.0, generic=True)).reshape(3, 16)
     out = []
     for unit, first, useS, fac, withdE in ((21, 1, False, 1.414213562373095, False),
                                            (22, 1, True, -1.414213562373095, True),
@@ -143,5 +158,6 @@ def pmo():
 fchk("model.fchk", -1.0)
 fchk("model_hv.fchk", -0.5)
 fchk("model_sp.fchk", -1.0, sp=True)
+fchk("model_pmo.fchk", -1.0, generic=True)
 log()
 pmo()
