@@ -1,4 +1,7 @@
 // The command line: file names, usage, refusals and the settings block.
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <cstring>
 
 #include "converters/korve/tests/support.h"
@@ -129,6 +132,20 @@ TEST_F(CommandLine, OtherVersionsStopAfterTheRemark) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.out.find("Got an EOF readingmodel.log"), std::string::npos) << r.out;
   EXPECT_FALSE(fs::exists("fort.30"));
+}
+
+TEST_F(CommandLine, ExitStatusOfTheExecutable) {
+  auto status = [](const std::string& args) {
+    const int st = std::system((std::string(KARVO_BIN_DIR) + "/KORVE " + args + " > exe.out 2>&1").c_str());
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  };
+  EXPECT_EQ(status("-h"), 0);
+  EXPECT_EQ(status(""), 1);
+  EXPECT_EQ(status("-q"), 1);
+  copy_data({"model.log", "model.fchk"});
+  EXPECT_EQ(status("-i model -p 1 -H -w 0.1"), 0);
+  EXPECT_TRUE(has_line(read_text("exe.out"), "CONCLUSIONE NORMALE DI KORVE"));
+  EXPECT_EQ(status("-i model -w 1.0"), 1);
 }
 
 }  // namespace
