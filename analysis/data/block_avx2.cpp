@@ -3,6 +3,8 @@
 // after every header, so no inline library code is built for AVX2 here.
 #include "analysis/data/block_kernels.h"
 
+#include "analysis/data/gauval.h"
+
 #include <immintrin.h>
 
 #if defined(__clang__)

@@ -19,18 +19,35 @@ struct Group {
   int axis[3];
 };
 
-// One primitive of a basis function: its row of PRIM, its group's slot and
-// the first rows of its x, y and z factors in that slot.
+// One primitive of a basis function: its row of PRIM, its exponent, its
+// group's slot and the first rows of its x, y and z factors in that slot.
 struct Term {
   int prim;
   int slot;
   int tab[3];
+  double a;
 };
 
-// Group g is computed into slot s before the basis function that needs it.
+// Group g is computed into slot s before the basis function that needs it;
+// its factor tables only when a function summed primitive by primitive
+// uses it (tables != 0), else exp(-a r^2) alone.
 struct Prep {
   int group;
   int slot;
+  int tables;
+};
+
+// A function whose primitives share one centre and one set of powers
+// (every function the molecule files give) is A(r) R(r^2), A the monomial
+// and R the contraction of the exponentials: its primitives are summed
+// radially first and the derivatives follow by the product rule.  Any other
+// function is summed primitive by primitive, as GAUVAL does.
+inline constexpr int kMaxRadialTerms = 64;  // longer contractions go primitive by primitive
+
+struct Func {
+  double x, y, z;  // the common centre
+  int l[3];        // the common powers
+  int radial;      // 1: A(r) R(r^2); 0: primitive by primitive
 };
 
 // Terms of function mu: [tstart[mu], tstart[mu+1]); groups to compute before
@@ -42,6 +59,7 @@ struct Plan {
   const Group* groups;
   const Term* terms;
   const int* tstart;
+  const Func* funcs;
   const Prep* prep;
   const int* pstart;
 };

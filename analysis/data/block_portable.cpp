@@ -2,6 +2,8 @@
 // the path where AVX2/FMA is missing or KARVO_PORTABLE=1 is set.
 #include "analysis/data/block_kernels.h"
 
+#include "analysis/data/gauval.h"
+
 namespace karvo::data::blockk {
 namespace {
 #define KV_W 2

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "analysis/data/block_kernels.h"
 #include "analysis/data/gauval.h"
@@ -57,9 +58,15 @@ int gather_orbitals(int from, int to, std::vector<int>& occ, AlignedVector<doubl
   return M;
 }
 
-// The packed triangle D as a full symmetric matrix.
-void unpack(const std::vector<double>& D, AlignedVector<double>& F) {
+// The packed triangle D as a full symmetric matrix; key holds the triangle
+// F was made from, so that calls on small blocks unpack only what changed.
+void unpack(const std::vector<double>& D, AlignedVector<double>& F, std::vector<double>& key) {
   const int nb = VESPILO.counts.NBASIS;
+  const std::size_t n = ntri();
+  if (key.size() == n && F.size() >= std::size_t(nb) * nb &&
+      (n == 0 || std::memcmp(key.data(), D.data(), n * sizeof(double)) == 0))
+    return;
+  key.assign(D.begin(), D.begin() + n);
   grow(F, std::size_t(nb) * nb);
   for (int i = 0; i < nb; ++i)
     for (int j = 0; j <= i; ++j) F[std::size_t(i) * nb + j] = F[std::size_t(j) * nb + i] = D[pk(i, j)];
@@ -167,7 +174,7 @@ void RODRDM_BLOCK(const double* X, const double* Y, const double* Z, int np, dou
   if (!dm_allocated(V.dm0.D0)) fail("***ERROR: density matrix not allocated");
   if (!deriv_ok(DERIV)) fail("# RODRDM: derivative not allowed");
   const int nc = NCOMP_OF_DERIV[DERIV];
-  unpack(V.dm0.D0, W.dm);
+  unpack(V.dm0.D0, W.dm, W.dm_key);
   by_blocks(X, Y, Z, np, nc, W, [&](int p0, int n, const BasisBlock& B) {
     double* acc = cleared(W.acc, nc, B.LD);
     add_matrix_density(B, W.dm.data(), 2.0, acc, W);
@@ -198,8 +205,8 @@ void URODRDM_BLOCK(const double* X, const double* Y, const double* Z, int np, do
     fail("***ERROR: alpha and beta dens mat not allocated");
   if (!deriv_ok(DERIV)) fail("# URODRDM: derivative not allowed");
   const int nc = NCOMP_OF_DERIV[DERIV];
-  unpack(V.dm0.D0, W.dm);
-  unpack(V.dm0.D0B, W.dmb);
+  unpack(V.dm0.D0, W.dm, W.dm_key);
+  unpack(V.dm0.D0B, W.dmb, W.dmb_key);
   by_blocks(X, Y, Z, np, nc, W, [&](int p0, int n, const BasisBlock& B) {
     double* a = cleared(W.acc, nc, B.LD);
     double* b = cleared(W.accb, nc, B.LD);

@@ -25,6 +25,7 @@ struct DensityWorkspace {
   AlignedVector<double> coef;  // orbital coefficients (NBASIS, selected) of one spin, by rows
   AlignedVector<double> coefb;
   AlignedVector<double> dm, dmb;     // density matrices, full (NBASIS, NBASIS)
+  std::vector<double> dm_key, dmb_key;  // the packed triangles they were made from
   AlignedVector<double> prod;        // orbitals or matrix products over the block
   AlignedVector<double> acc, accb;   // components of one spin over the block
   std::vector<double> rhox, spinx;   // RODRX_BLOCK's DERIV 2 results when not asked for

@@ -14,6 +14,7 @@ namespace karvo::data {
 
 namespace {
 
+using blockk::Func;
 using blockk::Group;
 using blockk::Prep;
 using blockk::Term;
@@ -30,6 +31,7 @@ struct BlockTable {
   std::vector<Group> groups;
   std::vector<Term> terms;
   std::vector<int> tstart;
+  std::vector<Func> funcs;
   std::vector<Prep> prep;
   std::vector<int> pstart;
   blockk::Plan plan{};
@@ -74,7 +76,9 @@ void build(BlockTable& T) {
   T.pstart.assign(nb + 1, 0);
   if (!whole) {
     T.key_prim.assign(1, 0.0);
-    T.plan = {nb, 1, 1, nullptr, nullptr, T.tstart.data(), nullptr, T.pstart.data()};
+    T.funcs.assign(nb, Func{0, 0, 0, {0, 0, 0}, 0});
+    T.plan = {nb, 1, 1, nullptr, nullptr, T.tstart.data(), T.funcs.data(), nullptr,
+              T.pstart.data()};
     return;
   }
   T.key_prim.assign(B.PRIM.begin(), B.PRIM.begin() + 4 * std::size_t(np));
@@ -114,6 +118,24 @@ void build(BlockTable& T) {
     slot_rows = std::max(slot_rows, r);
   }
 
+  // Functions of one centre and one set of powers are summed radially; the
+  // groups of any other need their factor tables.
+  T.funcs.assign(nb, Func{0, 0, 0, {0, 0, 0}, 0});
+  std::vector<char> tables(T.groups.size(), 0);
+  for (int mu = 0; mu < nb; ++mu) {
+    const int f = B.FIRST[mu], n = B.LAST[mu] - f + 1;
+    if (n <= 0) continue;
+    Func& F = T.funcs[mu];
+    F = {prim(f, 0), prim(f, 1), prim(f, 2), {power(f, 0), power(f, 1), power(f, 2)}, 1};
+    for (int p = f; p <= B.LAST[mu]; ++p)
+      if (prim(p, 0) != F.x || prim(p, 1) != F.y || prim(p, 2) != F.z || power(p, 0) != F.l[0] ||
+          power(p, 1) != F.l[1] || power(p, 2) != F.l[2])
+        F.radial = 0;
+    if (n > blockk::kMaxRadialTerms) F.radial = 0;
+    if (!F.radial)
+      for (int p = f; p <= B.LAST[mu]; ++p) tables[group_of[p]] = 1;
+  }
+
   // Slots: a function's groups are all resident when its values are summed;
   // a group stays in its slot while later functions need it, the least
   // recently used one making room.
@@ -144,19 +166,19 @@ void build(BlockTable& T) {
         if (resident[s] >= 0) slot_of[resident[s]] = -1;
         resident[s] = g;
         slot_of[g] = s;
-        T.prep.push_back({g, s});
+        T.prep.push_back({g, s, tables[g]});
       }
       used[s] = ++clock;
       const Group& G = T.groups[g];
-      Term t{p, s, {0, 0, 0}};
+      Term t{p, s, {0, 0, 0}, G.a};
       for (int c = 0; c < 3; ++c) t.tab[c] = G.axis[c] + 4 * power(p, c);
       T.terms.push_back(t);
     }
   }
   T.tstart[nb] = int(T.terms.size());
   T.pstart[nb] = int(T.prep.size());
-  T.plan = {nb,           nslot,           slot_rows,      T.groups.data(), T.terms.data(),
-            T.tstart.data(), T.prep.data(), T.pstart.data()};
+  T.plan = {nb,           nslot,          slot_rows,      T.groups.data(), T.terms.data(),
+            T.tstart.data(), T.funcs.data(), T.prep.data(), T.pstart.data()};
 }
 
 }  // namespace

@@ -193,6 +193,24 @@ TEST(DensityBlock, SwitchesAndLaplacianAsThePointKernels) {
   }
 }
 
+// The workspace keeps the full density matrices between calls; an edit of
+// the packed ones, or an orbital coefficient, is seen at the next call.
+TEST(DensityBlock, EditedDataAreSeen) {
+  load_water_closed();
+  const Points P = random_points(20, 3.0, 31);
+  std::vector<double> b(4 * 20);
+  RODRDM_BLOCK(P.x.data(), P.y.data(), P.z.data(), 20, b.data(), 1);
+  RODRMO_BLOCK(P.x.data(), P.y.data(), P.z.data(), 20, b.data(), 1);
+  VESPILO.dm0.D0[pk(3, 1)] += 0.2;
+  VESPILO.mos.C0[5] -= 0.3;
+  for (const Route& r : closed_routes()) {
+    std::vector<std::vector<double>> rho(20, std::vector<double>(20));
+    for (int p = 0; p < 20; ++p) r.point(P.x[p], P.y[p], P.z[p], rho[p].data(), nullptr, 1);
+    r.block(P, 20, b.data(), nullptr, 1);
+    EXPECT_EQ(count_mismatches(b, rho, 4, r.name + " after the edit"), 0);
+  }
+}
+
 TEST(DensityBlock, RefusalsAsThePointKernels) {
   const double x = 0.1, y = 0.2, z = 0.3;
   double r[20], s[20];

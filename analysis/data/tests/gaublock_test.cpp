@@ -83,6 +83,28 @@ TEST(GaublockValues, HighPowersSharedExponentsAndEmptyFunctions) {
   });
 }
 
+// A function whose primitives differ in centre or powers is summed
+// primitive by primitive; its neighbours sharing groups with it stay right.
+TEST(GaublockValues, FunctionsOfMixedPrimitives) {
+  load_water_closed();
+  const VespiloBasis& B = VESPILO.basis;
+  const int f = B.FIRST[1];  // second s function of oxygen: three primitives
+  ASSERT_EQ(B.LAST[1] - f, 2);
+  VESPILO.basis.LX[f + 1] = 2;     // one primitive a d-like power
+  VESPILO.basis.LZ[f + 2] = 1;     // another a p-like one
+  const int g = B.FIRST[12];       // a function of a hydrogen
+  PRIM(g, 0) += 0.25;              // its primitive moved off the centre
+  on_each_path([&](const char* path) {
+    for (int nc : {1, 4, 10, 20}) {
+      const Points P = random_points(29, 3.0, 60 + nc);
+      BasisBlock got, ref;
+      GAUVAL_BLOCK(P.x.data(), P.y.data(), P.z.data(), 29, nc, got);
+      GAUVAL_BLOCK_REF(P.x.data(), P.y.data(), P.z.data(), 29, nc, ref);
+      expect_matches_reference(got, ref, std::string(path) + ", NCOMP " + std::to_string(nc));
+    }
+  });
+}
+
 // Beyond GAUVAL's cut-off (a r^2 > 500) a group adds exactly nothing, for the
 // whole block or for some of its points only.
 TEST(GaublockValues, CutOffAsGauval) {
