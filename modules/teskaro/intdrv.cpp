@@ -1,7 +1,9 @@
 // INTDRV: the last stage of TESKARO.
 #include "modules/teskaro/intdrv.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -144,7 +146,13 @@ void INTDRV(frame::Frame& fr, const IntdrvArgs& a) {
   out("\n INTEGRALI BIELETTRONICI\n");
   file.begin_two();
   const TwoeData d{b.prim, rw(1), &boys, set.CUTOFF, false};
-  const TwoSettings ts{set.MAXREC, set.RESTART, set.CUTCON};
+  TwoSettings ts{set.MAXREC, set.RESTART, set.CUTCON};
+  // KARVO_FUNCTION_KERNELS=1: one kernel call per function quartet, as
+  // before the shell blocks (for comparing the two).
+  const char* fk = std::getenv("KARVO_FUNCTION_KERNELS");
+  ts.shell_blocks = fk == nullptr || std::string(fk) != "1";
+  // The window of the loop order gets the memory -memr gives the run.
+  ts.window_bytes = std::max<int64_t>(int64_t(fr.real().size()) * int64_t(sizeof(double)), int64_t(1) << 20);
   TWOINT(m, b, d, Vec1<int32_t>{iw(int64_t(MAXBAS) + 1)}, ts, file);
 }
 

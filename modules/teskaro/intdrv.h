@@ -68,10 +68,13 @@ struct TwoSettings {
   int64_t maxrec = 2000000000;
   int64_t restart = 0;
   double cutcon = 1e-11;  // cut-off on the contracted integrals (after the weight)
+  bool shell_blocks = true;  // by shell-quartet blocks (else one function quartet a call)
+  int64_t window_bytes = int64_t(256) << 20;  // of the loop order held at a time
 };
 
 struct TwoCounts {
   int64_t records = 0, unique = 0, kept = 0;
+  int64_t blocks = 0, screened = 0;  // shell-quartet blocks computed, and skipped by their bound
   bool complete = false;
 };
 

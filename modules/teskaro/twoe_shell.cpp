@@ -157,13 +157,17 @@ void SHELL_SET(const PrimTable& prim, const BasisFn* fn, int n, const TwoeData& 
   }
   make_pairs(prim, d, s);
   s.usable = true;
-  // Schwarz factors: sqrt of the largest (a b | a b) of each pair.
+  // Schwarz factors: sqrt of the largest (a b | a b) of each pair, with no
+  // primitive dropped - a pair of small weight would have none left in its
+  // own square, yet some beside a heavy pair.
+  TwoeData whole = d;
+  whole.cutoff = 0.0;
   ShellScratch w(s.lmax);
   std::vector<double> block(10000);
   s.schwarz.assign(s.pairs.size(), 0.0);
   for (std::size_t p = 0; p < s.pairs.size(); ++p) {
     const ShellPair& sp = s.pairs[p];
-    run(s, d, sp, sp, w, block.data(), false);
+    run(s, whole, sp, sp, w, block.data(), false);
     const int na = s.shells[std::size_t(sp.a)].ncomp, nb = s.shells[std::size_t(sp.b)].ncomp;
     const int nab = na * nb;
     double big = 0.0;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "modules/teskaro/intdrv.h"
+#include "modules/teskaro/twoe_shell.h"
 #include "runtime/format.h"
 
 namespace karvo::teskaro {
@@ -74,6 +75,38 @@ int TWOBATCH(const IntBasis& b, const TwoeData& d, double cutcon, Batch& bt) {
   return kept;
 }
 
+// The batch whose values are already in place, compacted as TWOBATCH
+// compacts it.
+int KEEPBATCH(double cutcon, Batch& bt) {
+  int kept = 0;
+  for (int q = 0; q < bt.n; ++q) {
+    const double v = bt.value[q];
+    if (std::fabs(v) >= cutcon) {
+      bt.l1[kept] = bt.l1[q];
+      bt.l2[kept] = bt.l2[q];
+      bt.value[kept++] = v;
+    }
+  }
+  return kept;
+}
+
+// Place of each function quartet in the loop order: the quartets of
+// function i start at first(i); within (i j), those of k < i come first.
+struct LoopPlace {
+  std::vector<int64_t> start;  // by i, 1..n + 1
+  explicit LoopPlace(int n) : start(std::size_t(n) + 2, 0) {
+    for (int i = 1; i <= n + 1; ++i) {
+      const int64_t t = int64_t(i - 1) * (i - 2) / 2;
+      start[std::size_t(i)] = i == 1 ? 0 : start[std::size_t(i - 1)] + int64_t(i - 1) * t + int64_t(i - 1) * i / 2;
+    }
+  }
+  int64_t operator()(int i, int j, int k, int l) const {
+    const int64_t t = int64_t(i) * (i - 1) / 2;
+    return start[std::size_t(i)] + int64_t(j - 1) * t + int64_t(j - 1) * j / 2 +
+           (k < i ? int64_t(k) * (k - 1) / 2 : t) + l - 1;
+  }
+};
+
 // The quartet after (i j | k l) in loop order; i = n + 1 past the last.
 void next_quartet(int& i, int& j, int& k, int& l) {
   const int lmax = k < i ? k : j;
@@ -89,6 +122,128 @@ void next_quartet(int& i, int& j, int& k, int& l) {
     ++i;
     j = k = l = 1;
   }
+}
+
+// The quartets of the walk from (si sj | sk sl) on, by shell-quartet blocks.
+// The loop order is taken in windows of whole functions i, as many as
+// window_bytes holds (a value and a weight per quartet of the loop): the
+// walk marks the unique quartets of the window and their weights, every
+// shell quartet holding one of them is computed once (on every thread, each
+// block into its own quartets' slots) unless its Schwarz bound lies below
+// the cut-off, and take(i, j, k, l, value / weight) receives them in loop
+// order.  A block spanning windows is computed in each.  Returns true when
+// take stopped the walk.
+template <class Walk, class Take>
+bool TWOSHELLS(const ShellSet& ss, const TwoeData& d, const TwoSettings& set, Walk& walk, int nops,
+               int si, int sj, int sk, int sl, int n, TwoCounts& cnt, Take&& take) {
+  const LoopPlace place(n);
+  const int64_t budget = std::max<int64_t>(set.window_bytes / int64_t(sizeof(double) + sizeof(uint16_t)), 1);
+  const int ns = int(ss.shells.size());
+  std::vector<int> fn_lo(static_cast<std::size_t>(ns)), fn_hi(static_cast<std::size_t>(ns));
+  for (int x = 0; x < ns; ++x) {
+    const Shell& sh = ss.shells[std::size_t(x)];
+    fn_lo[std::size_t(x)] = sh.fn[0].num;
+    fn_hi[std::size_t(x)] = sh.fn[0].num;
+    for (int c = 1; c < sh.ncomp; ++c) {
+      fn_lo[std::size_t(x)] = std::min(fn_lo[std::size_t(x)], sh.fn[c].num);
+      fn_hi[std::size_t(x)] = std::max(fn_hi[std::size_t(x)], sh.fn[c].num);
+    }
+  }
+  const int64_t npairs = int64_t(ss.pairs.size());
+  std::vector<double> val;
+  std::vector<uint16_t> wt;
+  bool first = true;
+  for (int i0 = si; i0 <= n;) {
+    int i1 = i0;
+    int64_t npos = place.start[std::size_t(i0) + 1] - place.start[std::size_t(i0)];
+    while (i1 < n && npos + (place.start[std::size_t(i1) + 2] - place.start[std::size_t(i1) + 1]) <= budget) {
+      ++i1;
+      npos = place.start[std::size_t(i1) + 1] - place.start[std::size_t(i0)];
+    }
+    const int64_t base = place.start[std::size_t(i0)];
+    const int wj = first ? sj : 1, wk = first ? sk : 1, wl = first ? sl : 1;
+    const int64_t from = place(i0, wj, wk, wl);
+    val.assign(std::size_t(npos), 0.0);
+    wt.assign(std::size_t(npos), 0);
+    if (nops == 1) {
+      std::fill(wt.begin() + (from - base), wt.end(), uint16_t(1));
+    } else {
+      walk(i0, wj, wk, wl, i1, [&](int i, int j, int k, int l, int w) {
+        wt[std::size_t(place(i, j, k, l) - base)] = uint16_t(w);
+        return false;
+      });
+    }
+    int64_t blocks = 0, screened = 0;
+#pragma omp parallel reduction(+ : blocks, screened)
+    {
+      ShellScratch w(ss.lmax);
+      std::vector<double> block(10000);
+      // Calls f(slot, component index) for every component quartet of the
+      // block that is a unique quartet of the window; stops when f does.
+      auto each = [&](const ShellPair& bra, const ShellPair& ket, auto&& f) {
+        const Shell& A = ss.shells[std::size_t(bra.a)];
+        const Shell& B = ss.shells[std::size_t(bra.b)];
+        const Shell& C = ss.shells[std::size_t(ket.a)];
+        const Shell& D = ss.shells[std::size_t(ket.b)];
+        int idx = 0;
+        for (int ca = 0; ca < A.ncomp; ++ca)
+          for (int cb = 0; cb < B.ncomp; ++cb)
+            for (int cc = 0; cc < C.ncomp; ++cc)
+              for (int cd = 0; cd < D.ncomp; ++cd, ++idx) {
+                int i = A.fn[ca].num, j = B.fn[cb].num, k = C.fn[cc].num, l = D.fn[cd].num;
+                if (i < j) std::swap(i, j);
+                if (k < l) std::swap(k, l);
+                if (k > i || (k == i && l > j)) {
+                  std::swap(i, k);
+                  std::swap(j, l);
+                }
+                if (i < i0 || i > i1) continue;
+                const int64_t slot = place(i, j, k, l) - base;
+                if (wt[std::size_t(slot)] == 0) continue;
+                if (f(slot, idx)) return;
+              }
+      };
+#pragma omp for schedule(dynamic, 1)
+      for (int64_t p = npairs - 1; p >= 0; --p) {
+        const ShellPair& bra = ss.pairs[std::size_t(p)];
+        for (int64_t q = 0; q <= p; ++q) {
+          const ShellPair& ket = ss.pairs[std::size_t(q)];
+          const int lo = std::max(std::max(fn_lo[std::size_t(bra.a)], fn_lo[std::size_t(bra.b)]),
+                                  std::max(fn_lo[std::size_t(ket.a)], fn_lo[std::size_t(ket.b)]));
+          const int hi = std::max(std::max(fn_hi[std::size_t(bra.a)], fn_hi[std::size_t(bra.b)]),
+                                  std::max(fn_hi[std::size_t(ket.a)], fn_hi[std::size_t(ket.b)]));
+          if (hi < i0 || lo > i1) continue;
+          bool need = false;
+          each(bra, ket, [&](int64_t, int) { return need = true; });
+          if (!need) continue;
+          // |(ij|kl)| <= sqrt((ij|ij)(kl|kl)), and the value kept is the
+          // integral over a weight of at least 1; the margin covers the
+          // rounding of the factors.
+          if (ss.schwarz[std::size_t(p)] * ss.schwarz[std::size_t(q)] * (1.0 + 1e-6) < set.cutcon) {
+            ++screened;
+            continue;
+          }
+          SHELL_QUARTET(ss, d, bra, ket, w, block.data());
+          ++blocks;
+          each(bra, ket, [&](int64_t slot, int idx) {
+            val[std::size_t(slot)] = block[std::size_t(idx)];
+            return false;
+          });
+        }
+      }
+    }
+    cnt.blocks += blocks;
+    cnt.screened += screened;
+    int i = i0, j = wj, k = wk, l = wl;
+    for (int64_t pos = from; pos < base + npos; ++pos, next_quartet(i, j, k, l)) {
+      const int w = wt[std::size_t(pos - base)];
+      if (w == 0) continue;
+      if (take(i, j, k, l, val[std::size_t(pos - base)] / w)) return true;
+    }
+    first = false;
+    i0 = i1 + 1;
+  }
+  return false;
 }
 
 }  // namespace
@@ -158,6 +313,18 @@ TwoCounts TWOINT(const SymMaps& m, const IntBasis& b, const TwoeData& d_in, Vec1
     nrec = 0;
     return test_maxrec && cnt.records >= set.maxrec;
   };
+  auto finish_values = [&] {
+    const int kept = KEEPBATCH(set.cutcon, bt);
+    bt.n = 0;
+    cnt.kept += kept;
+    for (int q = 0; q < kept; ++q) {
+      rec.LAB[2 * std::size_t(nrec)] = bt.l1[q];
+      rec.LAB[2 * std::size_t(nrec) + 1] = bt.l2[q];
+      rec.VAL[std::size_t(nrec)] = bt.value[q];
+      if (++nrec == RECLEN && write_record(true)) return true;
+    }
+    return false;
+  };
   auto finish_batch = [&] {
     const int kept = TWOBATCH(b, d, set.cutcon, bt);
     bt.n = 0;
@@ -188,9 +355,13 @@ TwoCounts TWOINT(const SymMaps& m, const IntBasis& b, const TwoeData& d_in, Vec1
   const std::size_t no = std::size_t(nops);
   std::vector<int32_t> rij(no), aij(no), sij(no), rk(no), bk(no);
 
+  // The symmetry-unique quartets from (si sj | sk sl) to the last of
+  // function ilast, in loop order, with their weights: emit(i, j, k, l, w)
+  // returns true to stop the walk.
+  auto walk = [&](int si, int sj, int sk, int sl, int ilast, auto&& emit) {
   bool stopped = false;
   int j0 = sj, k0 = sk, l0 = sl;
-  for (int i = si; i <= n && !stopped; ++i) {
+  for (int i = si; i <= ilast && !stopped; ++i) {
     const int jstart = j0;
     j0 = 1;
     const int32_t* repi = &rep[std::size_t(i - 1) * nops];
@@ -266,20 +437,45 @@ TwoCounts TWOINT(const SymMaps& m, const IntBasis& b, const TwoeData& d_in, Vec1
             }
             if (weight == 0) continue;
           }
-          ++cnt.unique;
-          if (bt.n == RECLEN && finish_batch()) {
+          if (emit(i, j, k, l, weight)) {
             stopped = true;
             break;
           }
-          bt.l1[bt.n] = frame::INT_LABEL(i, j);
-          bt.l2[bt.n] = frame::INT_LABEL(k, l);
-          bt.weight[bt.n++] = weight;
         }
       }
     }
   }
 
-  if (!stopped && !finish_batch()) {
+  return stopped;
+  };
+
+  bool stopped = false;
+  ShellSet shells;
+  std::vector<BasisFn> fns;
+  for (int fn = 1; fn <= n; ++fn) fns.push_back(b.fn(fn));
+  if (set.shell_blocks) SHELL_SET(b.prim, fns.data(), n, d, shells);
+  if (!shells.usable) {
+    // One kernel call per function quartet.
+    stopped = walk(si, sj, sk, sl, n, [&](int i, int j, int k, int l, int weight) {
+      ++cnt.unique;
+      if (bt.n == RECLEN && finish_batch()) return true;
+      bt.l1[bt.n] = frame::INT_LABEL(i, j);
+      bt.l2[bt.n] = frame::INT_LABEL(k, l);
+      bt.weight[bt.n++] = weight;
+      return false;
+    });
+  } else {
+    stopped = TWOSHELLS(shells, d, set, walk, nops, si, sj, sk, sl, n, cnt, [&](int i, int j, int k, int l, double v) {
+      ++cnt.unique;
+      if (bt.n == RECLEN && finish_values()) return true;
+      bt.l1[bt.n] = frame::INT_LABEL(i, j);
+      bt.l2[bt.n] = frame::INT_LABEL(k, l);
+      bt.value[bt.n++] = v;
+      return false;
+    });
+  }
+
+  if (!stopped && !(shells.usable ? finish_values() : finish_batch())) {
     // The end entry, and zeros after it so that every run writes the same
     // bytes.
     for (int q = nrec; q < RECLEN; ++q) {
@@ -290,6 +486,9 @@ TwoCounts TWOINT(const SymMaps& m, const IntBasis& b, const TwoeData& d_in, Vec1
     cnt.complete = true;
   }
 
+  if (std::getenv("KARVO_TWOINT_STATS") != nullptr)
+    std::fprintf(stderr, "TWOINT blocks %lld screened %lld shell pairs %lld usable %d\n", (long long)cnt.blocks,
+                 (long long)cnt.screened, (long long)shells.pairs.size(), int(shells.usable));
   out("\n NUMERO INTEGRALI UNICI=" + rt::fmt_i(cnt.unique, 15) + " \n NO. INTEGRALI > CUTOFF=" +
       rt::fmt_i(cnt.kept, 15) + " \n SCRITTI IN" + rt::fmt_i(cnt.records, 10) + " RECORDS. " +
       (cnt.complete ? "CALCOLO --> COMPLETO" : "CALCOLO NON COMPLETO") + "\n");

@@ -846,4 +846,130 @@ TEST(TeskaroIntegralFile, PairTableStageChecksItsMemory) {
   EXPECT_FALSE(contains(r2.out, "\n INTEGRALI BIELETTRONICI\n"));
 }
 
+// ---------------------------------------------------------------------------
+// Shell-quartet blocks against the function kernels (KARVO_FUNCTION_KERNELS=1).
+
+const char* kFunctionKernels = "KARVO_FUNCTION_KERNELS=1 ";
+
+double scf_energy(const Dir& d, int nocc) {
+  const RunResult r = d.run_program("DOLVASK", "ETILENE\nCONVERGENZA 1.0E-9 EOSCISTOP 300 ITMAX 300 DIIS\n\n" + std::to_string(nocc) + "\n");
+  EXPECT_EQ(r.status, 0) << r.out;
+  const std::string label = ". ENERGIA TOTALE .....................";
+  const std::size_t at = r.out.rfind(label);
+  EXPECT_NE(at, std::string::npos) << r.out;
+  return at == std::string::npos ? 0.0 : std::stod(r.out.substr(at + label.size()));
+}
+
+// The same records, labels and order, values within 1e-12 x max(1, |v|);
+// the kept set may differ only by values that close to the cut-off.
+void expect_same_integrals(const Ints& a, const Ints& b, double cutcon) {
+  auto near_cut = [&](double v) { return std::fabs(std::fabs(v) - cutcon) <= 1e-12; };
+  std::vector<Ints::Two> x, y;
+  for (const auto& e : a.two)
+    if (!near_cut(e.v)) x.push_back(e);
+  for (const auto& e : b.two)
+    if (!near_cut(e.v)) y.push_back(e);
+  ASSERT_EQ(x.size(), y.size());
+  double worst = 0.0;
+  for (std::size_t k = 0; k < x.size(); ++k) {
+    ASSERT_EQ(x[k].l1, y[k].l1) << k;
+    ASSERT_EQ(x[k].l2, y[k].l2) << k;
+    const double err = std::fabs(x[k].v - y[k].v) / std::max(1.0, std::fabs(y[k].v));
+    worst = std::max(worst, err);
+    EXPECT_LE(err, 1e-12) << k;
+  }
+  EXPECT_EQ(a.complete, b.complete);
+}
+
+struct BlockCase {
+  const char* what;
+  const char* group;
+  const char* molecule;
+  int nbasis;
+};
+
+const BlockCase kBlockCases[] = {{"ethylene C1", "C1", kEthyleneC1, 50},
+                                 {"ethylene D2h", "D2H", kEthyleneD2h, 50},
+                                 {"water C1", "C1", kWater, 7}};
+
+// Same statistics lines, same file within the tolerance, same SCF energy.
+TEST(TeskaroShellBlocks, GiveTheFileOfTheFunctionKernels) {
+  for (const BlockCase& c : kBlockCases) {
+    SCOPED_TRACE(c.what);
+    Dir blocks, fns;
+    const RunResult rb = blocks.run(deck("", c.group, c.molecule));
+    const RunResult rf = fns.run_program("TESKARO", deck("", c.group, c.molecule), "", kFunctionKernels);
+    ASSERT_EQ(rb.status, 0) << rb.out;
+    ASSERT_EQ(rf.status, 0) << rf.out;
+    const std::size_t at = rf.out.find("\n NUMERO INTEGRALI UNICI=        ");
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t end = rf.out.find('\n', rf.out.find("SCRITTI IN", at));
+    EXPECT_TRUE(contains(rb.out, rf.out.substr(at, end - at))) << rb.out;
+    expect_same_integrals(read_ints(blocks, 1, c.nbasis), read_ints(fns, 1, c.nbasis), 1e-11);
+  }
+}
+
+// A file stopped at MAXREC by the function kernels (the file an earlier
+// build wrote) is finished by RESTART with the blocks, the restart point
+// falling inside shell quartets; the SCF energy is that of one pass.
+TEST(TeskaroShellBlocks, RestartFinishesAFileOfTheFunctionKernels) {
+  for (const BlockCase& c : {kBlockCases[0], kBlockCases[1]}) {
+    SCOPED_TRACE(c.what);
+    Dir one, two;
+    ASSERT_EQ(one.run(deck("", c.group, c.molecule)).status, 0);
+    const RunResult r1 = two.run_program("TESKARO", deck("MAXREC 3", c.group, c.molecule), "", kFunctionKernels);
+    ASSERT_EQ(r1.status, 0) << r1.out;
+    EXPECT_TRUE(contains(r1.out, "         3 RECORDS. CALCOLO NON COMPLETO\n"));
+    const RunResult r2 = two.run(deck("RESTART 3", c.group, c.molecule));
+    ASSERT_EQ(r2.status, 0) << r2.out;
+    EXPECT_TRUE(contains(r2.out, " RECORDS. CALCOLO --> COMPLETO\n")) << r2.out;
+    expect_same_integrals(read_ints(two, 1, c.nbasis), read_ints(one, 1, c.nbasis), 1e-11);
+    EXPECT_NEAR(scf_energy(two, 8), scf_energy(one, 8), 1e-10);
+  }
+}
+
+// A MAXREC stop writes exactly MAXREC records although the window holding
+// them was computed past them, and the blocks' RESTART continues it to the
+// bytes of one pass - also with a window of a few functions (-memr small),
+// so that blocks are recomputed in several windows.
+TEST(TeskaroShellBlocks, MaxrecAndRestartWithSmallWindows) {
+  Dir one;
+  ASSERT_EQ(one.run(deck("", "C1", kEthyleneC1)).status, 0);
+  for (const char* memr : {"", "-memr 200"}) {
+    Dir d;
+    const RunResult r1 = d.run(deck("MAXREC 5", "C1", kEthyleneC1), memr);
+    ASSERT_EQ(r1.status, 0) << r1.out;
+    EXPECT_TRUE(contains(r1.out, "         5 RECORDS. CALCOLO NON COMPLETO\n"));
+    EXPECT_EQ(records_of(d.file("fort.4"), 4).size(), 3u + 5u);
+    const RunResult r2 = d.run(deck("RESTART 5", "C1", kEthyleneC1), memr);
+    ASSERT_EQ(r2.status, 0) << r2.out;
+    EXPECT_TRUE(slurp(d.file("fort.4")) == slurp(one.file("fort.4"))) << memr;
+  }
+}
+
+// The integral file is byte-identical for 1, 2 and 8 threads, in C1 and
+// D2h, and for a MAXREC/RESTART pair.
+TEST(TeskaroShellBlocksThreads, FilesAreTheSameForAnyThreadCount) {
+  for (const BlockCase& c : {kBlockCases[0], kBlockCases[1]}) {
+    SCOPED_TRACE(c.what);
+    std::string ref, ref_part;
+    for (const char* t : {"1", "2", "8"}) {
+      const std::string env = std::string("OMP_NUM_THREADS=") + t + " ";
+      Dir d, p;
+      ASSERT_EQ(d.run_program("TESKARO", deck("", c.group, c.molecule), "", env).status, 0);
+      ASSERT_EQ(p.run_program("TESKARO", deck("MAXREC 4", c.group, c.molecule), "", env).status, 0);
+      const std::string part = slurp(p.file("fort.4"));
+      ASSERT_EQ(p.run_program("TESKARO", deck("RESTART 4", c.group, c.molecule), "", env).status, 0);
+      const std::string whole = slurp(d.file("fort.4"));
+      if (ref.empty()) {
+        ref = whole;
+        ref_part = part;
+      }
+      EXPECT_TRUE(whole == ref) << t;
+      EXPECT_TRUE(part == ref_part) << t;
+      EXPECT_TRUE(slurp(p.file("fort.4")) == ref) << t;
+    }
+  }
+}
+
 }  // namespace
