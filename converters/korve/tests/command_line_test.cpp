@@ -1,7 +1,4 @@
 // The command line: file names, usage, refusals and the settings block.
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <cstring>
 
 #include "converters/korve/tests/support.h"
@@ -135,17 +132,15 @@ TEST_F(CommandLine, OtherVersionsStopAfterTheRemark) {
 }
 
 TEST_F(CommandLine, ExitStatusOfTheExecutable) {
-  auto status = [](const std::string& args) {
-    const int st = std::system((std::string(KARVO_BIN_DIR) + "/KORVE " + args + " > exe.out 2>&1").c_str());
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  };
-  EXPECT_EQ(status("-h"), 0);
-  EXPECT_EQ(status(""), 1);
-  EXPECT_EQ(status("-q"), 1);
+  const test::ScratchDir& d = dir_.scratch();
+  EXPECT_EQ(d.run_program("KORVE", "", "-h").status, 0);
+  EXPECT_EQ(d.run_program("KORVE", "").status, 1);
+  EXPECT_EQ(d.run_program("KORVE", "", "-q").status, 1);
   copy_data({"model.log", "model.fchk"});
-  EXPECT_EQ(status("-i model -p 1 -H -w 0.1"), 0);
-  EXPECT_TRUE(has_line(read_text("exe.out"), "CONCLUSIONE NORMALE DI KORVE"));
-  EXPECT_EQ(status("-i model -w 1.0"), 1);
+  const test::ProgramRun r = d.run_program("KORVE", "", "-i model -p 1 -H -w 0.1");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(has_line(r.out, "CONCLUSIONE NORMALE DI KORVE"));
+  EXPECT_EQ(d.run_program("KORVE", "", "-i model -w 1.0").status, 1);
 }
 
 }  // namespace

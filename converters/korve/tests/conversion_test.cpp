@@ -76,7 +76,7 @@ TEST_F(Conversion, LogStops) {
     const Outcome r = run({"-i", "model"});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
-    EXPECT_FALSE(fs::exists("fort.30"));
+    EXPECT_EQ(dir_.scratch().files().size(), 2u);
   }
   // No excited states: the state-count stop, not a division by zero.
   std::string none = log;
@@ -413,9 +413,6 @@ TEST_F(Conversion, CheckpointStopsLeaveTheEarlierFiles) {
   copy_data({"model.log", "model.fchk"});
   ASSERT_EQ(run({"-i", "model"}).code, 0);
   const std::string fchk = read_text("model.fchk");
-  const std::vector<std::string> kept = {"fort.3", "fort.11", "fort.30", "fort.21", "fort.22", "fort.23", "fort.28"};
-  std::vector<std::string> before;
-  for (const std::string& f : kept) before.push_back(read_text(f));
   struct {
     std::string text, message;
     std::vector<std::string> args;
@@ -444,12 +441,14 @@ TEST_F(Conversion, CheckpointStopsLeaveTheEarlierFiles) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     write_text("model.fchk", c.text);
+    const auto before = dir_.scratch().files();
     std::vector<std::string> args = {"-i", "model", "-w", "0.5"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const Outcome r = run(args);
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
-    for (std::size_t k = 0; k < kept.size(); ++k) EXPECT_EQ(read_text(kept[k]), before[k]) << kept[k];
+    // Every unit file of the earlier run as it was, and no file more.
+    EXPECT_TRUE(dir_.scratch().files() == before);
     EXPECT_EQ(r.out.find("CONCLUSIONE"), std::string::npos);
   }
 }
@@ -566,8 +565,7 @@ TEST_F(Conversion, PureFunctionsPrintTheTablesThenStop) {
   ASSERT_NE(stop, std::string::npos);
   EXPECT_LT(tables, stop);
   EXPECT_LT(rules, stop);
-  EXPECT_FALSE(fs::exists("fort.30"));
-  EXPECT_FALSE(fs::exists("fort.3"));
+  EXPECT_EQ(dir_.scratch().files().size(), 2u);  // the log and the fchk only
 }
 
 TEST(KorveRoutines, AmplitudeTableAndWorkAreas) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,6 +15,8 @@
 #include "analysis/data/vespilo.h"
 #include "converters/korve/korve.h"
 #include "runtime/stop.h"
+#include "testsupport/capture_stop.h"
+#include "testsupport/scratch_dir.h"
 
 namespace karvo::korve::testing_support {
 
@@ -37,25 +40,22 @@ inline std::string replaced(std::string s, const std::string& from, const std::s
   return s;
 }
 
+// The scratch directory of one test, made the working directory while the
+// test runs.
 class TempDir {
  public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "korve.XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) std::abort();
-    path_ = tmpl;
-    old_ = fs::current_path();
-    fs::current_path(path_);
-  }
+  TempDir() : old_(fs::current_path()) { fs::current_path(dir_.path()); }
   ~TempDir() {
     std::error_code ec;
     fs::current_path(old_, ec);
-    fs::remove_all(path_, ec);
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
+  const test::ScratchDir& scratch() const { return dir_; }
 
  private:
-  fs::path path_, old_;
+  test::ScratchDir dir_{"korve"};
+  fs::path old_;
 };
 
 struct Outcome {
@@ -63,21 +63,16 @@ struct Outcome {
   std::string out;
 };
 
+// KORVE ARGS in process; argv[0] is "KORVE".
 inline Outcome run(const std::vector<std::string>& args) {
   std::vector<std::string> a{"KORVE"};
   a.insert(a.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& s : a) argv.push_back(s.data());
   argv.push_back(nullptr);
-  Outcome r;
-  ::testing::internal::CaptureStdout();
-  try {
-    r.code = korve_main(int(a.size()), argv.data());
-  } catch (const rt::Stop& s) {
-    r.code = s.code();
-  }
-  r.out = ::testing::internal::GetCapturedStdout();
-  return r;
+  int code = 0;
+  const test::StopOutcome r = test::capture_stop([&] { code = korve_main(int(a.size()), argv.data()); }, 0);
+  return {r.code == 0 ? code : r.code, r.out};
 }
 
 inline std::vector<std::string> lines_of(const std::string& s) {
@@ -104,16 +99,8 @@ inline Outcome load(bool verbose = false) {
   data::VESPILO = data::Vespilo{};
   data::VESPILO.switches.USE_DM = false;
   data::VESPILO.switches.VERBOSE = verbose;
-  Outcome r;
-  r.code = -1;
-  ::testing::internal::CaptureStdout();
-  try {
-    data::carica();
-  } catch (const rt::Stop& s) {
-    r.code = s.code();
-  }
-  r.out = ::testing::internal::GetCapturedStdout();
-  return r;
+  const test::StopOutcome r = test::capture_stop([] { data::carica(); }, -1);
+  return {r.code, r.out};
 }
 
 // The records of a unit file: payload sizes and bytes.
