@@ -5,6 +5,7 @@
 
 #include "analysis/current/kernels_rcs.h"
 #include "analysis/current/kernels_unr.h"
+#include "analysis/current/pointloop.h"
 #include "analysis/data/vespilo.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
@@ -79,6 +80,12 @@ void write_r2d(double X, double Y, double Z) {
   if (!R2D_UNIT.is_open()) {
     std::printf(" I/O error: unit 77, file R2D.bin: not open for the R2D records\n");
     rt::stop(1);
+  }
+  if (CdtBlockOutput* out = loop_output()) {  // written once the points before are out
+    out->r2d.insert(out->r2d.end(), {X, Y, Z});
+    for (int c = 0; c < 3; ++c)
+      for (int a = 0; a < 3; ++a) out->r2d.push_back(GAUGE_SHIFT(c, 0, a));
+    return;
   }
   rec.clear();
   rec.r8(X).r8(Y).r8(Z);

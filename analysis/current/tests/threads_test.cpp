@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/current/cdtdr.h"
+#include "analysis/current/divergence.h"
 #include "analysis/current/tests/cdt_fixture.h"
 #include "analysis/data/density.h"
 #include "analysis/data/gauval.h"
@@ -52,6 +53,7 @@ void expect_same_bits(const std::string& what, int n, int w,
 constexpr int kTensorWidth = 108;
 void tensor_row(const Vec3& r, int meth, bool ider, double* out) {
   double co[3] = {0.1, -0.2, 0.3};
+  CDT_SHIFT = {0.2, -0.1, 0.05};  // the thread's own, read by codes 110-114
   CDTDR(r[0], r[1], r[2], out, out + 36, meth, co, ider);
   for (int c = 0; c < 3; ++c)
     for (int m = 0; m < 4; ++m)
@@ -84,7 +86,10 @@ const std::vector<Case>& mo_family_cases() {
 class PointKernelThreads : public ::testing::Test {
  protected:
   void SetUp() override { pts_ = cloud(160, 7); }
-  void TearDown() override { VESPILO.switches.USE_DM = false; }
+  void TearDown() override {
+    VESPILO.switches.USE_DM = false;
+    CDT_SHIFT = {0.0, 0.0, 0.0};
+  }
 
   void check_tensors(const std::string& label, const std::vector<Case>& cases) {
     for (const Case& c : cases)
