@@ -46,6 +46,8 @@ struct BlockWork {
   std::vector<double> A;  // full density matrices of the DM route
   std::vector<const double*> coef, mats;
   std::vector<int> kind;
+  int nmat = 0;
+  double w = 1.0;
   double origins[kPass][9];
   rt::RecordWriter rec;
 };
@@ -94,9 +96,9 @@ void mo_terms(BlockWork& W, double w) {
 }
 
 // DM route: D0, DL_c and DP_c (beta copies added in when given) as full
-// matrices; the T matrices extended by m(nu, mu) = -m(mu, nu).
-void dm_terms(BlockWork& W, double w, const double* D0, const double* D0B, const double* DL,
-              const double* DLB, const double* DP, const double* DPB) {
+// matrices, once per call; the T matrices extended by m(nu, mu) = -m(mu, nu).
+void dm_matrices(BlockWork& W, double w, const double* D0, const double* D0B, const double* DL,
+                 const double* DLB, const double* DP, const double* DPB) {
   const int nb = VESPILO.counts.NBASIS;
   const std::size_t nt = data::ntri(), nn = std::size_t(std::max(nb, 0)) * std::max(nb, 0);
   reserve(W.A, 7 * nn);
@@ -122,7 +124,13 @@ void dm_terms(BlockWork& W, double w, const double* D0, const double* D0B, const
     W.mats[n] = M;
     W.kind[n++] = o;
   }
-  const blk::DmSums s{W.mats.data(), W.kind.data(), n, w};
+  W.nmat = n;
+  W.w = w;
+}
+
+void dm_terms(BlockWork& W) {
+  const int nb = VESPILO.counts.NBASIS;
+  const blk::DmSums s{W.mats.data(), W.kind.data(), W.nmat, W.w};
   const int LD = W.B.LD;
   reserve(W.F, std::size_t(7) * std::max(nb, 1) * 4 * LD);
   reserve(W.T, std::size_t(blk::NTERMS) * LD);
@@ -180,17 +188,9 @@ int terms_components(Finish f, int METH, bool IDER) {
 void sums_pass(BlockWork& W, Kernel k, Finish f, const double* X, const double* Y,
                const double* Z, int n, double* TA, double* TB, int METH, double* CO, bool IDER,
                int& done) {
-  const Vespilo& V = VESPILO;
-  const std::size_t nt = data::ntri();
-  using detail::held;
-  if (f == Finish::Gauge) detail::bcp_refusal(METH);
   data::GAUVAL_BLOCK(X, Y, Z, n, terms_components(f, METH, IDER), W.B);
-  if (k == CTOCDDM)
-    dm_terms(W, 1.0, held(V.dm0.D0, nt), nullptr, held(V.dm1.DL_PT, 3 * nt), nullptr,
-             held(V.dm1.DP_PT, 3 * nt), nullptr);
-  else if (k == UCTOCDDM)
-    dm_terms(W, 0.5, held(V.dm0.D0, nt), held(V.dm0.D0B, nt), held(V.dm1.DL_PT, 3 * nt),
-             held(V.dm1.DL_PTB, 3 * nt), held(V.dm1.DP_PT, 3 * nt), held(V.dm1.DP_PTB, 3 * nt));
+  if (k == CTOCDDM || k == UCTOCDDM)
+    dm_terms(W);
   else
     mo_terms(W, k == UCTOCDMO ? 0.5 : 1.0);
   for (int p = 0; p < n; ++p) {
@@ -258,6 +258,16 @@ void run(const double* X, const double* Y, const double* Z, int np, double* TA, 
     ~Sink() { detail::LINE_SINK = saved; }
   } sink;
   if (out) detail::LINE_SINK = &out->text;
+  if (f == Finish::Gauge) detail::bcp_refusal(METH);
+  const Vespilo& V = VESPILO;
+  const std::size_t nt = data::ntri();
+  using detail::held;
+  if (k == CTOCDDM)
+    dm_matrices(W, 1.0, held(V.dm0.D0, nt), nullptr, held(V.dm1.DL_PT, 3 * nt), nullptr,
+                held(V.dm1.DP_PT, 3 * nt), nullptr);
+  else if (k == UCTOCDDM)
+    dm_matrices(W, 0.5, held(V.dm0.D0, nt), held(V.dm0.D0B, nt), held(V.dm1.DL_PT, 3 * nt),
+                held(V.dm1.DL_PTB, 3 * nt), held(V.dm1.DP_PT, 3 * nt), held(V.dm1.DP_PTB, 3 * nt));
   for (int b0 = 0; b0 < np; b0 += kPass) {
     const int n = std::min(kPass, np - b0);
     int done = 0;

@@ -40,11 +40,18 @@ struct DmSums {
   double w;
 };
 
+// The product under both sums (the benchmark times it alone):
+// F[s * ldf + p] = sum over q < K of a[s][q] V[q * LD + p], s < ns, p < LD,
+// LD a multiple of 8.
 namespace avx2 {
+void streams_product(const double* const* a, int ns, int K, const double* V, int LD, double* F,
+                     int ldf);
 void mo_sums(const data::BasisBlock& B, const MoSums& s, double* F, double* T);
 void dm_sums(const data::BasisBlock& B, const DmSums& s, double* F, double* T);
 }  // namespace avx2
 namespace portable {
+void streams_product(const double* const* a, int ns, int K, const double* V, int LD, double* F,
+                     int ldf);
 void mo_sums(const data::BasisBlock& B, const MoSums& s, double* F, double* T);
 void dm_sums(const data::BasisBlock& B, const DmSums& s, double* F, double* T);
 }  // namespace portable
