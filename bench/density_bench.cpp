@@ -215,25 +215,30 @@ int main(int argc, char** argv) {
   }
 #endif
 
-  // ---- the main contraction alone: orbitals of a block, MO route, DERIV 1 ----
+  // ---- the main contraction alone: MO route, DERIV 1, one block ----
+  // psi = C^T phi (the orbitals) and q = C psi (the density matrix times
+  // phi), 2 x 2 NBASIS NOCC flops per point.
+  const double contraction_flops = 4.0 * nb * nocc;
   {
     BasisBlock B;
     GAUVAL_BLOCK(&g.x[20000], &g.y[20000], &g.z[20000], DENSITY_BLOCK, 4, B);
-    AlignedVector<double> C(std::size_t(nb) * nocc), psi(std::size_t(4) * nocc * B.LD);
+    AlignedVector<double> C(std::size_t(nb) * nocc), Ct(C.size()),
+        psi(std::size_t(nocc) * B.LD), q(std::size_t(nb) * B.LD);
     for (int mu = 0; mu < nb; ++mu)
-      for (int m = 0; m < nocc; ++m) C[std::size_t(mu) * nocc + m] = C0(mu, m);
-    const int reps = 20000;
+      for (int m = 0; m < nocc; ++m)
+        C[std::size_t(mu) * nocc + m] = Ct[std::size_t(m) * nb + mu] = C0(mu, m);
+    const int reps = 40000;
     const double t = seconds(
         [&] {
-          for (int r = 0; r < reps; ++r)
-            for (int k = 0; k < 4; ++k)
-              block_product(nocc, nb, B.LD, C.data(), nocc, B.row(k, 0), B.LD,
-                            psi.data() + std::size_t(k) * nocc * B.LD, B.LD);
+          for (int r = 0; r < reps; ++r) {
+            block_product(nocc, nb, B.LD, C.data(), nocc, B.row(0, 0), B.LD, psi.data(), B.LD);
+            block_product(nb, nocc, B.LD, Ct.data(), nb, psi.data(), B.LD, q.data(), B.LD);
+          }
         },
         3);
-    const double flops = 2.0 * 4 * nb * nocc * B.LD * reps;
-    std::printf("contraction alone (orbitals and their gradient over a block, %d x %d x %d, 4 "
-                "times): %.1f GFLOP/s",
+    const double flops = contraction_flops * B.LD * reps;
+    std::printf("main contraction alone (psi = C^T phi, q = C psi over a block; %d x %d x %d): "
+                "%.1f GFLOP/s",
                 nocc, nb, B.LD, flops / t / 1e9);
     if (peak > 0) std::printf(", %.0f %% of peak", 100.0 * flops / t / peak);
     std::printf("\n");
@@ -256,16 +261,15 @@ int main(int argc, char** argv) {
                     g.n() / tp, g.n() / tb, tp / tb, tb1 / tb);
       }
       if (!dm && k.ncomp == 4 && peak > 0) {
-        // Multiply-adds of the orbitals and their gradient: 4 x NBASIS x NOCC per point.
-        const double flops = 2.0 * 4 * nb * nocc;
-        std::printf("  %-34s contraction flops at the one-thread block rate: %.1f GFLOP/s, "
+        std::printf("  %-34s main contraction at the one-thread block rate: %.1f GFLOP/s, "
                     "%.0f %% of peak\n",
-                    "", flops * g.n() / tb1 / 1e9, 100.0 * flops * g.n() / tb1 / peak);
+                    "", contraction_flops * g.n() / tb1 / 1e9,
+                    100.0 * contraction_flops * g.n() / tb1 / peak);
       }
       if (dm && k.ncomp == 4 && peak > 0) {
         // D times the basis values: NBASIS^2 multiply-adds per point.
         const double flops = 2.0 * nb * nb;
-        std::printf("  %-34s contraction flops at the one-thread block rate: %.1f GFLOP/s, "
+        std::printf("  %-34s main contraction at the one-thread block rate: %.1f GFLOP/s, "
                     "%.0f %% of peak\n",
                     "", flops * g.n() / tb1 / 1e9, 100.0 * flops * g.n() / tb1 / peak);
       }

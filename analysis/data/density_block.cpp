@@ -40,8 +40,9 @@ void dots(int rows, int n, int ld, const double* x, const double* y, double w, d
     blockk::dots_portable(rows, n, ld, x, y, w, acc);
 }
 
-// The selected orbitals of [from, to) as rows of coefficients:
-// C[mu * M + m] = C0(mu, occ[m]); returns M.
+// The selected orbitals of [from, to) as rows of coefficients,
+// C[mu * M + m] = C0(mu, occ[m]), followed by the same by orbitals,
+// C[nb M + m * nb + mu]; returns M.
 int gather_orbitals(int from, int to, std::vector<int>& occ, AlignedVector<double>& C) {
   const Vespilo& V = VESPILO;
   const std::vector<int>& sel = V.mos.SEL;
@@ -50,10 +51,11 @@ int gather_orbitals(int from, int to, std::vector<int>& occ, AlignedVector<doubl
   int M = 0;
   for (int m = from; m < to; ++m)
     if (std::size_t(m) < sel.size() && sel[m] != 0) occ[M++] = m;
-  grow(C, std::size_t(nb) * M);
+  grow(C, 2 * std::size_t(nb) * M);
+  double* T = C.data() + std::size_t(nb) * M;
   for (int j = 0; j < M; ++j) {
     const double* c = V.mos.C0.data() + std::size_t(nb) * occ[j];
-    for (int mu = 0; mu < nb; ++mu) C[std::size_t(mu) * M + j] = c[mu];
+    for (int mu = 0; mu < nb; ++mu) C[std::size_t(mu) * M + j] = T[std::size_t(j) * nb + mu] = c[mu];
   }
   return M;
 }
@@ -87,17 +89,30 @@ void for_each_pair(int nc, const Sum& sum) {
 }
 
 // acc[k * LD + p] += w sum_m (component k of psi_m^2) at the points of B,
-// psi_m = sum_mu C[mu * M + m] phi_mu.
+// psi_m = sum_mu C[mu * M + m] phi_mu.  The density alone is the sum of the
+// squares; with derivatives, sum_m f_a,m g_b,m = sum_mu phi_b,mu q_a,mu with
+// q_a = C (C^T phi_a) (the orbitals' density matrix times phi_a, without
+// forming it), so only the components of order 0 and 1 are transformed.
 void add_orbital_squares(const BasisBlock& B, const double* C, int M, double w, double* acc,
                          DensityWorkspace& W) {
   const int nc = B.ncomp, LD = B.LD, nb = B.nbasis;
-  grow(W.prod, std::size_t(nc) * M * LD);
+  if (nc == 1) {
+    grow(W.prod, std::size_t(M) * LD);
+    block_product(M, nb, LD, C, M, B.row(0, 0), LD, W.prod.data(), LD);
+    dots(M, LD, LD, W.prod.data(), W.prod.data(), w, acc);
+    return;
+  }
+  const int nd = nc >= 10 ? 4 : 1;
+  grow(W.prod, std::size_t(nd) * (M + nb) * LD);
   double* psi = W.prod.data();
-  for (int k = 0; k < nc; ++k)
-    block_product(M, nb, LD, C, M, B.row(k, 0), LD, psi + std::size_t(k) * M * LD, LD);
+  double* q = psi + std::size_t(nd) * M * LD;
+  for (int a = 0; a < nd; ++a) {
+    block_product(M, nb, LD, C, M, B.row(a, 0), LD, psi + std::size_t(a) * M * LD, LD);
+    block_product(nb, M, LD, C + std::size_t(nb) * M, nb, psi + std::size_t(a) * M * LD, LD,
+                  q + std::size_t(a) * nb * LD, LD);
+  }
   for_each_pair(nc, [&](int k, int a, int b, double c) {
-    dots(M, LD, LD, psi + std::size_t(a) * M * LD, psi + std::size_t(b) * M * LD, w * c,
-         acc + std::size_t(k) * LD);
+    dots(nb, LD, LD, q + std::size_t(a) * nb * LD, B.row(b, 0), w * c, acc + std::size_t(k) * LD);
   });
 }
 
