@@ -15,6 +15,7 @@
 #include "analysis/current/kernel_lines.h"
 #include "analysis/current/kernels_rcs.h"
 #include "analysis/current/kernels_unr.h"
+#include "analysis/current/pointloop.h"
 #include "analysis/data/gaublock.h"
 #include "analysis/data/vespilo.h"
 #include "runtime/cpu.h"
@@ -230,6 +231,7 @@ void check_r2d_unit() {
 void emit_records(BlockWork& W, const double* X, const double* Y, const double* Z, int n,
                   CdtBlockOutput* out) {
   if (!VESPILO.params.R_2_D || n <= 0) return;
+  check_r2d_unit();
   if (out) {
     for (int p = 0; p < n; ++p) {
       out->r2d.insert(out->r2d.end(), {X[p], Y[p], Z[p]});
@@ -237,7 +239,6 @@ void emit_records(BlockWork& W, const double* X, const double* Y, const double* 
     }
     return;
   }
-  check_r2d_unit();
   for (int p = 0; p < n; ++p) {
     W.rec.clear();
     W.rec.r8(X[p]).r8(Y[p]).r8(Z[p]);
@@ -291,7 +292,7 @@ void run(const double* X, const double* Y, const double* Z, int np, double* TA, 
 
 void CDTDR_BLOCK(const double* X, const double* Y, const double* Z, int np, double* TA, double* TB,
                  int METH, double* CO, bool IDER) {
-  run(X, Y, Z, np, TA, TB, METH, CO, IDER, nullptr);
+  run(X, Y, Z, np, TA, TB, METH, CO, IDER, loop_output());  // a threaded point loop's block collects
 }
 
 void CDTDR_BLOCK_COLLECT(const double* X, const double* Y, const double* Z, int np, double* TA,

@@ -19,10 +19,12 @@
 //
 // Output keeps the order of a point loop: with R_2_D set the block appends
 // one R2D record per point, in point order, after the block; the lines the
-// kernels print (code 14's seven per point and the rare warnings of the
+// kernels print (code 14's eight per point and the rare warnings of the
 // others) come out in point order.  CDTDR_BLOCK_COLLECT gathers both for
 // the caller instead, who writes them later with write_block_output, so
-// that blocks evaluated by several threads are written in block order.
+// that blocks evaluated by several threads are written in block order;
+// inside a block of point_blocks (pointloop.h) CDTDR_BLOCK collects into
+// that block's output by itself.
 //
 // Reentrant: every work area belongs to the calling thread and only grows.
 // Index base 0.

@@ -18,6 +18,7 @@
 #include "analysis/current/cdtdr.h"
 #include "analysis/current/cdtdr_block.h"
 #include "analysis/current/divergence.h"
+#include "analysis/current/pointloop.h"
 #include "analysis/current/tests/cdt_fixture.h"
 #include "analysis/data/gauval.h"
 #include "bench/benzene.h"
@@ -122,7 +123,7 @@ std::vector<Code> mo_family_codes() {
 // Origins solved from the terms: the PZ pair divides by the 2 x 2
 // determinant of JP, the projected codes by the norm of their condition;
 // DZ3 inverts the density's Hessian; where these nearly vanish they magnify the last-bit differences of the
-// basis values (the block's are not GAUVAL's to the bit) a hundredfold.
+// basis values (the block's are not GAUVAL's to the bit) up to tenfold.
 bool solved_origin(int meth) {
   return meth == 3 || meth == 4 || meth == 9 || (meth >= 110 && meth <= 114) || (meth >= 1100 && meth <= 1104);
 }
@@ -232,7 +233,7 @@ TEST_P(BlockPath, EveryCodeMatchesThePointKernel) {
         const Result want = point_loop(P, c.meth, c.ider);
         const Result got = block_loop(P, c.meth, c.ider, sizes);
         if (c.meth == 14) ::testing::internal::GetCapturedStdout();
-        const double tol = solved_origin(c.meth) ? 1e-11 : 1e-13;
+        const double tol = solved_origin(c.meth) ? 1e-12 : 1e-13;
         const std::string a = compare(got.TA, want.TA, P.size(), c.ider, tol);
         EXPECT_EQ(a, "") << what << ", TA";
         const std::string b = compare(got.TB, want.TB, P.size(), c.ider, tol);
@@ -315,7 +316,7 @@ TEST_F(BlockOutput, RecordsAndLinesComeInPointOrder) {
           for (int e = 3; e < 12; ++e) m = std::max(m, std::fabs(b[k][e]));
           for (int e = 0; e < 3; ++e) EXPECT_EQ(a[k][e], b[k][e]) << what << " record " << k;
           for (int e = 3; e < 12; ++e)
-            EXPECT_NEAR(a[k][e], b[k][e], 1e-11 * (std::fabs(b[k][e]) + m)) << what << " record " << k;
+            EXPECT_NEAR(a[k][e], b[k][e], 1e-12 * (std::fabs(b[k][e]) + m)) << what << " record " << k;
         }
       }
       if (meth == 14) {
@@ -360,8 +361,10 @@ TEST_F(BlockOutput, RefusesAsThePointKernelDoes) {
 
 // ------------------------------------------------------------ threads
 
-// Blocks of a plane on 8 threads, each block's output collected in its own
-// slot and written afterwards in block order, against one thread's blocks.
+// Blocks of points on 8 threads against one thread: by rt::parallel_for,
+// each block's output collected in its own slot and written afterwards in
+// block order, and by the programs' point_blocks with CDTDR_BLOCK as the
+// body; tensors to the bit, R2D records and lines byte for byte.
 TEST(CdtdrBlockThreads, BlocksOnThreadsMatchOneThread) {
   water();
   const Points P(cloud(600, 2.5, 5));
@@ -374,42 +377,55 @@ TEST(CdtdrBlockThreads, BlocksOnThreadsMatchOneThread) {
   const Case cases[] = {{0, false, false}, {1, true, false}, {3, true, true},  {0, true, true},
                         {-3, false, true}, {6, true, false}, {1000, true, false},
                         {13, false, false}, {112, true, false}, {14, false, false}};
+  enum class How { Parallel, PointBlocks };
   for (const Case& c : cases) {
     const std::string what = "METH " + std::to_string(c.meth) + (c.dm ? " DM" : " MO");
     VESPILO.switches.USE_DM = c.dm;
-    auto run = [&](int threads, Result& r, std::string& r2d, std::string& text) {
-      std::vector<CdtBlockOutput> out(nblk);
+    auto block = [&](Result& r, int p, int n, CdtBlockOutput* out) {
+      double co[3] = {0.1, -0.2, 0.3};
+      if (out)
+        CDTDR_BLOCK_COLLECT(P.X.data() + p, P.Y.data() + p, P.Z.data() + p, n,
+                            r.TA.data() + 36 * p, r.TB.data() + 36 * p, c.meth, co, c.ider, *out);
+      else
+        CDTDR_BLOCK(P.X.data() + p, P.Y.data() + p, P.Z.data() + p, n, r.TA.data() + 36 * p,
+                    r.TB.data() + 36 * p, c.meth, co, c.ider);
+    };
+    auto run = [&](How how, int threads, Result& r, std::string& r2d, std::string& text) {
       const std::string path = ::testing::TempDir() + "threads_r2d.bin";
       R2D_UNIT = rt::UnitFile::open(R2D_UNIT_NUMBER, path, rt::OpenStatus::Replace);
       VESPILO.params.R_2_D = true;
       const int before = omp_get_max_threads();
       omp_set_num_threads(threads);
-      rt::parallel_for(nblk, [&](std::int64_t b) {
-        const int p = int(b) * kB, n = std::min(kB, P.size() - p);
-        double co[3] = {0.1, -0.2, 0.3};
-        CDTDR_BLOCK_COLLECT(P.X.data() + p, P.Y.data() + p, P.Z.data() + p, n,
-                            r.TA.data() + 36 * p, r.TB.data() + 36 * p, c.meth, co, c.ider,
-                            out[b]);
-      });
-      omp_set_num_threads(before);
       ::testing::internal::CaptureStdout();
-      for (const CdtBlockOutput& o : out) write_block_output(o);
+      if (how == How::Parallel) {
+        std::vector<CdtBlockOutput> out(nblk);
+        rt::parallel_for(nblk, [&](std::int64_t b) {
+          block(r, int(b) * kB, std::min(kB, P.size() - int(b) * kB), &out[b]);
+        });
+        for (const CdtBlockOutput& o : out) write_block_output(o);
+      } else {
+        point_blocks(P.size(), [&](std::int64_t first, int n) { block(r, int(first), n, nullptr); });
+      }
       text = ::testing::internal::GetCapturedStdout();
+      omp_set_num_threads(before);
       VESPILO.params.R_2_D = false;
       R2D_UNIT.close();
       r2d = slurp(path);
     };
-    Result one(P.size()), many(P.size());
-    std::string r2d1, r2d8, text1, text8;
-    run(1, one, r2d1, text1);
-    run(8, many, r2d8, text8);
-    EXPECT_EQ(std::memcmp(one.TA.data(), many.TA.data(), one.TA.size() * sizeof(double)), 0) << what;
-    EXPECT_EQ(std::memcmp(one.TB.data(), many.TB.data(), one.TB.size() * sizeof(double)), 0) << what;
-    EXPECT_EQ(r2d1.size(), std::size_t(P.size()) * 104) << what;
-    EXPECT_TRUE(r2d1 == r2d8) << what << ": R2D records differ";
-    EXPECT_EQ(text1, text8) << what;
-    if (c.meth == 14) {
-      EXPECT_EQ(std::count(text1.begin(), text1.end(), '\n'), 8 * P.size()) << what;
+    for (How how : {How::Parallel, How::PointBlocks}) {
+      const std::string by = what + (how == How::Parallel ? ", parallel_for" : ", point_blocks");
+      Result one(P.size()), many(P.size());
+      std::string r2d1, r2d8, text1, text8;
+      run(how, 1, one, r2d1, text1);
+      run(how, 8, many, r2d8, text8);
+      EXPECT_EQ(std::memcmp(one.TA.data(), many.TA.data(), one.TA.size() * sizeof(double)), 0) << by;
+      EXPECT_EQ(std::memcmp(one.TB.data(), many.TB.data(), one.TB.size() * sizeof(double)), 0) << by;
+      EXPECT_EQ(r2d1.size(), std::size_t(P.size()) * 104) << by;
+      EXPECT_TRUE(r2d1 == r2d8) << by << ": R2D records differ";
+      EXPECT_EQ(text1, text8) << by;
+      if (c.meth == 14) {
+        EXPECT_EQ(std::count(text1.begin(), text1.end(), '\n'), 8 * P.size()) << by;
+      }
     }
   }
   VESPILO.switches.USE_DM = false;
