@@ -1,6 +1,7 @@
 // The log reader: orbital counts, the orientation tables (positive charge
 // centre), the excited states with their amplitude lines and the dipole.
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 
 #include "analysis/data/freeinp.h"
@@ -87,8 +88,8 @@ bool to_heading(LogLines& L) {
   return false;
 }
 
-void check_counts(int NAtoms, int NOCC, int NVIRT) {
-  if (NAtoms < 0 || NOCC < 0 || NVIRT < 0) {
+void check_counts(int NAtoms, int NOCC, int64_t NVIRT) {
+  if (NAtoms < 0 || NOCC < 0 || NVIRT < 0 || NVIRT > INT32_MAX) {
     rt::lprint("read_amps: counts out of range: atoms", NAtoms, "occupied", NOCC, "virtual", NVIRT);
     rt::stop(1);
   }
@@ -150,8 +151,9 @@ LogData read_amps(std::istream& log, const std::string& version, const std::stri
   }
   LogData d;
   d.NOCC = NAE;
-  d.NVIRT = int(int64_t(NROrb) + NFC + NFV - NAE);
-  check_counts(NAtoms, d.NOCC, d.NVIRT);
+  const int64_t nvirt = int64_t(NROrb) + NFC + NFV - NAE;
+  check_counts(NAtoms, d.NOCC, nvirt);
+  d.NVIRT = int(nvirt);
 
   if (!to_heading(L)) log_eof();
   int counted = 0;
