@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "analysis/data/density.h"
+#include "analysis/data/density_block.h"
+#include "analysis/data/gaublock.h"
 #include "analysis/data/gauval.h"
 #include "analysis/data/nci.h"
 #include "analysis/data/numderiv.h"
@@ -39,7 +41,28 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace karvo::data {
 namespace {
 
+// The block kernels over two blocks of points and a tail.
+void block_kernels(double x, bool unrestricted) {
+  constexpr int n = 2 * DENSITY_BLOCK + 7;
+  static double X[n], Y[n], Z[n], r[20 * n], s[20 * n], lap[n];
+  static BasisBlock B;
+  for (int p = 0; p < n; ++p) {
+    X[p] = x + 0.01 * p;
+    Y[p] = -0.02 * p;
+    Z[p] = 0.3;
+  }
+  for (int nc : {1, 4, 10, 20}) GAUVAL_BLOCK(X, Y, Z, DENSITY_BLOCK, nc, B);
+  for (int d = 0; d <= 3; ++d) {
+    if (unrestricted)
+      URODRX_BLOCK(X, Y, Z, n, r, s, d);
+    else
+      RODR_BLOCK(X, Y, Z, n, r, d);
+  }
+  RODRX_BLOCK(X, Y, Z, n, lap);
+}
+
 void every_kernel(double x, double y, double z, bool unrestricted) {
+  block_kernels(x, unrestricted);
   double r[20], s[20], q;
   for (int n : {1, 4, 10, 20}) GAUVAL(x, y, z, n);
   if (unrestricted) {
