@@ -8,12 +8,12 @@ namespace {
 
 using namespace testing_support;
 
-class CommandLine : public ::testing::Test {
+class KorveCommandLine : public ::testing::Test {
  protected:
   TempDir dir_;
 };
 
-TEST_F(CommandLine, NamesOfTheLogAndTheFchk) {
+TEST_F(KorveCommandLine, NamesOfTheLogAndTheFchk) {
   struct {
     std::vector<std::string> args;
     std::string log, fchk;
@@ -60,7 +60,7 @@ void expect_usage_at_end(const std::string& out) {
   for (int k = 0; k < 10; ++k) EXPECT_EQ(l[l.size() - 10 + k], USAGE[k]);
 }
 
-TEST_F(CommandLine, HelpUnknownWordsAndNoArguments) {
+TEST_F(KorveCommandLine, HelpUnknownWordsAndNoArguments) {
   Outcome r = run({});
   EXPECT_EQ(r.code, 1);
   EXPECT_TRUE(has_line(r.out, "Gaussian out file xxx does not exist")) << r.out;
@@ -81,7 +81,7 @@ TEST_F(CommandLine, HelpUnknownWordsAndNoArguments) {
   EXPECT_TRUE(has_line(r.out, "invalid Gaussian names -mol"));
 }
 
-TEST_F(CommandLine, NegativeFrequencyIsRefusedBeforeAnyFile) {
+TEST_F(KorveCommandLine, NegativeFrequencyIsRefusedBeforeAnyFile) {
   copy_data({"model.log", "model.fchk"});
   const Outcome r = run({"-i", "model", "-w", "-0.5"});
   EXPECT_EQ(r.code, 1);
@@ -90,7 +90,7 @@ TEST_F(CommandLine, NegativeFrequencyIsRefusedBeforeAnyFile) {
   EXPECT_FALSE(fs::exists("fort.21"));
 }
 
-TEST_F(CommandLine, SettingsBlock) {
+TEST_F(KorveCommandLine, SettingsBlock) {
   copy_data({"model.log", "model.fchk"});
   Outcome r = run({"-i", "model", "-w", "0.25"});
   ASSERT_EQ(r.code, 0) << r.out;
@@ -112,7 +112,7 @@ TEST_F(CommandLine, SettingsBlock) {
   EXPECT_TRUE(has_line(r.out, "Print n excited states.....-p       0"));
 }
 
-TEST_F(CommandLine, OtherVersionsStopAfterTheRemark) {
+TEST_F(KorveCommandLine, OtherVersionsStopAfterTheRemark) {
   copy_data({"model.log", "model.fchk"});
   write_text("model.log", replaced(read_text("model.log"), "Gaussian 16:", "Gaussian 03:"));
   Outcome r = run({"-i", "model"});
@@ -131,7 +131,7 @@ TEST_F(CommandLine, OtherVersionsStopAfterTheRemark) {
   EXPECT_FALSE(fs::exists("fort.30"));
 }
 
-TEST_F(CommandLine, ExitStatusOfTheExecutable) {
+TEST_F(KorveCommandLine, ExitStatusOfTheExecutable) {
   const test::ScratchDir& d = dir_.scratch();
   EXPECT_EQ(d.run_program("KORVE", "", "-h").status, 0);
   EXPECT_EQ(d.run_program("KORVE", "").status, 1);

@@ -14,7 +14,7 @@ namespace {
 using namespace testing_support;
 using data::VESPILO;
 
-class Conversion : public ::testing::Test {
+class KorveConversion : public ::testing::Test {
  protected:
   void TearDown() override {
     data::SCARICA();
@@ -23,7 +23,7 @@ class Conversion : public ::testing::Test {
   TempDir dir_;
 };
 
-TEST_F(Conversion, ExcitationRecordsFromTheAmplitudeLines) {
+TEST_F(KorveConversion, ExcitationRecordsFromTheAmplitudeLines) {
   copy_data({"model.log", "model.fchk"});
   const Outcome r = run({"-i", "model"});
   ASSERT_EQ(r.code, 0) << r.out;
@@ -59,7 +59,7 @@ TEST_F(Conversion, ExcitationRecordsFromTheAmplitudeLines) {
   }
 }
 
-TEST_F(Conversion, LogStops) {
+TEST_F(KorveConversion, LogStops) {
   copy_data({"model.log", "model.fchk"});
   const std::string log = read_text("model.log");
   struct {
@@ -202,7 +202,7 @@ double integrated_density(int nrad, int ntheta) {
   return total;
 }
 
-TEST_F(Conversion, Psi4FilesGivePsi4sDensity) {
+TEST_F(KorveConversion, Psi4FilesGivePsi4sDensity) {
   for (const char* tag : {"631gs", "ccpvtz"}) {
     SCOPED_TRACE(tag);
     const std::string stem = std::string("h2o_") + tag;
@@ -264,7 +264,7 @@ double value_after(const std::string& out, const std::string& label) {
   return -1.0;
 }
 
-TEST_F(Conversion, SumRulesOfTheModelHoldExactly) {
+TEST_F(KorveConversion, SumRulesOfTheModelHoldExactly) {
   copy_data({"model.log", "model.fchk"});
   Outcome r = run({"-i", "model", "-H"});
   ASSERT_EQ(r.code, 0) << r.out;
@@ -303,7 +303,7 @@ TEST_F(Conversion, SumRulesOfTheModelHoldExactly) {
   EXPECT_EQ(value_after(r.out, " MADX"), 0.0);
 }
 
-TEST_F(Conversion, DumpAndTables) {
+TEST_F(KorveConversion, DumpAndTables) {
   copy_data({"model.log", "model.fchk"});
   Outcome r = run({"-i", "model", "-p", "3", "-d"});
   ASSERT_EQ(r.code, 0) << r.out;
@@ -366,7 +366,7 @@ std::vector<Expected> expected_pmo() {
   return v;
 }
 
-TEST_F(Conversion, FirstOrderFilesHoldTheSumOverStatesAndLoad) {
+TEST_F(KorveConversion, FirstOrderFilesHoldTheSumOverStatesAndLoad) {
   copy_data({"model.log"});
   fs::copy_file(data_path("model_pmo.fchk"), "model.fchk");
   Outcome r = run({"-i", "model", "-w", "0.25"});
@@ -409,7 +409,7 @@ TEST_F(Conversion, FirstOrderFilesHoldTheSumOverStatesAndLoad) {
     for (double x : *C1) EXPECT_EQ(x, 0.0);
 }
 
-TEST_F(Conversion, CheckpointStopsLeaveTheEarlierFiles) {
+TEST_F(KorveConversion, CheckpointStopsLeaveTheEarlierFiles) {
   copy_data({"model.log", "model.fchk"});
   ASSERT_EQ(run({"-i", "model"}).code, 0);
   const std::string fchk = read_text("model.fchk");
@@ -453,7 +453,7 @@ TEST_F(Conversion, CheckpointStopsLeaveTheEarlierFiles) {
   }
 }
 
-TEST_F(Conversion, SpShellsTakeTheirPCoefficients) {
+TEST_F(KorveConversion, SpShellsTakeTheirPCoefficients) {
   copy_data({"model.log"});
   fs::copy_file(data_path("model_sp.fchk"), "model.fchk");
   const Outcome r = run({"-i", "model", "-p", "1"});
@@ -479,7 +479,7 @@ TEST_F(Conversion, SpShellsTakeTheirPCoefficients) {
   for (int i = 0; i < 10; ++i) EXPECT_NEAR(S[std::size_t(i) * 11], 1.0, 1e-13) << i;
 }
 
-TEST_F(Conversion, ChargeCentreAndDipoleOfTheLog) {
+TEST_F(KorveConversion, ChargeCentreAndDipoleOfTheLog) {
   copy_data({"h2o_631gs.log", "h2o_631gs.fchk"});
   const std::string log = read_text("h2o_631gs.log");
   Outcome r = run({"-i", "h2o_631gs", "-H"});
@@ -520,7 +520,7 @@ TEST_F(Conversion, ChargeCentreAndDipoleOfTheLog) {
   EXPECT_TRUE(has_line(r.out, "Warning: Positive charge centre not checked"));
 }
 
-TEST_F(Conversion, StateValuesBeyondSixteenPerStatePass) {
+TEST_F(KorveConversion, StateValuesBeyondSixteenPerStatePass) {
   copy_data({"model.log", "model.fchk"});
   std::string fchk = replaced(read_text("model.fchk"), "ETran state values                         R   N=          48",
                               "ETran state values                         R   N=          50");
@@ -531,7 +531,7 @@ TEST_F(Conversion, StateValuesBeyondSixteenPerStatePass) {
   EXPECT_TRUE(has_line(r.out, "ETran state values..........=    50"));
 }
 
-TEST_F(Conversion, MoFileLabelsHalfTheElectronsOccupied) {
+TEST_F(KorveConversion, MoFileLabelsHalfTheElectronsOccupied) {
   const std::vector<double> C = {1, 0, 0, 0, 1, 0, 0, 0, 1}, E = {-1.0, 0.5, 2.0};
   for (int nelec : {3, 4}) {
     rt::UnitFile u = WRITE_FORT11_B(C, E, 3, nelec);
@@ -551,7 +551,7 @@ TEST_F(Conversion, MoFileLabelsHalfTheElectronsOccupied) {
   }
 }
 
-TEST_F(Conversion, PureFunctionsPrintTheTablesThenStop) {
+TEST_F(KorveConversion, PureFunctionsPrintTheTablesThenStop) {
   copy_data({"h2o_631gs.log", "h2o_631gs.fchk"});
   write_text("h2o_631gs.fchk", replaced(read_text("h2o_631gs.fchk"), "Pure/Cartesian d shells                    I                1",
                                         "Pure/Cartesian d shells                    I                0"));
