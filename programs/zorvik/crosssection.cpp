@@ -1,11 +1,14 @@
 #include "programs/zorvik/crosssection.h"
 
 #include <cmath>
+#include <exception>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "analysis/current/cdtdr.h"
 #include "analysis/current/jbdr.h"
+#include "analysis/current/pointloop.h"
 #include "analysis/current/scalars.h"
 #include "analysis/data/geometry.h"
 #include "analysis/graph/fai_gs.h"
@@ -341,27 +344,78 @@ bool cross_section(ZorvikRun& run, const PlaneTask& task, PlaneWork& w, PlaneGri
     return false;
   }
 
-  // Serial: the kernels keep module state.
+  // The interior nodes in the order i, then j, through the point loop: each
+  // node's value, current and distance to its own slot, then what depends on
+  // the order (the extremes, the per-node lines and graphic primitives) in
+  // one pass in node order up to the node that stopped, if one did, so the
+  // listing and the graphic file are those of a serial loop.
+  std::vector<double> xs(g.NX + 1), ys(g.NY + 1);  // the coordinates as the steps add up
+  {
+    double x = xmin, y = ymin;
+    for (int i = 1; i <= g.NX; ++i, x += p) xs[i] = x;
+    for (int j = 1; j <= g.NY; ++j, y += p) ys[j] = y;
+  }
+  const int ni = g.NX - 2, nj = g.NY - 2;
+  const int64_t nodes = ni > 0 && nj > 0 ? int64_t(ni) * nj : 0;
+  auto node_of = [&](int64_t k, int& i, int& j) {
+    i = 2 + int(k / nj);
+    j = 2 + int(k % nj);
+  };
+  auto place = [&](int i, int j, double* Pm) {
+    const double pp[3] = {xs[i], ys[j], g.Z0};
+    double Wn[3];
+    ROT2T(g.M2, g.M1, pp, Wn, Pm);
+  };
+  const bool serial = s.VERBOSE == 2;  // a line per node, among the kernels' lines
+  std::vector<double> d2s(run.with_gce ? nodes : 0);
+  std::vector<char> done(nodes, 0);
+  struct NonFinite {
+    int i, j;
+  };
+  std::exception_ptr stopped;
+  try {
+    current::point_loop(
+        nodes,
+        [&](int64_t k) {
+          int i, j;
+          node_of(k, i, j);
+          double Pm[3], J[3], d2;
+          place(i, j, Pm);
+          const double v = node_value(run, g, Pm, J, d2);
+          if (!std::isfinite(v)) throw NonFinite{i, j};  // reported below, in its place
+          const int64_t o = (i - 1) + int64_t(g.NX) * (j - 1);
+          g.F[o] = v;
+          g.Q[o] = dot(J, J);
+          if (run.with_gce) d2s[k] = d2;
+          if (serial) rt::fput("(6F13.6)", xs[i], ys[j], g.Z0, J[0], J[1], J[2]);
+          done[k] = 1;
+        },
+        serial ? current::Order::Serial : current::Order::Any);
+  } catch (...) {
+    stopped = std::current_exception();
+  }
   double maxd2 = 0.0;
-  double x = xmin;
-  for (int i = 1; i <= g.NX; ++i, x += p) {
-    double y = ymin;
-    for (int j = 1; j <= g.NY; ++j, y += p) {
-      if (i == 1 || i == g.NX || j == 1 || j == g.NY) continue;
-      const double pp[3] = {x, y, g.Z0};
-      double Pm[3], J[3], d2;
-      ROT2T(g.M2, g.M1, pp, W, Pm);
-      const double v = node_value(run, g, Pm, J, d2);
-      if (!std::isfinite(v)) halt("ZORVIK: the plane value at node " + std::to_string(i) + " " + std::to_string(j) + " is not finite");
-      if (run.with_gce && d2 > maxd2) maxd2 = d2;
-      const int64_t o = (i - 1) + int64_t(g.NX) * (j - 1);
-      g.F[o] = v;
-      g.Q[o] = dot(J, J);
-      if (v > g.FMAX) g.FMAX = v;
-      if (v < g.FMIN) g.FMIN = v;
-      if (s.VERBOSE == 2) rt::fput("(6F13.6)", x, y, g.Z0, J[0], J[1], J[2]);
+  for (int64_t k = 0; k < nodes; ++k) {
+    if (!done[k]) break;  // the node that stopped: the ones before it are out
+    int i, j;
+    node_of(k, i, j);
+    const int64_t o = (i - 1) + int64_t(g.NX) * (j - 1);
+    const double v = g.F[o];
+    if (run.with_gce && d2s[k] > maxd2) maxd2 = d2s[k];
+    if (v > g.FMAX) g.FMAX = v;
+    if (v < g.FMIN) g.FMIN = v;
+    if (s.JBALL || s.FICS_MODE == -1 || s.FICS_MODE == -2) {
+      double Pm[3];
+      place(i, j, Pm);
       if (s.JBALL) graphics::PRIM3D(Pm[0], Pm[1], Pm[2], 9, v * s.JBALL_SCALE);
       if (s.FICS_MODE == -1 || s.FICS_MODE == -2) graphics::PRIM3D(Pm[0], Pm[1], Pm[2], v <= 0.0 ? 8 : 10, v);
+    }
+  }
+  if (stopped) {
+    try {
+      std::rethrow_exception(stopped);
+    } catch (const NonFinite& n) {
+      halt("ZORVIK: the plane value at node " + std::to_string(n.i) + " " + std::to_string(n.j) + " is not finite");
     }
   }
   rt::fput("(A,E15.7)", " modulo massimo cross section=", g.FMAX);
