@@ -10,6 +10,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -23,6 +24,8 @@ namespace {
 
 // Records read before the threads take them: 64 of about 48 KB.
 constexpr int BATCH = 64;
+
+using V2 = double __attribute__((vector_size(16)));
 
 // Adds the exchange terms of `count` integrals of rec to W; with OWN only
 // those of the rows lo <= mu < hi.
@@ -39,12 +42,21 @@ template <int ND, bool OWN>
     auto add = [&](int mu, int nu, int lam, int sig) {
       if (mu < lam) return;
       if (OWN && (mu < lo || mu >= hi)) return;
-      double* __restrict w = W + pk(mu, lam) * ND;
-      const double* __restrict p = P + (nu >= sig ? pk(nu, sig) : pk(sig, nu)) * ND;
+      double* w = W + pk(mu, lam) * ND;
+      const double* p = P + (nu >= sig ? pk(nu, sig) : pk(sig, nu)) * ND;
       const double f = nu >= sig ? v : -v;
-#pragma GCC unroll 8
-#pragma GCC ivdep
-      for (int s = 0; s < ND; ++s) w[s] -= f * p[s];
+      // Two densities at a time, each lane the scalar product and
+      // difference of its own.
+      int s = 0;
+#pragma GCC unroll 4
+      for (; s + 2 <= ND; s += 2) {
+        V2 a, b;
+        std::memcpy(&a, w + s, sizeof a);
+        std::memcpy(&b, p + s, sizeof b);
+        a -= f * b;
+        std::memcpy(w + s, &a, sizeof a);
+      }
+      if (s < ND) w[s] -= f * p[s];
     };
     const bool ij = i != j, kl = k != l;
     add(i, j, k, l);
