@@ -36,6 +36,9 @@ template <int ND, bool OWN>
     const int32_t l1 = rec.LAB[2 * std::size_t(m)], l2 = rec.LAB[2 * std::size_t(m) + 1];
     const int i = frame::LABEL_HI(l1) - 1, j = frame::LABEL_LO(l1) - 1;
     const int k = frame::LABEL_HI(l2) - 1, l = frame::LABEL_LO(l2) - 1;
+    // i is the largest index: an integral whose indices all lie outside
+    // the rows has nothing for them.
+    if (OWN && (i < lo || std::min(j, l) >= hi)) continue;
     const double v = hf * rec.VAL[std::size_t(m)];
     // Arrangement (mu nu | lam sig) adds to W(mu, lam) when mu >= lam;
     // P(nu, sig) read antisymmetrically: (-v) p is v (-p) exactly.
