@@ -2,11 +2,13 @@
 // as the first-order files of the MO route.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <span>
 #include <string>
 
 #include "converters/korve/korve.h"
 #include "runtime/format.h"
+#include "runtime/parallel.h"
 #include "runtime/stop.h"
 
 namespace karvo::korve {
@@ -58,39 +60,55 @@ void PERT_MOS(int NBASIS, int NOCC, int NVIRT, int NSTATES, const std::vector<do
   rt::fput("(A,F13.7)", "Radiation frequency", OMEGA);
   const std::size_t n = std::size_t(NOCC) * std::size_t(NVIRT);
   const std::size_t nb = std::size_t(NBASIS), no = std::size_t(NOCC), nv = std::size_t(NVIRT);
-  std::vector<double> T(n), C2(n), C1(no * nb);
   const int used = std::max(0, std::min(NSTATES, NUSE));
+  // V: the vectors of the used states, state after state; C2 the pair
+  // coefficients; R the perturbed orbitals, orbital after orbital.
+  std::vector<double> V(std::size_t(used) * n), C2(n), R(no * nb), f(static_cast<std::size_t>(used)), C1;
+  constexpr std::int64_t CHUNK = 256;   // pairs per item of the sum over states
+  const std::int64_t chunks = (std::int64_t(n) + CHUNK - 1) / CHUNK;
   rt::RecordWriter w;
   for (const FileSpec& fs : FILES) {
     rt::UnitFile& u = unit_of(out, fs.unit);
     u = rt::UnitFile::open(fs.unit, rt::unit_file_name(fs.unit), rt::OpenStatus::Replace);
+    fort30.rewind();
+    fort30.skip(2);
+    for (int l = 0; l < used; ++l) {
+      rt::RecordReader r = fort30.read();
+      r.r8();
+      if (!fs.use_S) r.skip(sizeof(double) * n);
+      r.r8(std::span<double>(V.data() + n * std::size_t(l), n));
+    }
     for (int c = 0; c < 3; ++c) {
-      fort30.rewind();
-      fort30.skip(2);
-      std::fill(C2.begin(), C2.end(), 0.0);
-      for (int l = 1; l <= used; ++l) {
-        rt::RecordReader r = fort30.read();
-        r.r8();
-        if (!fs.use_S) r.skip(sizeof(double) * n);
-        r.r8(std::span<double>(T));
-        const double* e = ETRAN.data() + std::size_t(NSTATE_VALUES) * std::size_t(l - 1);
+      for (int l = 0; l < used; ++l) {
+        const double* e = ETRAN.data() + std::size_t(NSTATE_VALUES) * std::size_t(l);
         const double dE = e[0] - E0;
         const double D = dE * dE - OMEGA * OMEGA;
-        const double f = fs.factor * (fs.with_dE ? dE : 1.0) * e[fs.first - 1 + c] / D;
-        for (std::size_t k = 0; k < n; ++k) C2[k] += f * T[k];
+        f[std::size_t(l)] = fs.factor * (fs.with_dE ? dE : 1.0) * e[fs.first - 1 + c] / D;
       }
-      // C1(i, m) = sum over the virtual orbitals a of C2(i, a) C(m, a).
-      std::fill(C1.begin(), C1.end(), 0.0);
-      for (std::size_t a = 0; a < nv; ++a) {
-        const double* Ca = C.data() + nb * (no + a);
-        for (std::size_t i = 0; i < no; ++i) {
+      // Each pair sums its states in state order, whatever the threads.
+      rt::parallel_for(chunks, [&](std::int64_t ch) {
+        const std::size_t k0 = std::size_t(ch) * CHUNK, k1 = std::min(n, k0 + CHUNK);
+        double* c2 = C2.data();
+        for (std::size_t k = k0; k < k1; ++k) c2[k] = 0.0;
+        for (int l = 0; l < used; ++l) {
+          const double fl = f[std::size_t(l)];
+          const double* v = V.data() + n * std::size_t(l);
+          for (std::size_t k = k0; k < k1; ++k) c2[k] += fl * v[k];
+        }
+      });
+      // R(i, m) = sum over the virtual orbitals a of C2(i, a) C(m, a).
+      rt::parallel_for(std::int64_t(no), [&](std::int64_t ii) {
+        const std::size_t i = std::size_t(ii);
+        double* r = R.data() + nb * i;
+        for (std::size_t m = 0; m < nb; ++m) r[m] = 0.0;
+        for (std::size_t a = 0; a < nv; ++a) {
           const double x = C2[i * nv + a];
           if (x == 0.0) continue;
-          double* c1 = C1.data() + i;
-          for (std::size_t m = 0; m < nb; ++m) c1[no * m] += x * Ca[m];
+          const double* Ca = C.data() + nb * (no + a);
+          for (std::size_t m = 0; m < nb; ++m) r[m] += x * Ca[m];
         }
-      }
-      for (double x : C1)
+      });
+      for (double x : R)
         if (!std::isfinite(x)) {
           rt::lprint(std::string("perturbed orbital ") + fs.labels[c] + fs.tag + ": a coefficient is not a finite number");
           rt::stop(1);
@@ -99,22 +117,23 @@ void PERT_MOS(int NBASIS, int NOCC, int NVIRT, int NSTATES, const std::vector<do
       w.clear();
       u.write(w.chars("**ANCORA**", 10).r8(OMEGA).r8(0.0).r8(0.0).r8(0.0));
       // Rows in the places of the triangle and of the first-order density,
-      // which the MO route passes over.
-      std::vector<double>& row = T;  // reused: n >= NBASIS is not assumed
-      row.resize(std::max(n, nb));
+      // which the MO route passes over: the first perturbed orbital's first m
+      // coefficients.
       for (int pass = 0; pass < 2; ++pass)
         for (std::size_t m = 1; m <= nb; ++m) {
-          for (std::size_t k = 0; k < m; ++k) row[k] = C1[no * k];
           w.clear();
-          u.write(w.r8(std::span<const double>(row.data(), m)));
+          u.write(w.r8(std::span<const double>(R.data(), m)));
         }
       for (std::size_t i = 0; i < no; ++i) {
-        for (std::size_t m = 0; m < nb; ++m) row[m] = C1[i + no * m];
         w.clear();
-        u.write(w.r8(std::span<const double>(row.data(), nb)));
+        u.write(w.r8(std::span<const double>(R.data() + nb * i, nb)));
       }
-      row.resize(n);
-      if (PRINTSET) PRINT_PMO(C1, NBASIS, NOCC, fs.labels[c], fs.tag);
+      if (PRINTSET) {
+        C1.resize(no * nb);
+        for (std::size_t i = 0; i < no; ++i)
+          for (std::size_t m = 0; m < nb; ++m) C1[i + no * m] = R[nb * i + m];
+        PRINT_PMO(C1, NBASIS, NOCC, fs.labels[c], fs.tag);
+      }
     }
     w.clear();
     u.write(w.chars("**ULTIMO**", 10));
