@@ -1,23 +1,26 @@
-// Two-electron integrals of TESKARO: benzene 6-31G* (Cartesian d, 102
-// functions) in C1 and D2h, and ethylene 6-31G* with an f shell on each
-// carbon (58 functions) in C1 and D2h.
+// Two-electron integrals of TESKARO: benzene and naphthalene 6-31G*
+// (Cartesian d) in C1 and D2h, and ethylene 6-31G* with an f shell on each
+// carbon.
 //
-// Two figures per case:
-//  - the whole program (TESKARO run in a scratch directory, wall time; the
-//    symmetry-unique quartets it computes, from its own listing);
-//  - the kernels alone in C1 over the basis TESKARO wrote to fort.3: every
-//    quartet (i j | k l) of the loop order through the kernel choice of the
-//    batch routine, no file.  When the build found libint2, the same shell
-//    quartets (unique under the eight permutations) are computed by libint2
-//    in the same run, so that the ratio is measured on one machine.
+// Per case, in one run:
+//  - the whole program (TESKARO in a scratch directory, wall time) for one
+//    thread and for every core (OMP_NUM_THREADS), in C1 and D2h, with the
+//    blocks its loop computes per unique shell quartet and the rate of its
+//    kernels as the loop calls them (KARVO_TWOINT_STATS);
+//  - the kernels alone, single-threaded, over the basis TESKARO wrote to
+//    fort.3: every unique shell quartet (s1 >= s2, s3 >= s4, (s1 s2) >=
+//    (s3 s4)) computed once, by angular-momentum class and in total, and
+//    libint2 on the very same quartets, in the same order, in the same run.
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -26,6 +29,7 @@
 #include "bench/benzene.h"
 #include "modules/teskaro/boys.h"
 #include "modules/teskaro/twoe_frame.h"
+#include "modules/teskaro/twoe_shell.h"
 #include "runtime/unitfile.h"
 
 #ifdef KARVO_HAVE_LIBINT2
@@ -78,16 +82,17 @@ std::string deck(const std::string& options, const std::string& group, const std
 
 struct RunOut {
   double wall = 0;
-  std::string listing;
+  std::string listing, stats;
   fs::path dir;
 };
 
-RunOut run_teskaro(const std::string& input, const std::string& tag) {
+RunOut run_teskaro(const std::string& input, const std::string& tag, const std::string& env,
+                   const std::string& memr = "150000") {
   RunOut r;
   r.dir = fs::temp_directory_path() / ("integrals_bench." + std::to_string(getpid()) + "." + tag);
   fs::create_directories(r.dir);
   std::ofstream(r.dir / "stdin.txt") << input;
-  const std::string cmd = "cd '" + r.dir.string() + "' && '" KARVO_BIN_DIR "/TESKARO' -memr 20000 < stdin.txt > stdout.txt";
+  const std::string cmd = "cd '" + r.dir.string() + "' && " + env + "'" KARVO_BIN_DIR "/TESKARO' -memr " + memr + " < stdin.txt > stdout.txt 2> stats.txt";
   const auto t0 = Clock::now();
   const int st = std::system(cmd.c_str());
   r.wall = since(t0);
@@ -95,6 +100,10 @@ RunOut run_teskaro(const std::string& input, const std::string& tag) {
   std::stringstream ss;
   ss << in.rdbuf();
   r.listing = ss.str();
+  std::ifstream st_in(r.dir / "stats.txt");
+  std::stringstream st_ss;
+  st_ss << st_in.rdbuf();
+  r.stats = st_ss.str();
   if (st != 0) {
     std::fprintf(stderr, "TESKARO failed (%d):\n%s\n", st, r.listing.c_str());
     std::exit(1);
@@ -106,6 +115,12 @@ RunOut run_teskaro(const std::string& input, const std::string& tag) {
 double listed(const std::string& out, const std::string& label) {
   const std::size_t p = out.rfind(label);
   return p == std::string::npos ? -1 : std::stod(out.substr(p + label.size(), 16));
+}
+
+// A figure of the loop's statistics line: the number after its name.
+double stat(const std::string& stats, const std::string& name) {
+  const std::size_t p = stats.find(" " + name + " ");
+  return p == std::string::npos ? -1 : std::stod(stats.substr(p + name.size() + 2));
 }
 
 // The basis as fort.3 holds it, for the kernels.
@@ -142,120 +157,190 @@ Fort3Basis read_fort3(const fs::path& path) {
   return b;
 }
 
-struct KernelTiming {
-  double seconds = 0, quartets = 0, kept = 0, checksum = 0;
+struct ClassTiming {
+  double seconds = 0, integrals = 0, quartets = 0, checksum = 0;
 };
 
-// Every quartet of the loop order, C1, as the batch routine computes them.
-KernelTiming time_kernels(const Fort3Basis& b) {
-  tk::PrimTable pt{b.prim.data(), b.nprim};
-  std::vector<double> pair(std::size_t(b.nprim) * (b.nprim + 1) / 2);
-  static tk::BoysTable boys;
-  tk::BOYS_TABLE(b.fn.back().type, boys);
-  tk::PAIR_TABLE(pt, pair.data());
-  tk::TwoeData d{pt, pair.data(), &boys, 1e-16, false};
-  const int n = int(b.fn.size());
-  KernelTiming t;
-  const auto t0 = Clock::now();
-  // The primitive pairs and their lists once for the run, as TWOINT makes
-  // them (timed).
-  std::vector<int> row_centre(std::size_t(b.nprim), 0), row_type(std::size_t(b.nprim), 1);
-  for (const tk::BasisFn& f : b.fn)
-    for (int r = f.first; r <= f.last; ++r) {
-      row_centre[std::size_t(r - 1)] = f.centre;
-      row_type[std::size_t(r - 1)] = f.type;
+using ClassKey = std::array<int, 4>;
+std::string class_name(const ClassKey& k) {
+  const char* L = "spdf";
+  return std::string("(") + L[k[0]] + L[k[1]] + "|" + L[k[2]] + L[k[3]] + ")";
+}
+
+// The unique shell quartets by class, bra the pair of the higher class.
+struct QuartetList {
+  std::map<ClassKey, std::vector<std::pair<int, int>>> by_class;  // pair indices (bra, ket)
+};
+
+QuartetList unique_quartets(const tk::ShellSet& s) {
+  QuartetList q;
+  const int64_t np = int64_t(s.pairs.size());
+  for (int64_t p = 0; p < np; ++p)
+    for (int64_t r = 0; r <= p; ++r) {
+      const tk::ShellPair& a = s.pairs[std::size_t(p)];
+      const tk::ShellPair& b = s.pairs[std::size_t(r)];
+      const bool swap = std::make_pair(b.la, b.lb) > std::make_pair(a.la, a.lb);
+      const tk::ShellPair& bra = swap ? b : a;
+      const tk::ShellPair& ket = swap ? a : b;
+      q.by_class[{bra.la, bra.lb, ket.la, ket.lb}].push_back({int(swap ? r : p), int(swap ? p : r)});
     }
-  std::vector<tk::twoe::PrimPair> pairs(pair.size());
-  tk::PAIR_DATA(pt, row_centre.data(), pairs.data());
-  d.pairs = pairs.data();
-  std::vector<double> lists(pair.size() * tk::PAIR_LIST_LEN);
-  tk::PAIR_LISTS(pt, row_centre.data(), row_type.data(), pairs.data(), lists.data());
-  d.lists = lists.data();
-  for (int i = 1; i <= n; ++i)
-    for (int j = 1; j <= i; ++j)
-      for (int k = 1; k <= i; ++k) {
-        const int lmax = k < i ? k : j;
-        for (int l = 1; l <= lmax; ++l) {
-          const double v = tk::TWOE_INTEGRAL(d, tk::Quartet{b.fn[i - 1], b.fn[j - 1], b.fn[k - 1], b.fn[l - 1]});
-          t.quartets += 1;
-          t.kept += std::fabs(v) >= 1e-11;
-          // Sum of squares over the whole tensor: each quartet stands for
-          // its distinct index permutations.
-          const double deg = (i == j ? 1 : 2) * (k == l ? 1 : 2) * (i == k && j == l ? 1 : 2);
-          t.checksum += deg * v * v;
-        }
-      }
-  t.seconds = since(t0);
-  return t;
+  return q;
+}
+
+int block_size(const tk::ShellSet& s, const tk::ShellPair& bra, const tk::ShellPair& ket) {
+  return s.shells[std::size_t(bra.a)].ncomp * s.shells[std::size_t(bra.b)].ncomp *
+         s.shells[std::size_t(ket.a)].ncomp * s.shells[std::size_t(ket.b)].ncomp;
+}
+
+struct Kernels {
+  Fort3Basis b;
+  std::vector<double> pair;
+  tk::BoysTable boys;
+  tk::TwoeData d;
+  tk::ShellSet s;
+  explicit Kernels(const Fort3Basis& basis) : b(basis) {
+    tk::PrimTable pt{b.prim.data(), b.nprim};
+    pair.resize(std::size_t(b.nprim) * (b.nprim + 1) / 2);
+    tk::BOYS_TABLE(b.fn.back().type, boys);
+    tk::PAIR_TABLE(pt, pair.data());
+    d = tk::TwoeData{pt, pair.data(), &boys, 1e-16, false};
+    tk::SHELL_SET(pt, b.fn.data(), int(b.fn.size()), d, s);
+  }
+};
+
+// Every unique shell quartet once through SHELL_QUARTET, by class.
+std::map<ClassKey, ClassTiming> time_kernels(const Kernels& k, const QuartetList& ql) {
+  std::map<ClassKey, ClassTiming> out;
+  tk::ShellScratch w(k.s.lmax);
+  std::vector<double> block(10000);
+  for (const auto& [key, list] : ql.by_class) {
+    ClassTiming& t = out[key];
+    const auto t0 = Clock::now();
+    for (const auto& [p, r] : list) {
+      const tk::ShellPair& bra = k.s.pairs[std::size_t(p)];
+      const tk::ShellPair& ket = k.s.pairs[std::size_t(r)];
+      tk::SHELL_QUARTET(k.s, k.d, bra, ket, w, block.data());
+      const int m = block_size(k.s, bra, ket);
+      t.integrals += m;
+      t.checksum += block[0] * block[0] + block[std::size_t(m - 1)] * block[std::size_t(m - 1)];
+    }
+    t.seconds = since(t0);
+    t.quartets = double(list.size());
+  }
+  return out;
 }
 
 #ifdef KARVO_HAVE_LIBINT2
-// The same molecule's shell quartets (s1 >= s2, s3 >= s4, (s1 s2) >= (s3 s4))
-// by libint2, Cartesian functions.
-KernelTiming time_libint2(const std::vector<Atom>& atoms) {
+// The same quartets by libint2 (Cartesian, its own normalisation of the
+// contraction, each primitive's x^l normalisation taken out of ours).
+std::map<ClassKey, ClassTiming> time_libint2(const Kernels& k, const QuartetList& ql) {
   std::vector<libint2::Shell> shells;
-  for (const auto& a : atoms)
-    for (const auto& s : a.shells)
-    {
-      libint2::svector<double> alpha(s.a.begin(), s.a.end()), coef(s.c.begin(), s.c.end());
-      libint2::svector<libint2::Shell::Contraction> contr{{s.l, false, coef}};
-      shells.emplace_back(alpha, contr, std::array<double, 3>{a.x, a.y, a.z});
-    }
   std::size_t maxp = 0;
-  int maxl = 0;
-  for (const auto& s : shells) {
-    maxp = std::max(maxp, s.nprim());
-    maxl = std::max(maxl, s.contr[0].l);
+  for (const tk::Shell& sh : k.s.shells) {
+    const tk::PrimTable pt{k.b.prim.data(), k.b.nprim};
+    libint2::svector<double> alpha, coef;
+    for (int r = sh.fn[0].first; r <= sh.fn[0].last; ++r) {
+      const double a = pt.alpha(r);
+      const double norm = std::pow(2 * a / std::numbers::pi, 0.75) * std::pow(4 * a, 0.5 * sh.l) /
+                          std::sqrt(sh.l == 3 ? 15.0 : sh.l == 2 ? 3.0 : 1.0);
+      alpha.push_back(a);
+      coef.push_back(pt.c(r) / norm);
+    }
+    libint2::svector<libint2::Shell::Contraction> contr{{sh.l, false, coef}};
+    shells.emplace_back(alpha, contr, std::array<double, 3>{sh.R[0], sh.R[1], sh.R[2]});
+    maxp = std::max(maxp, shells.back().nprim());
   }
-  libint2::Engine eng(libint2::Operator::coulomb, maxp, maxl, 0);
+  libint2::Engine eng(libint2::Operator::coulomb, maxp, k.s.lmax, 0);
   const auto& buf = eng.results();
-  const int ns = int(shells.size());
-  KernelTiming t;
-  const auto t0 = Clock::now();
-  for (int s1 = 0; s1 < ns; ++s1)
-    for (int s2 = 0; s2 <= s1; ++s2)
-      for (int s3 = 0; s3 <= s1; ++s3) {
-        const int s4max = s3 == s1 ? s2 : s3;
-        for (int s4 = 0; s4 <= s4max; ++s4) {
-          eng.compute(shells[s1], shells[s2], shells[s3], shells[s4]);
-          const std::size_t m = shells[s1].size() * shells[s2].size() * shells[s3].size() * shells[s4].size();
-          t.quartets += double(m);
-          if (buf[0] == nullptr) continue;  // screened out whole
-          const double deg = (s1 == s2 ? 1 : 2) * (s3 == s4 ? 1 : 2) * (s1 == s3 && s2 == s4 ? 1 : 2);
-          double sq = 0.0;
-          for (std::size_t q = 0; q < m; ++q) sq += buf[0][q] * buf[0][q];
-          t.checksum += deg * sq;
-        }
-      }
-  t.seconds = since(t0);
-  return t;
+  std::map<ClassKey, ClassTiming> out;
+  for (const auto& [key, list] : ql.by_class) {
+    ClassTiming& t = out[key];
+    const auto t0 = Clock::now();
+    for (const auto& [p, r] : list) {
+      const tk::ShellPair& bra = k.s.pairs[std::size_t(p)];
+      const tk::ShellPair& ket = k.s.pairs[std::size_t(r)];
+      eng.compute(shells[std::size_t(bra.a)], shells[std::size_t(bra.b)], shells[std::size_t(ket.a)],
+                  shells[std::size_t(ket.b)]);
+      const int m = block_size(k.s, bra, ket);
+      t.integrals += m;
+      if (buf[0] != nullptr) t.checksum += buf[0][0] * buf[0][0] + buf[0][m - 1] * buf[0][m - 1];
+    }
+    t.seconds = since(t0);
+    t.quartets = double(list.size());
+  }
+  return out;
 }
 #endif
+
+// TESKARO's run with OMP_NUM_THREADS = threads (0: unset, every core).
+RunOut run_threads(const Case& c, bool sym, int threads) {
+  const std::string tag = std::string(sym ? "d2h" : "c1") + "." + std::to_string(threads);
+  const std::string env = "KARVO_TWOINT_STATS=1 " + (threads > 0 ? "OMP_NUM_THREADS=" + std::to_string(threads) + " " : "");
+  return run_teskaro(deck("", sym ? "D2H" : "C1", sym ? c.unique : c.all), tag, env);
+}
 
 void report(const Case& c) {
   std::printf("\n== %s\n", c.what.c_str());
   for (int sym = 0; sym < 2; ++sym) {
-    const RunOut r = run_teskaro(deck("", sym ? "D2H" : "C1", sym ? c.unique : c.all), sym ? "d2h" : "c1");
-    const double unique = listed(r.listing, "NUMERO INTEGRALI UNICI="),
-                 kept = listed(r.listing, "NO. INTEGRALI > CUTOFF="),
-                 nb = listed(r.listing, "NO. DI FUNZIONI DI BASE..........=");
-    std::printf("TESKARO %-3s NBASIS %.0f: %.0f unique quartets, %.0f kept, wall %.3f s, %.3g quartets/s\n",
-                sym ? "D2h" : "C1", nb, unique, kept, r.wall, unique / r.wall);
+    const RunOut r1 = run_threads(c, sym, 1);
+    const RunOut rn = run_threads(c, sym, 0);
+    const double unique = listed(r1.listing, "NUMERO INTEGRALI UNICI="),
+                 kept = listed(r1.listing, "NO. INTEGRALI > CUTOFF="),
+                 nb = listed(r1.listing, "NO. DI FUNZIONI DI BASE..........=");
+    const double blocks = stat(r1.stats, "blocks"), screened = stat(r1.stats, "screened"),
+                 np = stat(r1.stats, "shellpairs");
+    std::printf("TESKARO %-3s NBASIS %.0f: %.0f unique quartets, %.0f kept; wall %.3f s on 1 thread, %.3f s on %d "
+                "(speed-up %.2f)\n",
+                sym ? "D2h" : "C1", nb, unique, kept, r1.wall, rn.wall, int(sysconf(_SC_NPROCESSORS_ONLN)),
+                r1.wall / rn.wall);
+    std::printf("  loop: %.0f blocks computed, %.0f skipped by their Schwarz bound, of %.0f shell quartets "
+                "(%.3f computations per unique shell quartet); kernels as the loop calls them, on 1 thread: "
+                "%.3g integrals/s (%.3f s)\n",
+                blocks, screened, np * (np + 1) / 2, (blocks + screened) / (np * (np + 1) / 2),
+                stat(r1.stats, "kernel_integrals") / stat(r1.stats, "kernel_seconds"), stat(r1.stats, "kernel_seconds"));
     if (sym == 0) {
-      const Fort3Basis b = read_fort3(r.dir / "fort.3");
-      const KernelTiming k = time_kernels(b);
-      std::printf("kernels C1: %.0f quartets in %.3f s, %.3g integrals/s (%.0f at or above 1e-11)\n",
-                  k.quartets, k.seconds, k.quartets / k.seconds, k.kept);
+      // With less memory the loop order is taken in windows, and a block
+      // spanning several is computed in each.
+      const RunOut rw = run_teskaro(deck("", "C1", c.all), "c1.window", "KARVO_TWOINT_STATS=1 OMP_NUM_THREADS=1 ", "20000");
+      const double bw = stat(rw.stats, "blocks") + stat(rw.stats, "screened");
+      std::printf("  -memr 20000 (160 MB) instead of 150000: wall %.3f s on 1 thread, %.3f computations per unique "
+                  "shell quartet\n",
+                  rw.wall, bw / (np * (np + 1) / 2));
+      fs::remove_all(rw.dir);
+      const Kernels k(read_fort3(r1.dir / "fort.3"));
+      if (!k.s.usable) {
+        std::printf("  (the basis forms no shells)\n");
+        continue;
+      }
+      const QuartetList ql = unique_quartets(k.s);
+      const auto ours = time_kernels(k, ql);
 #ifdef KARVO_HAVE_LIBINT2
-      const KernelTiming l = time_libint2(c.all);
-      std::printf("libint2 C1: %.0f integrals (unique shell quartets, whole blocks) in %.3f s, %.3g integrals/s\n",
-                  l.quartets, l.seconds, l.quartets / l.seconds);
-      std::printf("ratio of times, ours / libint2: %.2f\n", k.seconds / l.seconds);
-      std::printf("sum of squares of the whole tensor: ours %.12e, libint2 %.12e (relative difference %.1e)\n",
-                  k.checksum, l.checksum, std::fabs(k.checksum - l.checksum) / l.checksum);
+      const auto peer = time_libint2(k, ql);
+#endif
+      std::printf("  %-8s %10s %12s %12s %8s\n", "class", "quartets", "ours int/s", "libint2", "ratio");
+      ClassTiming to, tp;
+      for (const auto& [key, t] : ours) {
+        to.seconds += t.seconds;
+        to.integrals += t.integrals;
+#ifdef KARVO_HAVE_LIBINT2
+        const ClassTiming& l = peer.at(key);
+        tp.seconds += l.seconds;
+        tp.integrals += l.integrals;
+        std::printf("  %-8s %10.0f %12.3g %12.3g %8.2f\n", class_name(key).c_str(), t.quartets,
+                    t.integrals / t.seconds, l.integrals / l.seconds, l.seconds / t.seconds);
+#else
+        std::printf("  %-8s %10.0f %12.3g\n", class_name(key).c_str(), t.quartets, t.integrals / t.seconds);
+#endif
+      }
+#ifdef KARVO_HAVE_LIBINT2
+      std::printf("  %-8s %10s %12.3g %12.3g %8.2f   (%.3f s against %.3f s)\n", "total", "", to.integrals / to.seconds,
+                  tp.integrals / tp.seconds, tp.seconds / to.seconds, to.seconds, tp.seconds);
+#else
+      std::printf("  %-8s %10s %12.3g   (%.3f s)\n", "total", "", to.integrals / to.seconds, to.seconds);
 #endif
     }
-    fs::remove_all(r.dir);
+    fs::remove_all(r1.dir);
+    fs::remove_all(rn.dir);
   }
 }
 
@@ -273,6 +358,34 @@ Case benzene() {
     c.all.push_back({"H" + std::to_string(k + 1), rh * std::cos(t), rh * std::sin(t), 0.0, bench::HYDROGEN});
   }
   c.unique = {c.all[0], c.all[1], c.all[6], c.all[7]};
+  return c;
+}
+
+// Naphthalene in the xy plane, the long axis along x (angstrom positions of
+// a planar D2h geometry).
+Case naphthalene() {
+  const double A = 1.8897261;
+  struct U {
+    const char* name;
+    double x, y;
+    bool carbon;
+  };
+  const U unique[] = {{"C1", 0.0, 0.7146, true},
+                      {"C2", 1.2422, 1.4004, true},
+                      {"C3", 2.4252, 0.7063, true},
+                      {"H1", 1.2456, 2.4930, false},
+                      {"H2", 3.3723, 1.2414, false}};
+  Case c{"naphthalene 6-31G*", {}, {}};
+  for (const U& u : unique) {
+    const auto& sh = u.carbon ? bench::CARBON : bench::HYDROGEN;
+    c.unique.push_back({u.name, u.x * A, u.y * A, 0.0, sh});
+    int k = 0;
+    for (const double sx : {1.0, -1.0})
+      for (const double sy : {1.0, -1.0}) {
+        if ((sx < 0 && u.x == 0.0)) continue;
+        c.all.push_back({std::string(u.name) + std::to_string(++k), sx * u.x * A, sy * u.y * A, 0.0, sh});
+      }
+  }
   return c;
 }
 
@@ -294,11 +407,12 @@ int main() {
   libint2::initialize();
 #endif
   report(benzene());
+  report(naphthalene());
   report(ethylene_f());
 #ifdef KARVO_HAVE_LIBINT2
   libint2::finalize();
 #else
-  std::printf("\n(libint2 not found by the build: no comparison)\n");
+  std::printf("\n*** libint2 NOT FOUND by the build: NO COMPARISON (tools/install-deps.sh installs libint2-dev) ***\n");
 #endif
   return 0;
 }

@@ -1,9 +1,10 @@
-// The SCF chain on benzene 6-31G* (Cartesian d, 102 functions): TESKARO
-// writes the integrals, DOLVASK converges the SCF (DIIS, CONVERGENZA 1e-7),
-// in D2h and in C1, each program's wall time printed.  When psi4 is
-// installed (Debian psi4, run by /usr/bin/python3), the same SCF runs in
-// psi4 beside them (scf_type pk, puream false, one thread), so that the
-// ratio is measured in one run on one machine.
+// The SCF chain on benzene and naphthalene 6-31G* (Cartesian d; 102 and 166
+// functions): TESKARO writes the integrals, DOLVASK converges the SCF (DIIS,
+// CONVERGENZA 1e-7), in D2h and in C1, one thread (OMP_NUM_THREADS=1), each
+// program's wall time printed.  When psi4 is installed (Debian psi4, run by
+// /usr/bin/python3), the same SCF runs in psi4 beside them (scf_type pk,
+// puream false, one thread), so that the ratio is measured in one run on one
+// machine.
 //
 //   scf_bench [c1]        (C1 too when the argument is given)
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -24,7 +26,45 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double RC = 2.6400, RH = 4.6885;  // ring radii of C and H, bohr
+// A planar molecule: its centres in bohr, the first `unique` of them those
+// that D2h does not generate.
+struct Molecule {
+  const char* name;
+  struct Atom {
+    char el;
+    double x, y;
+  };
+  std::vector<Atom> atoms;
+  std::vector<Atom> unique;
+  int nocc;
+};
+
+Molecule benzene() {
+  constexpr double RC = 2.6400, RH = 4.6885;  // ring radii of C and H, bohr
+  Molecule m{"benzene", {}, {}, 21};
+  for (const char el : {'C', 'H'})
+    for (int k = 0; k < 6; ++k) {
+      const double t = k * std::numbers::pi / 3, r = el == 'C' ? RC : RH;
+      m.atoms.push_back({el, r * std::cos(t), r * std::sin(t)});
+      if (k < 2) m.unique.push_back(m.atoms.back());
+    }
+  return m;
+}
+
+// The long axis along x (angstrom positions of a planar D2h geometry).
+Molecule naphthalene() {
+  const double A = 1.8897261;
+  const Molecule::Atom u[] = {{'C', 0.0, 0.7146}, {'C', 1.2422, 1.4004}, {'C', 2.4252, 0.7063},
+                              {'H', 1.2456, 2.4930}, {'H', 3.3723, 1.2414}};
+  Molecule m{"naphthalene", {}, {}, 34};
+  for (const auto& a : u) {
+    m.unique.push_back({a.el, a.x * A, a.y * A});
+    for (const double sx : {1.0, -1.0})
+      for (const double sy : {1.0, -1.0})
+        if (!(sx < 0 && a.x == 0.0)) m.atoms.push_back({a.el, sx * a.x * A, sy * a.y * A});
+  }
+  return m;
+}
 
 struct Run {
   double wall = 0.0;
@@ -57,37 +97,29 @@ int count(const std::string& out, const std::string& what) {
   return n;
 }
 
-// The centres: all twelve, or the four that D2h does not generate.
-std::string teskaro_deck(bool c1) {
-  std::string s = "BENZENE 6-31G*\n\n" + std::string(c1 ? "C1" : "D2H") + "\n";
+std::string teskaro_deck(const Molecule& m, bool c1) {
+  std::string s = std::string(m.name) + " 6-31G*\n\n" + std::string(c1 ? "C1" : "D2H") + "\n";
   char buf[128];
-  const int n = c1 ? 6 : 2;
-  for (int k = 0; k < n; ++k) {
-    const double t = k * std::numbers::pi / 3;
-    std::snprintf(buf, sizeof buf, "C%d %.12f %.12f 0\nPOPLE 6-31G*\n", k + 1, RC * std::cos(t), RC * std::sin(t));
-    s += buf;
-  }
-  for (int k = 0; k < n; ++k) {
-    const double t = k * std::numbers::pi / 3;
-    std::snprintf(buf, sizeof buf, "H%d %.12f %.12f 0\nPOPLE 6-31G\n", k + 1, RH * std::cos(t), RH * std::sin(t));
+  int k = 0;
+  for (const auto& a : c1 ? m.atoms : m.unique) {
+    std::snprintf(buf, sizeof buf, "%c%d %.12f %.12f 0\nPOPLE %s\n", a.el, ++k, a.x, a.y,
+                  a.el == 'C' ? "6-31G*" : "6-31G");
     s += buf;
   }
   return s + "\n";
 }
 
-std::string psi4_script(bool c1) {
+std::string psi4_script(const Molecule& m, bool c1) {
   std::string geom;
   char buf[128];
-  for (const char* el : {"C", "H"})
-    for (int k = 0; k < 6; ++k) {
-      const double t = k * std::numbers::pi / 3, r = el[0] == 'C' ? RC : RH;
-      std::snprintf(buf, sizeof buf, "%s %.12f %.12f 0\n", el, r * std::cos(t), r * std::sin(t));
-      geom += buf;
-    }
+  for (const auto& a : m.atoms) {
+    std::snprintf(buf, sizeof buf, "%c %.12f %.12f 0\n", a.el, a.x, a.y);
+    geom += buf;
+  }
   return "import time, psi4\n"
          "psi4.set_output_file('psi4.out', False)\n"
          "psi4.set_num_threads(1)\n"
-         "psi4.set_memory('2 GB')\n"
+         "psi4.set_memory('4 GB')\n"
          "psi4.geometry('''\nunits bohr\nno_com\nno_reorient\n" +
          std::string(c1 ? "symmetry c1\n" : "") + geom +
          "''')\n"
@@ -113,42 +145,46 @@ bool have_psi4(const fs::path& dir) {
 int main(int argc, char** argv) {
   const bool with_c1 = argc > 1 && std::string(argv[1]) == "c1";
   const fs::path dir = fs::temp_directory_path() / ("scf_bench." + std::to_string(getpid()));
-  std::printf("benzene 6-31G* (Cartesian d), TESKARO -> DOLVASK, wall times of each program\n");
-  for (int c1 = 0; c1 <= (with_c1 ? 1 : 0); ++c1) {
-    fs::create_directories(dir);
-    const Run t = run(dir, "'" KARVO_BIN_DIR "/TESKARO' -memr 20000", teskaro_deck(c1));
-    if (t.status != 0) {
-      std::fprintf(stderr, "TESKARO failed:\n%s\n", t.out.c_str());
-      return 1;
+  const bool psi4 = have_psi4(dir);
+  for (const Molecule& m : {benzene(), naphthalene()}) {
+    std::printf("\n%s 6-31G* (Cartesian d), TESKARO -> DOLVASK on one thread, wall times of each program\n", m.name);
+    for (int c1 = 0; c1 <= (with_c1 ? 1 : 0); ++c1) {
+      fs::create_directories(dir);
+      const Run t = run(dir, "OMP_NUM_THREADS=1 '" KARVO_BIN_DIR "/TESKARO' -memr 150000", teskaro_deck(m, c1));
+      if (t.status != 0) {
+        std::fprintf(stderr, "TESKARO failed:\n%s\n", t.out.c_str());
+        return 1;
+      }
+      const Run d = run(dir, "OMP_NUM_THREADS=1 '" KARVO_BIN_DIR "/DOLVASK' -memr 20000",
+                        std::string(m.name) + "\nCONVERGENZA 1E-7 DIIS\n\n" + std::to_string(m.nocc) + "\n");
+      if (d.status != 0) {
+        std::fprintf(stderr, "DOLVASK failed:\n%s\n", d.out.c_str());
+        return 1;
+      }
+      const int it = count(d.out, "\n IT.");
+      std::printf("%-3s NBASIS %.0f, %.0f integrals kept: TESKARO %.3f s; DOLVASK %.3f s (%d iterations, %.1f ms each); "
+                  "chain %.3f s; E = %.10f\n",
+                  c1 ? "C1" : "D2h", after(t.out, "NO. DI FUNZIONI DI BASE..........="),
+                  after(t.out, "NO. INTEGRALI > CUTOFF="), t.wall, d.wall, it, 1e3 * d.wall / it, t.wall + d.wall,
+                  after(d.out, ". ENERGIA TOTALE ....................."));
+      fs::remove_all(dir);
     }
-    const Run d = run(dir, "'" KARVO_BIN_DIR "/DOLVASK' -memr 20000", "BENZENE\nCONVERGENZA 1E-7 DIIS\n\n21\n");
-    if (d.status != 0) {
-      std::fprintf(stderr, "DOLVASK failed:\n%s\n", d.out.c_str());
-      return 1;
+    if (!psi4) {
+      std::printf("psi4 not installed: no comparison\n");
+      continue;
     }
-    const int it = count(d.out, "\n IT.");
-    std::printf("%-3s NBASIS %.0f, %.0f integrals kept: TESKARO %.3f s; DOLVASK %.3f s (%d iterations, %.1f ms each); "
-                "E = %.10f\n",
-                c1 ? "C1" : "D2h", after(t.out, "NO. DI FUNZIONI DI BASE..........="),
-                after(t.out, "NO. INTEGRALI > CUTOFF="), t.wall, d.wall, it, 1e3 * d.wall / it,
-                after(d.out, ". ENERGIA TOTALE ....................."));
-    fs::remove_all(dir);
-  }
-  if (!have_psi4(dir)) {
-    std::printf("psi4 not installed: no comparison\n");
-    return 0;
-  }
-  for (int c1 = 0; c1 <= (with_c1 ? 1 : 0); ++c1) {
-    fs::create_directories(dir);
-    std::ofstream(dir / "bench.py") << psi4_script(c1);
-    const Run p = run(dir, "PYTHONPATH=/usr/lib/x86_64-linux-gnu /usr/bin/python3 bench.py", "");
-    if (p.status != 0) {
-      std::fprintf(stderr, "psi4 failed:\n%s\n", p.out.c_str());
-      return 1;
+    for (int c1 = 0; c1 <= (with_c1 ? 1 : 0); ++c1) {
+      fs::create_directories(dir);
+      std::ofstream(dir / "bench.py") << psi4_script(m, c1);
+      const Run p = run(dir, "PYTHONPATH=/usr/lib/x86_64-linux-gnu /usr/bin/python3 bench.py", "");
+      if (p.status != 0) {
+        std::fprintf(stderr, "psi4 failed:\n%s\n", p.out.c_str());
+        return 1;
+      }
+      std::printf("psi4 (pk, 1 thread, %s): whole process %.3f s, energy() %.3f s; E = %.10f\n", c1 ? "C1" : "D2h",
+                  p.wall, after(p.out, "SECONDS"), after(p.out, "ENERGY"));
+      fs::remove_all(dir);
     }
-    std::printf("psi4 (pk, 1 thread, %s): whole process %.3f s, energy() %.3f s; E = %.10f\n", c1 ? "C1" : "D2h",
-                p.wall, after(p.out, "SECONDS"), after(p.out, "ENERGY"));
-    fs::remove_all(dir);
   }
   return 0;
 }

@@ -75,6 +75,7 @@ struct TwoSettings {
 struct TwoCounts {
   int64_t records = 0, unique = 0, kept = 0;
   int64_t blocks = 0, screened = 0;  // shell-quartet blocks computed, and skipped by their bound
+  double block_seconds = 0, block_integrals = 0;  // with KARVO_TWOINT_STATS: their kernel time
   bool complete = false;
 };
 

@@ -6,6 +6,8 @@
 // is kept; its weight is the number of operations that map its key onto
 // itself, and the value on file is the integral divided by it, so that a
 // reader summing the images over all operations gets each integral once.
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -137,6 +139,8 @@ template <class Walk, class Take>
 bool TWOSHELLS(const ShellSet& ss, const TwoeData& d, const TwoSettings& set, Walk& walk, int nops,
                int si, int sj, int sk, int sl, int n, TwoCounts& cnt, Take&& take) {
   const LoopPlace place(n);
+  // Timing of the kernels as the loop calls them, for the benchmark.
+  const bool timed = std::getenv("KARVO_TWOINT_STATS") != nullptr;
   const int64_t budget = std::max<int64_t>(set.window_bytes / int64_t(sizeof(double) + sizeof(uint16_t)), 1);
   const int ns = int(ss.shells.size());
   std::vector<int> fn_lo(static_cast<std::size_t>(ns)), fn_hi(static_cast<std::size_t>(ns));
@@ -173,8 +177,10 @@ bool TWOSHELLS(const ShellSet& ss, const TwoeData& d, const TwoSettings& set, Wa
         return false;
       });
     }
+    const double tw0 = omp_get_wtime();
     int64_t blocks = 0, screened = 0;
-#pragma omp parallel reduction(+ : blocks, screened)
+    double seconds = 0.0, integrals = 0.0;
+#pragma omp parallel reduction(+ : blocks, screened, seconds, integrals)
     {
       ShellScratch w(ss.lmax);
       std::vector<double> block(10000);
@@ -223,7 +229,15 @@ bool TWOSHELLS(const ShellSet& ss, const TwoeData& d, const TwoSettings& set, Wa
             ++screened;
             continue;
           }
-          SHELL_QUARTET(ss, d, bra, ket, w, block.data());
+          if (timed) {
+            const double t0 = omp_get_wtime();
+            SHELL_QUARTET(ss, d, bra, ket, w, block.data());
+            seconds += omp_get_wtime() - t0;
+            integrals += double(ss.shells[std::size_t(bra.a)].ncomp * ss.shells[std::size_t(bra.b)].ncomp *
+                                ss.shells[std::size_t(ket.a)].ncomp * ss.shells[std::size_t(ket.b)].ncomp);
+          } else {
+            SHELL_QUARTET(ss, d, bra, ket, w, block.data());
+          }
           ++blocks;
           each(bra, ket, [&](int64_t slot, int idx) {
             val[std::size_t(slot)] = block[std::size_t(idx)];
@@ -232,14 +246,18 @@ bool TWOSHELLS(const ShellSet& ss, const TwoeData& d, const TwoSettings& set, Wa
         }
       }
     }
+    const double tw1 = omp_get_wtime();
     cnt.blocks += blocks;
     cnt.screened += screened;
+    cnt.block_seconds += seconds;
+    cnt.block_integrals += integrals;
     int i = i0, j = wj, k = wk, l = wl;
     for (int64_t pos = from; pos < base + npos; ++pos, next_quartet(i, j, k, l)) {
       const int w = wt[std::size_t(pos - base)];
       if (w == 0) continue;
       if (take(i, j, k, l, val[std::size_t(pos - base)] / w)) return true;
     }
+    if (timed) std::fprintf(stderr, "window %d..%d: blocks %.3f s, writing %.3f s\n", i0, i1, tw1 - tw0, omp_get_wtime() - tw1);
     first = false;
     i0 = i1 + 1;
   }
@@ -487,8 +505,9 @@ TwoCounts TWOINT(const SymMaps& m, const IntBasis& b, const TwoeData& d_in, Vec1
   }
 
   if (std::getenv("KARVO_TWOINT_STATS") != nullptr)
-    std::fprintf(stderr, "TWOINT blocks %lld screened %lld shell pairs %lld usable %d\n", (long long)cnt.blocks,
-                 (long long)cnt.screened, (long long)shells.pairs.size(), int(shells.usable));
+    std::fprintf(stderr, "TWOINT blocks %lld screened %lld shellpairs %lld usable %d kernel_seconds %.6f kernel_integrals %.0f\n",
+                 (long long)cnt.blocks, (long long)cnt.screened, (long long)shells.pairs.size(), int(shells.usable),
+                 cnt.block_seconds, cnt.block_integrals);
   out("\n NUMERO INTEGRALI UNICI=" + rt::fmt_i(cnt.unique, 15) + " \n NO. INTEGRALI > CUTOFF=" +
       rt::fmt_i(cnt.kept, 15) + " \n SCRITTI IN" + rt::fmt_i(cnt.records, 10) + " RECORDS. " +
       (cnt.complete ? "CALCOLO --> COMPLETO" : "CALCOLO NON COMPLETO") + "\n");
