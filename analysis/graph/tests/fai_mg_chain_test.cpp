@@ -16,6 +16,7 @@
 #include "analysis/data/density.h"
 #include "analysis/data/freeinp.h"
 #include "analysis/data/nci.h"
+#include "analysis/data/tests/kernel_fixture.h"
 #include "analysis/graph/fai_mg.h"
 #include "analysis/graph/tests/chain_util.h"
 #include "converters/skarvelin/skarvelin.h"
@@ -297,6 +298,33 @@ TEST(BenzeneMgChain, DensityCriticalPointsSatisfyPoincareHopf) {
   for (const Point& q : p) {
     if (q.cls == 31) {
       EXPECT_LT(std::hypot(q.r[0], q.r[1], q.r[2]), 1e-6);
+    }
+  }
+  unload();
+}
+
+// Unrestricted data in memory (three centres, s to f shells, random
+// orbitals): the total density's gradient and the spin density's, each by
+// URODRX; every stored point is a zero of its field.
+TEST(UnrestrictedMg, TotalAndSpinDensityGradientsFromUrodrx) {
+  namespace kf = data::kfix;
+  kf::load_basis(kf::sample_shells());
+  const int nb = data::VESPILO.counts.NBASIS;
+  const auto C = kf::orthonormal_orbitals(nb, 7);
+  std::vector<double> Cb(C.begin() + 3 * std::size_t(nb), C.end());
+  kf::set_unrestricted(C, 3, Cb, 2);
+  data::VESPILO.switches.LOADED = true;
+  for (const bool spin : {false, true}) {
+    MgRun m({-1.5, -1.5, -1.5}, {1.5, 1.5, 1.5}, {0.5, 0.5, 0.5});
+    m.srho = spin;
+    const auto p = m.run();
+    EXPECT_NE(m.out.find(spin ? "| Punti Critici di Spin Density Q\n" : "| Punti Critici di grad rho \n"), std::string::npos);
+    EXPECT_FALSE(p.empty()) << m.out;
+    for (const Point& q : p) {
+      double t[4], s[4];
+      data::URODRX(q.r[0], q.r[1], q.r[2], t, s, 1);
+      const double* g = spin ? s : t;
+      EXPECT_LE(std::hypot(g[1], g[2], g[3]), m.conv) << spin;
     }
   }
   unload();
