@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "analysis/data/freeinp.h"
 #include "analysis/graph/fai_mg.h"
 #include "analysis/graph/gs_classify.h"
 #include "analysis/graph/tests/gs_test_util.h"
+#include "converters/skarvelin/skarvelin.h"
 #include "runtime/format.h"
 
 namespace karvo::graph {
@@ -469,6 +471,43 @@ TEST(FaiMg, StopsAndRefusalsExitOne) {
     EXPECT_TRUE(has(r.out, "| EPS_GAU ")) << c.what;
     // DIAG 3 stops at the first converged point: the walk ran up to it.
     EXPECT_EQ(iterates(r.out).size(), c.diag == 3 ? 2u : 0u) << c.what;
+  }
+}
+
+// The bond-point line read back by skarvelin's -bcp reader: fields 5 to 7
+// are the coordinates while they fit F9.4 with a blank to spare; at 100
+// bohr or more x touches the status field, the fields shift, and the
+// reader passes the line by.
+TEST(FaiMgReport, BondPointLinesAsSkarvelinReadsThem) {
+  struct ReadCase {
+    Vec3 r;
+    const char* line;
+    int read;
+  };
+  const ReadCase cases[] = {
+      {{-99.9876, 12.5, -0.25}, "| S RR 0 -99.9876  12.5000  -0.2500 ( 3,-1)", 1},
+      {{-123.4567, 0.5, 0}, "| S RR 0-123.4567   0.5000   0.0000 ( 3,-1)", 0},
+  };
+  for (const ReadCase& c : cases) {
+    FieldScope f(affine({1, 0, 0, 0, -1, 0, 0, 0, -2}, c.r));
+    MgSearch m;
+    m.one_node_at(c.r);
+    m.print = 1;
+    const std::string out = m.listing();
+    ASSERT_EQ(GS_ARRAYS.NGS, 1);
+    EXPECT_TRUE(has(out, c.line)) << out;
+    data::FreeInp rd(10000);
+    std::istringstream in(out);
+    ASSERT_EQ(skarvelin::count_bcp(in, rd), c.read) << out;
+    if (c.read == 0) continue;
+    in.clear();
+    in.seekg(0);
+    std::vector<skarvelin::Centre> centres;
+    skarvelin::read_bcp(in, rd, 1, centres);
+    ASSERT_EQ(centres.size(), 1u);
+    EXPECT_DOUBLE_EQ(centres[0].x, c.r[0]);
+    EXPECT_DOUBLE_EQ(centres[0].y, c.r[1]);
+    EXPECT_DOUBLE_EQ(centres[0].z, c.r[2]);
   }
 }
 
