@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -69,7 +70,10 @@ class PointLoopThreads : public ::testing::Test {
   };
   Run run(int threads, Order order, const std::function<int(std::int64_t)>& meth,
           std::int64_t stop_at = -1) {
-    const std::string path = ::testing::TempDir() + "pointloop_R2D.bin";
+    // ctest runs each test in a process of its own, at the same time
+    const std::string path = ::testing::TempDir() + "pointloop_" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                             "_R2D.bin";
     R2D_UNIT = rt::UnitFile::open(R2D_UNIT_NUMBER, path, rt::OpenStatus::Replace);
     VESPILO.params.R_2_D = true;
     Run r;
@@ -92,6 +96,7 @@ class PointLoopThreads : public ::testing::Test {
     R2D_UNIT.close();
     VESPILO.params.R_2_D = false;
     r.file = bytes_of(path);
+    std::remove(path.c_str());
     return r;
   }
 
