@@ -387,16 +387,19 @@ bool UnitFile::next_record(bool keep) {
       return false;
     }
     const std::size_t n = std::size_t(head < 0 ? -int64_t(head) : int64_t(head));
-    if (keep) {
-      if (rec_.size() < len + n) {
+    // A seek drops the stream's buffer, which the next marker then refills
+    // whole: a record shorter than the buffer is passed over by reading it.
+    if (keep || n <= kIoBuffer) {
+      const std::size_t to = keep ? len : 0;
+      if (rec_.size() < to + n) {
         // The marker comes from the file: a length past its end must not size the buffer.
         struct stat st;
         const off_t at = ::ftello(fp_);
         if (::fstat(::fileno(fp_), &st) != 0 || at < 0) fail("read failed: " + errno_text());
         if (int64_t(n) > int64_t(st.st_size) - int64_t(at)) fail("file ends inside a record");
-        rec_.resize(len + n);
+        rec_.resize(to + n);
       }
-      if (std::fread(rec_.data() + len, 1, n, fp_) != n) {
+      if (std::fread(rec_.data() + to, 1, n, fp_) != n) {
         if (std::ferror(fp_)) fail("read failed: " + errno_text());
         fail("file ends inside a record");
       }

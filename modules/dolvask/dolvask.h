@@ -3,6 +3,7 @@
 // regions of state.h (indices from 0); counts and settings come from ST.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "modules/dolvask/state.h"
 #include "modules/frame/frame.h"
@@ -59,6 +60,13 @@ void ADD1E(const DFA& df);
 // G (upper triangle of an N x N work matrix) from the two-electron records
 // and the density; the integral file stands after the one-electron blocks.
 void GSKEL(frame::INTEGRAL_FILE& ints, frame::TWO_RECORD& rec, const DFA& df, const SQ& G);
+// The same G added to G, the records read on every core by fixed ranges
+// from the files of the pieces (in unit order), summed over a fixed
+// partition of the records: the same for every thread count, its last bits
+// not GSKEL's.  False, G unchanged, when the files are not whole records of
+// the one length ending in the end entry (a reader's error among them):
+// GSKEL then takes them.
+bool GSKEL_RANGES(const std::vector<std::string>& pieces, const DFA& df, const SQ& G);
 // FOCK(j, k) += sum over the operations R of G{R j, R k}.
 void GSYMM(const DFA& df, const SQ& G, const SYMTAB& sym);
 void GFOCK();

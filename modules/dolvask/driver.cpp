@@ -207,6 +207,8 @@ void DOLVASK_DRV(frame::Frame& fr) {
 
   ST.INTS = frame::INTEGRAL_FILE::open(fr, s.BIFILES, 0, true);
   ST.U.INT = frame::INT_UNIT(s.BIFILES, 0);
+  ST.INT_NAMES.clear();
+  for (int k = 0; k < s.BIFILES; ++k) ST.INT_NAMES.push_back(fr.unit(frame::INT_UNIT(s.BIFILES, k)).name());
 
   ST.F3 = &fr.unit(ST.U.MOL);
   RDHEAD();

@@ -171,6 +171,9 @@ struct DOLVASK_STATE {
   ARRAYS R;
   frame::MOLSYM SYM;
   frame::INTEGRAL_FILE INTS;
+  // The files of its pieces, in unit order, for the reads by ranges of the
+  // Fock build.
+  std::vector<std::string> INT_NAMES;
   // The frame's units; null until opened.
   rt::UnitFile *F3 = nullptr, *F11 = nullptr, *F12 = nullptr, *F13 = nullptr, *F14 = nullptr, *F20 = nullptr,
                *F32 = nullptr;

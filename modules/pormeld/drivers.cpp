@@ -4,6 +4,7 @@
 
 #include "modules/pormeld/gpair.h"
 #include "modules/pormeld/monomial.h"
+#include "runtime/parallel.h"
 
 namespace karvo::pormeld {
 
@@ -11,23 +12,29 @@ namespace {
 
 // Sums GPAIR over the primitive pairs of every element into `nblk` blocks
 // starting at block `first` (storage from NDIM).
+// The rows run on every core, each element summed over its primitive pairs
+// in the one order, so the matrices do not depend on the thread count.
 void accumulate(KERNEL kernel, const Engine& e, int64_t NDIM, int first, int nblk) {
   const Basis& bs = e.basis;
   const bool square = NDIM != bs.NTRI();
   double* M = e.opmat.data() + std::size_t(first) * std::size_t(NDIM);
-  double OUT[10];
-  std::size_t pos = 0;
-  for (int i = 0; i < bs.NBASIS; ++i) {
-    const int jend = square ? bs.NBASIS : i + 1;
+  const std::array<double, 3> origin = OPSTATE.ORIGIN;
+  // The longest rows (the last of a triangle) first.
+  const int nb = bs.NBASIS;
+  rt::parallel_for(nb, [&](int64_t row) {
+    const int i = square ? int(row) : nb - 1 - int(row);
+    const int jend = square ? nb : i + 1;
+    std::size_t pos = square ? std::size_t(i) * std::size_t(nb) : std::size_t(i) * std::size_t(i + 1) / 2;
+    double OUT[10];
     for (int j = 0; j < jend; ++j, ++pos) {
       for (int n = 0; n < nblk; ++n) M[std::size_t(n) * NDIM + pos] = 0.0;
       for (int k = bs.IFIRST[std::size_t(i)]; k <= bs.ILAST[std::size_t(i)]; ++k)
         for (int l = bs.IFIRST[std::size_t(j)]; l <= bs.ILAST[std::size_t(j)]; ++l) {
-          GPAIR(kernel, k, l, bs, OUT, OPSTATE.ORIGIN, nblk);
+          GPAIR(kernel, k, l, bs, OUT, origin, nblk);
           for (int n = 0; n < nblk; ++n) M[std::size_t(n) * NDIM + pos] += OUT[n];
         }
     }
-  }
+  });
 }
 
 // One term of a combination: result block += coef <K_kc d_axis>.

@@ -40,9 +40,24 @@ void SHIFTP(double* C, const double* Q, const double* P) {
 
 void POLMUL(const double* CA, const double* CB, double* D) {
   for (int m = 0; m < NMONO; ++m) D[m] = 0.0;
+  // A finite coefficient times a zero one adds a zero, which leaves every
+  // sum as it is (they start at +0): only the non-zero ket entries are
+  // visited, in their order, unless a bra entry that is not finite must
+  // spread its NaN over all of them.
+  int nz[NTYPE], nnz = 0;
+  for (int j = 0; j < NTYPE; ++j)
+    if (CB[j] != 0.0) nz[nnz++] = j;
   for (int i = 0; i < NTYPE; ++i) {
     if (i > 0 && std::fabs(CA[i]) <= COEFCUT) continue;
     const auto& ei = MONO.exps[std::size_t(i)];
+    if (std::isfinite(CA[i])) {
+      for (int q = 0; q < nnz; ++q) {
+        const int j = nz[q];
+        const auto& ej = MONO.exps[std::size_t(j)];
+        D[mono_index(ei[0] + ej[0], ei[1] + ej[1], ei[2] + ej[2])] += CA[i] * CB[j];
+      }
+      continue;
+    }
     for (int j = 0; j < NTYPE; ++j) {
       const auto& ej = MONO.exps[std::size_t(j)];
       D[mono_index(ei[0] + ej[0], ei[1] + ej[1], ei[2] + ej[2])] += CA[i] * CB[j];
@@ -52,8 +67,8 @@ void POLMUL(const double* CA, const double* CB, double* D) {
 
 void GPAIR(KERNEL kernel, int k, int l, const Basis& basis, double* OUT,
            const std::array<double, 3>& origin, int ncomp) {
-  // Work vectors: fixed, overwritten at every call.
-  static double CA[NTYPE], CB[NTYPE], D[NMONO], KOUT[10], ACC[10];
+  // Work vectors on the stack: the pairs of a matrix run on several threads.
+  double CA[NTYPE], CB[NTYPE], D[NMONO], KOUT[10], ACC[10];
 
   const double A[3] = {basis.PRIM(k, 0), basis.PRIM(k, 1), basis.PRIM(k, 2)};
   const double a = basis.PRIM(k, 3);

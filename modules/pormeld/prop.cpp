@@ -2,6 +2,7 @@
 // in the operator file, computed by the engine, kept when asked, listed with
 // its expectation values.
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include "modules/frame/finite.h"
@@ -252,6 +253,12 @@ void PORMELD_PROP(frame::Frame& fr) {
   const Basis& bs = DATA.basis;
   std::vector<Request> req;
   req.reserve(std::size_t(DATA.NATOM) + 1);
+  // The labels on the operator file: one scan at the first request, which
+  // leaves the file behind its end record, and every entry written after
+  // it, so that a look-up is no pass over the whole file.  The file stands
+  // behind the end record throughout.
+  std::set<std::string> on_file;
+  bool scanned = false;
   for (;;) {
     if (r.LEGLIN() <= 0) return;
     int64_t NDIM = bs.NTRI();
@@ -262,7 +269,11 @@ void PORMELD_PROP(frame::Frame& fr) {
     for (const Request& q : req) {
       OPSTATE.OP = op;
       OPSTATE.ORIGIN = {q.X, q.Y, q.Z};
-      if (opf::find(u20, q.LABEL, DATA.NBASIS)) continue;
+      if (!scanned) {
+        for (const opf::Header& h : opf::scan(u20, DATA.NBASIS)) on_file.insert(h.label);
+        scanned = true;
+      }
+      if (on_file.count(q.LABEL)) continue;
 
       heading(def, q);
       if (def.no_g && DATA.HAS_G) {
@@ -285,6 +296,7 @@ void PORMELD_PROP(frame::Frame& fr) {
         u20.backspace(1);
         OPWRITE(fr, DATA.opmat, NDIM, nc, q.LABEL);
         opf::write_end_long(u20);
+        on_file.insert(q.LABEL);
       }
 
       VALATT(DATA.orbs, DATA.nuc, DATA.opmat, NDIM, OPSTATE.NCOMP, DATA.NBASIS, op);

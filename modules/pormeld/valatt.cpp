@@ -1,5 +1,6 @@
 // Expectation values over the doubly occupied orbitals.
 #include "modules/pormeld/drivers.h"
+#include "runtime/parallel.h"
 
 namespace karvo::pormeld {
 
@@ -17,24 +18,24 @@ void VALATT(const Orbitals& orbs, const Nuc& nuc, std::span<const double> opmat,
   // packed lower triangles of antisymmetric matrices have no value
   if (packed && (OP == 19 || OP == 20 || OP == 21 || OP == 26 || OP == 29)) f = 0.0;
   const int m = OP == 23 ? 3 : NCOMP;
-  for (int c = 0; c < m; ++c) {
+  // Each orbital's value its own slot, summed in the one order.
+  rt::parallel_for(int64_t(m) * orbs.NOCC, [&](int64_t item) {
+    const int c = int(item / orbs.NOCC), n = int(item % orbs.NOCC);
     const double* M = opmat.data() + std::size_t(c) * std::size_t(NDIM);
-    for (int n = 0; n < orbs.NOCC; ++n) {
-      double s = 0.0;
-      if (packed) {
-        std::size_t pos = 0;
-        for (int k = 0; k < NBASIS; ++k)
-          for (int l = 0; l <= k; ++l, ++pos)
-            s += (l == k ? 2.0 : 4.0) * orbs.CMO(n, k) * orbs.CMO(n, l) * M[pos];
-        s *= f;
-      } else {
-        for (int k = 0; k < NBASIS; ++k)
-          for (int l = 0; l < NBASIS; ++l) s += orbs.CMO(n, k) * orbs.CMO(n, l) * M[std::size_t(k) * NBASIS + l];
-        s *= 2.0;
-      }
-      orbs.ORB(n, c) = s;
+    double s = 0.0;
+    if (packed) {
+      std::size_t pos = 0;
+      for (int k = 0; k < NBASIS; ++k)
+        for (int l = 0; l <= k; ++l, ++pos)
+          s += (l == k ? 2.0 : 4.0) * orbs.CMO(n, k) * orbs.CMO(n, l) * M[pos];
+      s *= f;
+    } else {
+      for (int k = 0; k < NBASIS; ++k)
+        for (int l = 0; l < NBASIS; ++l) s += orbs.CMO(n, k) * orbs.CMO(n, l) * M[std::size_t(k) * NBASIS + l];
+      s *= 2.0;
     }
-  }
+    orbs.ORB(n, c) = s;
+  });
   auto orbital_sum = [&](int c) {
     double s = 0.0;
     for (int n = 0; n < orbs.NOCC; ++n) s += orbs.ORB(n, c);

@@ -119,7 +119,7 @@ TEST(FchkGaumos, WritesTheMoFileOfTheConvergedOrbitals) {
     RunDir d;
     integrals(d, t, {1, -2, 3});
     if (HasFatalFailure()) return;
-    const Result scf = d.run("DOLVASK", "ACQUA\nCONVERGENZA 1E-9\nDIIS\n\n5\n");
+    const Result scf = d.run("DOLVASK", "ACQUA\nCONVERGENZA 1E-9\nDIIS\nEOSCISTOP 100\n\n5\n");
     ASSERT_EQ(scf.status, 0) << scf.out;
     const MoFile ref = read_fort11(d, n, n);
 
@@ -253,7 +253,7 @@ TEST(FchkGaumos, ChainFromPsi4CheckpointGivesTheMagnetizability) {
     if (HasFatalFailure()) return;
     d.put(file, t.text);
     const Result scf = d.run("DOLVASK", gaumos ? "AMMONIACA\nGAUMOS " + file + " XYZ\n\n5\n"
-                                               : "AMMONIACA\nCONVERGENZA 1E-10\nDIIS\nEOSCISTOP 100\n\n5\n");
+                                               : "AMMONIACA\nCONVERGENZA 1E-10\nDIIS\nEOSCISTOP 100\nITMAX 100\n\n5\n");
     ASSERT_EQ(scf.status, 0) << scf.out;
     const Result p = d.run("PORMELD", pormeld);
     ASSERT_EQ(p.status, 0) << p.out;

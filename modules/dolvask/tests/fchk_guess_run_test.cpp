@@ -62,7 +62,7 @@ TEST(FchkGuessRun, ConvergesAtOnceInAnyAllowedAxes) {
     if (last_file != c.file) {
       // The energy does not depend on the axes: one run from the
       // one-electron guess per molecule.
-      const Result core = d.run("DOLVASK", deck(SCF_OPTIONS));
+      const Result core = d.run("DOLVASK", deck(SCF_OPTIONS + "EOSCISTOP 100\n"));
       ASSERT_EQ(core.status, 0) << core.out;
       e_core = total_energy(core.out);
       // TESKARO's integrals against psi4's energy.
