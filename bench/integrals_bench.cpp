@@ -119,7 +119,9 @@ double listed(const std::string& out, const std::string& label) {
 
 // A figure of the loop's statistics line: the number after its name.
 double stat(const std::string& stats, const std::string& name) {
-  const std::size_t p = stats.find(" " + name + " ");
+  const std::size_t line = stats.rfind("TWOINT ");
+  if (line == std::string::npos) return -1;
+  const std::size_t p = stats.find(" " + name + " ", line);
   return p == std::string::npos ? -1 : std::stod(stats.substr(p + name.size() + 2));
 }
 
@@ -402,13 +404,15 @@ Case ethylene_f() {
 
 }  // namespace
 
-int main() {
+// With an argument, only the case whose name starts with it.
+int main(int argc, char** argv) {
+  const std::string only = argc > 1 ? argv[1] : "";
+  auto want = [&](const Case& c) { return only.empty() || c.what.rfind(only, 0) == 0; };
 #ifdef KARVO_HAVE_LIBINT2
   libint2::initialize();
 #endif
-  report(benzene());
-  report(naphthalene());
-  report(ethylene_f());
+  for (const Case& c : {benzene(), naphthalene(), ethylene_f()})
+    if (want(c)) report(c);
 #ifdef KARVO_HAVE_LIBINT2
   libint2::finalize();
 #else
