@@ -148,9 +148,18 @@ void trace(const Member<Field, Density>& mb, const double* V1, const double* V2)
     mb.field(q, F);
     return std::sqrt(F[0] * F[0] + F[1] * F[1] + F[2] * F[2]);
   };
+  // The point lines reuse one buffer: a line logs every ND steps.
+  static const rt::Format point_fmt("(5ES16.8)");
+  rt::Items items;
+  std::string line;
   auto log_point = [&](const double* q) {
     const double m = eval(q);
-    write_text_line(TRAIETT_UNIT, rec("(5ES16.8)", q[0], q[1], q[2], m, mb.density(q)));
+    items.clear();
+    items << q[0] << q[1] << q[2] << m << mb.density(q);
+    line.clear();
+    point_fmt.append(line, items.span());
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    write_text_line(TRAIETT_UNIT, line);
   };
 
   for (int i = 1; i <= T.NTRT; ++i) {
