@@ -83,10 +83,10 @@ void contraction_figures(const std::vector<double>& X, const std::vector<double>
         for (int r = 0; r < reps; ++r)
           for (int k = 0; k < c.ncomp; ++k) {
             if (vec)
-              blk::avx2::streams_product(c.a.data(), ns, nb, B.row(k, 0), B.LD,
+              blk::avx2::streams_product(c.a.data(), ns, nb, B.row(k, 0), B.LD, B.LD,
                                          F.data() + std::size_t(k) * B.LD, c.ncomp * B.LD);
             else
-              blk::portable::streams_product(c.a.data(), ns, nb, B.row(k, 0), B.LD,
+              blk::portable::streams_product(c.a.data(), ns, nb, B.row(k, 0), B.LD, B.LD,
                                              F.data() + std::size_t(k) * B.LD, c.ncomp * B.LD);
           }
       });
@@ -123,7 +123,7 @@ void block_figures(int side, double half, double step, double z) {
     std::printf("\nmachine: %s, %d threads, load average %s\n", model.c_str(), nth, avg.c_str());
   }
   std::printf("block entry CDTDR_BLOCK against CDTDR, same plane; %s path; %d threads on all cores\n",
-              cur::detail::vector_path_in_use() ? "AVX2/FMA" : "portable", nth);
+              karvo::data::block_path_avx2() ? "AVX2/FMA" : "portable", nth);
   std::printf("measured FMA peak of one core: %.1f GFLOP/s\n", peak);
   contraction_figures(X, Y, Z, peak);
   std::vector<double> TA(36 * n), TB(36 * n), TA2(36 * n), TB2(36 * n);

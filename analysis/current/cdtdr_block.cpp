@@ -1,7 +1,6 @@
 #include "analysis/current/cdtdr_block.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -18,7 +17,6 @@
 #include "analysis/current/pointloop.h"
 #include "analysis/data/gaublock.h"
 #include "analysis/data/vespilo.h"
-#include "runtime/cpu.h"
 #include "runtime/stop.h"
 #include "runtime/unitfile.h"
 
@@ -29,8 +27,6 @@ using data::VESPILO;
 namespace blk = block;
 
 namespace {
-
-std::atomic<bool> VECTOR_ALLOWED{true};
 
 using Kernel = detail::CdtKernel;
 
@@ -45,7 +41,8 @@ struct BlockWork {
   std::vector<double> F;  // stream values (MO) or matrix-row sums (DM)
   std::vector<double> T;  // terms, NTERMS x LD
   std::vector<double> A;  // full density matrices of the DM route
-  std::vector<const double*> coef, mats;
+  std::vector<double> c1t;  // first-order columns, transposed (MO route)
+  std::vector<const double*> coef, phi, mats;
   std::vector<int> kind;
   int nmat = 0;
   double w = 1.0;
@@ -59,7 +56,8 @@ void reserve(std::vector<T>& v, std::size_t n) {
   if (v.size() < n) v.resize(n);
 }
 
-bool use_vector() { return VECTOR_ALLOWED.load(std::memory_order_relaxed) && rt::has_avx2_fma(); }
+// The path the basis values take (data::set_block_path) is the sums' too.
+bool use_vector() { return data::block_path_avx2(); }
 
 // ------------------------------------------------------------ the sums
 
@@ -71,24 +69,40 @@ void mo_terms(BlockWork& W, double w) {
   const double* C0 = nb > 0 && no > 0 ? detail::held(V.mos.C0, std::size_t(nb) * no) : nullptr;
   const double* CL = detail::held(V.c1.CL_PT, n1);
   const double* CP = detail::held(V.c1.CP_PT, n1);
-  blk::MoSums s{nullptr, 0, CL != nullptr, CP != nullptr, w};
+  blk::MoSums s{nullptr, nullptr, nullptr, 0, CL != nullptr, CP != nullptr, w};
   if (C0) {
     const std::vector<int>& sel = V.mos.SEL;
     reserve(W.coef, std::size_t(no) * 7);
+    reserve(W.phi, std::size_t(no));
     int n = 0;
     for (int i = 0; i < no; ++i) {
       if (std::size_t(i) >= sel.size() || sel[i] == 0) continue;
-      W.coef[n++] = C0 + std::size_t(nb) * i;
+      W.phi[s.norb++] = W.coef[n++] = C0 + std::size_t(nb) * i;
       if (CL)
         for (int c = 0; c < 3; ++c) W.coef[n++] = CL + data::c1_at(0, i, c);
       if (CP)
         for (int c = 0; c < 3; ++c) W.coef[n++] = CP + data::c1_at(0, i, c);
-      ++s.norb;
     }
     s.coef = W.coef.data();
+    s.phi_coef = W.phi.data();
+    if (W.B.ncomp == 10) {  // the first-order columns over the selected orbitals
+      reserve(W.c1t, std::size_t(6) * nb * s.norb);
+      int col = 0;
+      for (const double* C1 : {CL, CP}) {
+        if (!C1) continue;
+        for (int c = 0; c < 3; ++c, ++col)
+          for (int mu = 0; mu < nb; ++mu) {
+            double* row = W.c1t.data() + (std::size_t(col) * nb + mu) * s.norb;
+            int k = 0;
+            for (int i = 0; i < no; ++i)
+              if (std::size_t(i) < sel.size() && sel[i] != 0) row[k++] = C1[data::c1_at(mu, i, c)];
+          }
+      }
+      s.c1t = W.c1t.data();
+    }
   }
   const int LD = W.B.LD;
-  reserve(W.F, std::size_t(7) * std::max(no, 1) * W.B.ncomp * LD);
+  reserve(W.F, (std::size_t(7) * std::max(no, 1) * W.B.ncomp + 6 * std::size_t(std::max(nb, 1))) * LD);
   reserve(W.T, std::size_t(blk::NTERMS) * LD);
   if (use_vector())
     blk::avx2::mo_sums(W.B, s, W.F.data(), W.T.data());
@@ -311,10 +325,5 @@ void write_block_output(const CdtBlockOutput& out) {
     R2D_UNIT.write(rec);
   }
 }
-
-namespace detail {
-void allow_vector_path(bool allowed) { VECTOR_ALLOWED.store(allowed); }
-bool vector_path_in_use() { return use_vector(); }
-}  // namespace detail
 
 }  // namespace karvo::current

@@ -6,13 +6,14 @@
 // with IDER false only the first 9 reals of each point are written.
 //
 // The requests CDTDR checks are checked once, before the block, with the
-// same messages and stops.  For the gauge methods -4..4 (both routes, closed
+// same messages and stops; np <= 0 does nothing, as a loop over no points.  For the gauge methods -4..4 (both routes, closed
 // shell and unrestricted) and, on the MO route, the DJZ family, the
 // density-origin codes 9, 10, 100, 200, 1000, codes 12 and 13 and the
 // projected codes 110-114 and 1100-1104, the basis values of the block are
 // one matrix and the orbital or density-matrix sums are small matrix
 // products with the points as the vector dimension (AVX2/FMA where the CPU
-// has it, a portable path beside it); the gauge origin and the tensor of
+// has it, a portable path beside it, both chosen with the basis values'
+// path by data::set_block_path of gaublock.h); the gauge origin and the tensor of
 // each point are then assembled by the per-point formulas.  Codes 14 and
 // 150-154, 1500-1504 measure divergences at displaced points and run the
 // per-point kernel point by point inside the block.
@@ -57,11 +58,5 @@ void CDTDR_BLOCK_COLLECT(const double* X, const double* Y, const double* Z, int 
 // Writes what a collected block holds: the lines to standard output, the
 // records to unit 77.
 void write_block_output(const CdtBlockOutput& out);
-
-namespace detail {
-// Tests: false keeps the block sums on the portable path whatever the CPU.
-void allow_vector_path(bool allowed);
-bool vector_path_in_use();
-}  // namespace detail
 
 }  // namespace karvo::current

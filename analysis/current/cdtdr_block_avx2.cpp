@@ -16,7 +16,7 @@ constexpr int MR_MAX = 6;
 // 6 streams x 8 points: twelve accumulators, two loads of basis values and
 // six broadcasts per twelve fused multiply-adds.
 template <int MR>
-inline void tile(const double* const* a, int K, const double* V, int LD, double* F, int ldf) {
+inline void tile(const double* const* a, int K, const double* V, int ldv, double* F, int ldf) {
   __m256d c0[MR], c1[MR];
   const double* ap[MR];
 #pragma GCC unroll 8
@@ -24,7 +24,7 @@ inline void tile(const double* const* a, int K, const double* V, int LD, double*
     c0[r] = c1[r] = _mm256_setzero_pd();
     ap[r] = a[r];
   }
-  for (int q = 0; q < K; ++q, V += LD) {
+  for (int q = 0; q < K; ++q, V += ldv) {
     const __m256d v0 = _mm256_loadu_pd(V), v1 = _mm256_loadu_pd(V + 4);
 #pragma GCC unroll 8
     for (int r = 0; r < MR; ++r) {

@@ -12,9 +12,9 @@ constexpr int MR_MAX = 3;
 
 // MR streams x 8 points; plain loops the compiler vectorises.
 template <int MR>
-inline void tile(const double* const* a, int K, const double* V, int LD, double* F, int ldf) {
+inline void tile(const double* const* a, int K, const double* V, int ldv, double* F, int ldf) {
   double c[MR][8] = {};
-  for (int q = 0; q < K; ++q, V += LD)
+  for (int q = 0; q < K; ++q, V += ldv)
 #pragma GCC unroll 4
     for (int r = 0; r < MR; ++r) {
       const double b = a[r][q];

@@ -17,11 +17,17 @@ inline constexpr int TERM_RHO = 0, TERM_RHO2 = 4, TERM_TAL = 10, TERM_JP = 46, N
 
 // MO route.  Orbital i contributes the streams coef[i * per + t] (t = 0 the
 // orbital; then 1 + c its CL column c when haveL; then the CP columns when
-// haveP), NBASIS coefficients each, weight w.  The block B holds NC = 4 or
-// 10 components; F is scratch of norb * per * NC * LD values.  T (NTERMS *
-// LD) is overwritten; RHO2 and the derivative blocks only with NC = 10.
+// haveP), NBASIS coefficients each, weight w.  phi_coef[i] repeats the
+// orbitals' own streams; c1t holds the first-order columns (the CL ones,
+// then the CP ones) transposed, element (mu, i) of column col at
+// c1t[(col * NBASIS + mu) * norb + i].  The block B holds NC = 4 or 10
+// components; F is scratch of (norb * per * NC + 6 * NBASIS) * LD values.
+// T (NTERMS * LD) is overwritten; RHO2 and the derivative blocks only with
+// NC = 10.
 struct MoSums {
   const double* const* coef;
+  const double* const* phi_coef;
+  const double* c1t;
   int norb;
   bool haveL, haveP;
   double w;
@@ -41,17 +47,17 @@ struct DmSums {
 };
 
 // The product under both sums (the benchmark times it alone):
-// F[s * ldf + p] = sum over q < K of a[s][q] V[q * LD + p], s < ns, p < LD,
+// F[s * ldf + p] = sum over q < K of a[s][q] V[q * ldv + p], s < ns, p < LD,
 // LD a multiple of 8.
 namespace avx2 {
-void streams_product(const double* const* a, int ns, int K, const double* V, int LD, double* F,
-                     int ldf);
+void streams_product(const double* const* a, int ns, int K, const double* V, int ldv, int LD,
+                     double* F, int ldf);
 void mo_sums(const data::BasisBlock& B, const MoSums& s, double* F, double* T);
 void dm_sums(const data::BasisBlock& B, const DmSums& s, double* F, double* T);
 }  // namespace avx2
 namespace portable {
-void streams_product(const double* const* a, int ns, int K, const double* V, int LD, double* F,
-                     int ldf);
+void streams_product(const double* const* a, int ns, int K, const double* V, int ldv, int LD,
+                     double* F, int ldf);
 void mo_sums(const data::BasisBlock& B, const MoSums& s, double* F, double* T);
 void dm_sums(const data::BasisBlock& B, const DmSums& s, double* F, double* T);
 }  // namespace portable

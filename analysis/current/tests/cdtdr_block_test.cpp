@@ -5,6 +5,7 @@
 // blocks on several threads against one thread.
 #include <gtest/gtest.h>
 #include <omp.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,7 @@
 #include "analysis/current/divergence.h"
 #include "analysis/current/pointloop.h"
 #include "analysis/current/tests/cdt_fixture.h"
+#include "analysis/data/gaublock.h"
 #include "analysis/data/gauval.h"
 #include "bench/benzene.h"
 #include "runtime/cpu.h"
@@ -201,11 +203,11 @@ std::string compare(const std::vector<double>& got, const std::vector<double>& w
 class BlockPath : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    detail::allow_vector_path(GetParam());
+    data::set_block_path(GetParam() ? data::BlockPath::Best : data::BlockPath::Portable);
     CDT_SHIFT = {0.0, 0.0, 0.0};
   }
   void TearDown() override {
-    detail::allow_vector_path(true);
+    data::set_block_path(data::BlockPath::Best);
     CDT_SHIFT = {0.0, 0.0, 0.0};
     VESPILO.params.R_2_D = false;
     if (R2D_UNIT.is_open()) R2D_UNIT.close();
@@ -243,12 +245,13 @@ TEST_P(BlockPath, EveryCodeMatchesThePointKernel) {
   }
 }
 
-// The vector path is the one the CPU chooses unless it is switched off.
-TEST_P(BlockPath, RunsOnThePathAsked) {
-  EXPECT_EQ(detail::vector_path_in_use(), GetParam() && rt::has_avx2_fma());
-}
-
 // ------------------------------------------------------------- output
+
+// A file of this process alone: the test binaries of several build trees
+// may run at once.
+std::string scratch_file(const std::string& name) {
+  return ::testing::TempDir() + "cdtdr_block_" + std::to_string(getpid()) + "_" + name;
+}
 
 std::string slurp(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -266,7 +269,7 @@ class BlockOutput : public ::testing::Test {
   // What a run leaves in R2D.bin and on standard output.
   template <class F>
   std::pair<std::string, std::string> written(const std::string& name, F&& run) {
-    const std::string path = ::testing::TempDir() + name;
+    const std::string path = scratch_file(name);
     R2D_UNIT = rt::UnitFile::open(R2D_UNIT_NUMBER, path, rt::OpenStatus::Replace);
     VESPILO.params.R_2_D = true;
     ::testing::internal::CaptureStdout();
@@ -391,7 +394,7 @@ TEST(CdtdrBlockThreads, BlocksOnThreadsMatchOneThread) {
                     r.TB.data() + 36 * p, c.meth, co, c.ider);
     };
     auto run = [&](How how, int threads, Result& r, std::string& r2d, std::string& text) {
-      const std::string path = ::testing::TempDir() + "threads_r2d.bin";
+      const std::string path = scratch_file("threads_r2d.bin");
       R2D_UNIT = rt::UnitFile::open(R2D_UNIT_NUMBER, path, rt::OpenStatus::Replace);
       VESPILO.params.R_2_D = true;
       const int before = omp_get_max_threads();
