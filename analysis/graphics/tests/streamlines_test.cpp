@@ -224,6 +224,18 @@ TEST_F(Tracer, SpinKindOutsideOneToFourStopsAtTheFirstLineInside) {
   EXPECT_EQ(log[0], "curva     2    1.0000000    0     1");
 }
 
+TEST_F(Tracer, LogDefaultsToFort8AndOutlivesTheEditorsFile) {
+  close_text_unit(8);
+  const Dialogue d = cur3db("I 0 0 0 1 0 5\nW\nR");
+  EXPECT_TRUE(d.has(" lette           1  traiettorie da pnt_ini_trt.txt")) << d.out;
+  ASSERT_TRUE(text_unit_open(8));
+  EXPECT_EQ(text_unit_name(8), "fort.8");
+  const auto log = closed_lines(8, "fort.8");
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[2], "curva     1 in eccesso");
+  EXPECT_EQ(lines_of(TRT_START_FILE).size(), 8u);
+}
+
 TEST_F(Tracer, DataNotLoadedStops) {
   data::VESPILO.switches.LOADED = false;
   const Dialogue d = cur3db("");
