@@ -44,7 +44,8 @@ double best_of(int reps, const std::function<void()>& f) {
   for (int r = 0; r < reps; ++r) {
     const auto t0 = std::chrono::steady_clock::now();
     f();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    const auto t1 = std::chrono::steady_clock::now();
+    best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
   }
   return best;
 }
@@ -122,7 +123,8 @@ void block_figures(int side, double half, double step, double z) {
     std::getline(load, avg);
     std::printf("\nmachine: %s, %d threads, load average %s\n", model.c_str(), nth, avg.c_str());
   }
-  std::printf("block entry CDTDR_BLOCK against CDTDR, same plane; %s path; %d threads on all cores\n",
+  std::printf("block entry CDTDR_BLOCK against CDTDR, same plane; %s path; %d threads on all "
+              "cores\n",
               karvo::data::block_path_avx2() ? "AVX2/FMA" : "portable", nth);
   std::printf("measured FMA peak of one core: %.1f GFLOP/s\n", peak);
   contraction_figures(X, Y, Z, peak);
@@ -154,16 +156,21 @@ void block_figures(int side, double half, double step, double z) {
         for (std::size_t p = 0; p < n; ++p)
           for (int b = 0; b < (ider ? 4 : 1); ++b) {
             double m = 0.0;
-            for (int e = 0; e < 9; ++e) m = std::max({m, std::fabs(TA[36 * p + 9 * b + e]), std::fabs(TB[36 * p + 9 * b + e])});
+            for (int e = 0; e < 9; ++e) {
+              const std::size_t k = 36 * p + 9 * b + e;
+              m = std::max({m, std::fabs(TA[k]), std::fabs(TB[k])});
+            }
             for (int e = 0; e < 9; ++e) {
               const std::size_t k = 36 * p + 9 * b + e;
               worst = std::max({worst, std::fabs(TA2[k] - TA[k]) / (std::fabs(TA[k]) + m + 1e-300),
                                 std::fabs(TB2[k] - TB[k]) / (std::fabs(TB[k]) + m + 1e-300)});
             }
           }
-        std::printf("%s route, %s%s: 1 thread %7.0f -> %7.0f points/s (x%.2f); 8 threads block %8.0f (x%.2f of 1); "
+        std::printf("%s route, %s%s: 1 thread %7.0f -> %7.0f points/s (x%.2f); "
+                    "8 threads block %8.0f (x%.2f of 1); "
                     "%d threads %8.0f -> %8.0f (block x%.2f of 1); max rel diff %.1e\n",
-                    dm ? "DM" : "MO", meth == cur::METH_CO ? "CO " : "DZ1", ider ? ", IDER" : "      ",
+                    dm ? "DM" : "MO", meth == cur::METH_CO ? "CO " : "DZ1",
+                    ider ? ", IDER" : "      ",
                     n / t_p1, n / t_b1, t_p1 / t_b1, n / t_b8, t_b1 / t_b8, nth, n / t_pn, n / t_bn,
                     t_b1 / t_bn, worst);
       }

@@ -102,7 +102,8 @@ void mo_terms(BlockWork& W, double w) {
     }
   }
   const int LD = W.B.LD;
-  reserve(W.F, (std::size_t(7) * std::max(no, 1) * W.B.ncomp + 6 * std::size_t(std::max(nb, 1))) * LD);
+  const std::size_t streams = std::size_t(7) * std::max(no, 1) * W.B.ncomp;
+  reserve(W.F, (streams + 6 * std::size_t(std::max(nb, 1))) * LD);
   reserve(W.T, std::size_t(blk::NTERMS) * LD);
   if (use_vector())
     blk::avx2::mo_sums(W.B, s, W.F.data(), W.T.data());
@@ -295,7 +296,8 @@ void run(const double* X, const double* Y, const double* Z, int np, double* TA, 
                    TB + CDT_BLOCK_STRIDE * b0, METH, CO, IDER, done);
     } catch (...) {
       // a point loop would have written the points before the stop
-      if (VESPILO.params.R_2_D && R2D_UNIT.is_open()) emit_records(W, X + b0, Y + b0, Z + b0, done, out);
+      if (VESPILO.params.R_2_D && R2D_UNIT.is_open())
+        emit_records(W, X + b0, Y + b0, Z + b0, done, out);
       throw;
     }
     emit_records(W, X + b0, Y + b0, Z + b0, n, out);
@@ -306,7 +308,8 @@ void run(const double* X, const double* Y, const double* Z, int np, double* TA, 
 
 void CDTDR_BLOCK(const double* X, const double* Y, const double* Z, int np, double* TA, double* TB,
                  int METH, double* CO, bool IDER) {
-  run(X, Y, Z, np, TA, TB, METH, CO, IDER, loop_output());  // a threaded point loop's block collects
+  // inside a block of a threaded point loop, that block collects the output
+  run(X, Y, Z, np, TA, TB, METH, CO, IDER, loop_output());
 }
 
 void CDTDR_BLOCK_COLLECT(const double* X, const double* Y, const double* Z, int np, double* TA,

@@ -6,17 +6,18 @@
 // with IDER false only the first 9 reals of each point are written.
 //
 // The requests CDTDR checks are checked once, before the block, with the
-// same messages and stops; np <= 0 does nothing, as a loop over no points.  For the gauge methods -4..4 (both routes, closed
-// shell and unrestricted) and, on the MO route, the DJZ family, the
-// density-origin codes 9, 10, 100, 200, 1000, codes 12 and 13 and the
-// projected codes 110-114 and 1100-1104, the basis values of the block are
-// one matrix and the orbital or density-matrix sums are small matrix
-// products with the points as the vector dimension (AVX2/FMA where the CPU
-// has it, a portable path beside it, both chosen with the basis values'
-// path by data::set_block_path of gaublock.h); the gauge origin and the tensor of
-// each point are then assembled by the per-point formulas.  Codes 14 and
-// 150-154, 1500-1504 measure divergences at displaced points and run the
-// per-point kernel point by point inside the block.
+// same messages and stops; np <= 0 does nothing, as a loop over no points.
+// For the gauge methods -4..4 (both routes, closed shell and unrestricted)
+// and, on the MO route, the DJZ family, the density-origin codes 9, 10,
+// 100, 200, 1000, codes 12 and 13 and the projected codes 110-114 and
+// 1100-1104, the basis values of the block are one matrix and the orbital
+// or density-matrix sums are small matrix products with the points as the
+// vector dimension (AVX2/FMA where the CPU has it, a portable path beside
+// it, chosen with the basis values' path, data::set_block_path of
+// gaublock.h); each point's gauge origin and tensor are then assembled by
+// the per-point formulas.  Codes 14 and 150-154, 1500-1504 measure
+// divergences at displaced points and run the per-point kernel point by
+// point inside the block.
 //
 // Output keeps the order of a point loop: with R_2_D set the block appends
 // one R2D record per point, in point order, after the block; the lines the

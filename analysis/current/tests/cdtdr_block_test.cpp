@@ -90,7 +90,9 @@ struct Molecule {
   double half;  // points in the cube of this half side about the origin
 };
 const Molecule kMolecules[] = {
-    {"benzene 6-31G*", benzene, 5.0}, {"water spdf", water, 2.5}, {"water UHF", water_unrestricted, 2.5}};
+    {"benzene 6-31G*", benzene, 5.0},
+    {"water spdf", water, 2.5},
+    {"water UHF", water_unrestricted, 2.5}};
 
 // ---------------------------------------------------------------- codes
 
@@ -123,11 +125,13 @@ std::vector<Code> mo_family_codes() {
 }
 
 // Origins solved from the terms: the PZ pair divides by the 2 x 2
-// determinant of JP, the projected codes by the norm of their condition;
-// DZ3 inverts the density's Hessian; where these nearly vanish they magnify the last-bit differences of the
-// basis values (the block's are not GAUVAL's to the bit) up to tenfold.
+// determinant of JP, the projected codes by the norm of their condition,
+// DZ3 inverts the density's Hessian.  Where these nearly vanish they
+// magnify the last-bit differences of the basis values (the block's are not
+// GAUVAL's to the bit) up to tenfold.
 bool solved_origin(int meth) {
-  return meth == 3 || meth == 4 || meth == 9 || (meth >= 110 && meth <= 114) || (meth >= 1100 && meth <= 1104);
+  return meth == 3 || meth == 4 || meth == 9 || (meth >= 110 && meth <= 114) ||
+         (meth >= 1100 && meth <= 1104);
 }
 
 std::vector<Vec3> cloud(int n, double half, unsigned seed) {
@@ -195,7 +199,8 @@ std::string compare(const std::vector<double>& got, const std::vector<double>& w
       for (int e = 0; e < 9; ++e)
         if (!(std::fabs(g[e] - w[e]) <= tol * (std::fabs(w[e]) + m)))
           return "point " + std::to_string(p) + " block " + std::to_string(b) + " element " +
-                 std::to_string(e) + ": " + rt::fmt_es(g[e], 24, 16) + " vs " + rt::fmt_es(w[e], 24, 16) + " m " + rt::fmt_es(m, 10, 3);
+                 std::to_string(e) + ": " + rt::fmt_es(g[e], 24, 16) + " vs " +
+                 rt::fmt_es(w[e], 24, 16) + " m " + rt::fmt_es(m, 10, 3);
     }
   return {};
 }
@@ -319,11 +324,13 @@ TEST_F(BlockOutput, RecordsAndLinesComeInPointOrder) {
           for (int e = 3; e < 12; ++e) m = std::max(m, std::fabs(b[k][e]));
           for (int e = 0; e < 3; ++e) EXPECT_EQ(a[k][e], b[k][e]) << what << " record " << k;
           for (int e = 3; e < 12; ++e)
-            EXPECT_NEAR(a[k][e], b[k][e], 1e-12 * (std::fabs(b[k][e]) + m)) << what << " record " << k;
+            EXPECT_NEAR(a[k][e], b[k][e], 1e-12 * (std::fabs(b[k][e]) + m))
+                << what << " record " << k;
         }
       }
       if (meth == 14) {
-        EXPECT_EQ(std::count(got.second.begin(), got.second.end(), '\n'), 8 * 70);  // divJN x 3, AM= x 3, N=, K=
+        // divJN three times, AM= three times, N= and K=
+        EXPECT_EQ(std::count(got.second.begin(), got.second.end(), '\n'), 8 * 70);
       }
     }
   }
@@ -407,7 +414,8 @@ TEST(CdtdrBlockThreads, BlocksOnThreadsMatchOneThread) {
         });
         for (const CdtBlockOutput& o : out) write_block_output(o);
       } else {
-        point_blocks(P.size(), [&](std::int64_t first, int n) { block(r, int(first), n, nullptr); });
+        point_blocks(P.size(),
+                     [&](std::int64_t first, int n) { block(r, int(first), n, nullptr); });
       }
       text = ::testing::internal::GetCapturedStdout();
       omp_set_num_threads(before);
@@ -421,8 +429,9 @@ TEST(CdtdrBlockThreads, BlocksOnThreadsMatchOneThread) {
       std::string r2d1, r2d8, text1, text8;
       run(how, 1, one, r2d1, text1);
       run(how, 8, many, r2d8, text8);
-      EXPECT_EQ(std::memcmp(one.TA.data(), many.TA.data(), one.TA.size() * sizeof(double)), 0) << by;
-      EXPECT_EQ(std::memcmp(one.TB.data(), many.TB.data(), one.TB.size() * sizeof(double)), 0) << by;
+      const std::size_t bytes = one.TA.size() * sizeof(double);
+      EXPECT_EQ(std::memcmp(one.TA.data(), many.TA.data(), bytes), 0) << by;
+      EXPECT_EQ(std::memcmp(one.TB.data(), many.TB.data(), bytes), 0) << by;
       EXPECT_EQ(r2d1.size(), std::size_t(P.size()) * 104) << by;
       EXPECT_TRUE(r2d1 == r2d8) << by << ": R2D records differ";
       EXPECT_EQ(text1, text8) << by;
