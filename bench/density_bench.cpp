@@ -139,29 +139,39 @@ std::vector<Kernel> kernels() {
   };
 }
 
+// Seconds for the whole grid, items [0, n) of slices of `slice` items.  On
+// one thread each slice's best of `reps` is kept and the bests summed, so
+// that the moments a shared machine takes the core away drop out; on more,
+// the best of `reps` runs over the whole grid.
+double timed(std::int64_t n, std::int64_t slice, int threads, int reps,
+             const std::function<void(std::int64_t)>& item) {
+  omp_set_num_threads(threads);
+  if (threads > 1)
+    return seconds([&] { karvo::rt::parallel_for(n, item, std::max<std::int64_t>(1, slice / 16)); },
+                   reps);
+  double total = 0.0;
+  for (std::int64_t s0 = 0; s0 < n; s0 += slice)
+    total += seconds(
+        [&] {
+          for (std::int64_t i = s0; i < std::min(n, s0 + slice); ++i) item(i);
+        },
+        reps);
+  return total;
+}
+
 double run_point(const Kernel& k, const Grid& g, std::vector<double>& out, int threads) {
   out.assign(std::size_t(k.ncomp) * g.n(), 0.0);
-  omp_set_num_threads(threads);
-  return seconds(
-      [&] {
-        karvo::rt::parallel_for(
-            g.n(), [&](std::int64_t p) { k.point(g, int(p), &out[std::size_t(k.ncomp) * p]); }, 256);
-      },
-      3);
+  return timed(g.n(), 40 * DENSITY_BLOCK, threads, 5,
+               [&](std::int64_t p) { k.point(g, int(p), &out[std::size_t(k.ncomp) * p]); });
 }
 
 double run_block(const Kernel& k, const Grid& g, std::vector<double>& out, int threads) {
   const int nb = (g.n() + DENSITY_BLOCK - 1) / DENSITY_BLOCK;
   out.assign(std::size_t(k.ncomp) * g.n(), 0.0);
-  omp_set_num_threads(threads);
-  return seconds(
-      [&] {
-        karvo::rt::parallel_for(nb, [&](std::int64_t b) {
-          const int p0 = int(b) * DENSITY_BLOCK, n = std::min(DENSITY_BLOCK, g.n() - p0);
-          k.block(g, p0, n, &out[std::size_t(k.ncomp) * p0], n);
-        });
-      },
-      5);
+  return timed(nb, 40, threads, 5, [&](std::int64_t b) {
+    const int p0 = int(b) * DENSITY_BLOCK, n = std::min(DENSITY_BLOCK, g.n() - p0);
+    k.block(g, p0, n, &out[std::size_t(k.ncomp) * p0], n);
+  });
 }
 
 // Largest difference of the block values (component-major per block) from
@@ -205,9 +215,11 @@ int main(int argc, char** argv) {
   double peak = 0.0;
 #if defined(__x86_64__)
   if (karvo::rt::has_avx2_fma()) {
-    const long n = 20000000;
+    // Many short runs, the best kept: a shared machine takes the core away
+    // from some of them.
+    const long n = 1000000;
     double sink = 0.0;
-    const double t = seconds([&] { sink += fma_loop(n); }, 5);
+    const double t = seconds([&] { sink += fma_loop(n); }, 200);
     peak = 12.0 * 4 * 2 * n / t;
     std::printf("peak, one core: %.1f GFLOP/s (12 chains of 4-wide FMA; %.1f flops per cycle at "
                 "the cpuinfo clock; sink %g)\n",
@@ -227,7 +239,7 @@ int main(int argc, char** argv) {
     for (int mu = 0; mu < nb; ++mu)
       for (int m = 0; m < nocc; ++m)
         C[std::size_t(mu) * nocc + m] = Ct[std::size_t(m) * nb + mu] = C0(mu, m);
-    const int reps = 40000;
+    const int reps = 1000;
     const double t = seconds(
         [&] {
           for (int r = 0; r < reps; ++r) {
@@ -235,7 +247,7 @@ int main(int argc, char** argv) {
             block_product(nb, nocc, B.LD, Ct.data(), nb, psi.data(), B.LD, q.data(), B.LD);
           }
         },
-        3);
+        100);
     const double flops = contraction_flops * B.LD * reps;
     std::printf("main contraction alone (psi = C^T phi, q = C psi over a block; %d x %d x %d): "
                 "%.1f GFLOP/s",
