@@ -90,29 +90,33 @@ void for_each_pair(int nc, const Sum& sum) {
 
 // acc[k * LD + p] += w sum_m (component k of psi_m^2) at the points of B,
 // psi_m = sum_mu C[mu * M + m] phi_mu.  The density alone is the sum of the
-// squares; with derivatives, sum_m f_a,m g_b,m = sum_mu phi_b,mu q_a,mu with
-// q_a = C (C^T phi_a) (the orbitals' density matrix times phi_a, without
-// forming it), so only the components of order 0 and 1 are transformed.
+// squares.  With derivatives, a pair of components (a, b) sums
+// sum_m psi_a,m psi_b,m = sum_mu phi_b,mu q_a,mu with q_a = C (C^T phi_a),
+// the orbitals' density matrix times phi_a (without forming it): the first
+// form for two first derivatives, the second where b is of higher order, so
+// that only the components of order 0 and 1 are transformed.
 void add_orbital_squares(const BasisBlock& B, const double* C, int M, double w, double* acc,
                          DensityWorkspace& W) {
   const int nc = B.ncomp, LD = B.LD, nb = B.nbasis;
+  const int npsi = nc >= 10 ? 4 : 1, nq = nc >= 20 ? 4 : 1;
+  grow(W.prod, (std::size_t(npsi) * M + std::size_t(nq) * nb) * LD);
+  double* psi = W.prod.data();
+  double* q = psi + std::size_t(npsi) * M * LD;
+  for (int a = 0; a < npsi; ++a)
+    block_product(M, nb, LD, C, M, B.row(a, 0), LD, psi + std::size_t(a) * M * LD, LD);
   if (nc == 1) {
-    grow(W.prod, std::size_t(M) * LD);
-    block_product(M, nb, LD, C, M, B.row(0, 0), LD, W.prod.data(), LD);
-    dots(M, LD, LD, W.prod.data(), W.prod.data(), w, acc);
+    dots(M, LD, LD, psi, psi, w, acc);
     return;
   }
-  const int nd = nc >= 10 ? 4 : 1;
-  grow(W.prod, std::size_t(nd) * (M + nb) * LD);
-  double* psi = W.prod.data();
-  double* q = psi + std::size_t(nd) * M * LD;
-  for (int a = 0; a < nd; ++a) {
-    block_product(M, nb, LD, C, M, B.row(a, 0), LD, psi + std::size_t(a) * M * LD, LD);
+  for (int a = 0; a < nq; ++a)
     block_product(nb, M, LD, C + std::size_t(nb) * M, nb, psi + std::size_t(a) * M * LD, LD,
                   q + std::size_t(a) * nb * LD, LD);
-  }
   for_each_pair(nc, [&](int k, int a, int b, double c) {
-    dots(nb, LD, LD, q + std::size_t(a) * nb * LD, B.row(b, 0), w * c, acc + std::size_t(k) * LD);
+    double* out = acc + std::size_t(k) * LD;
+    if (a == 0 || b >= 4)
+      dots(nb, LD, LD, q + std::size_t(a) * nb * LD, B.row(b, 0), w * c, out);
+    else
+      dots(M, LD, LD, psi + std::size_t(a) * M * LD, psi + std::size_t(b) * M * LD, w * c, out);
   });
 }
 
