@@ -236,6 +236,14 @@ TEST_F(Tracer, LogDefaultsToFort8AndOutlivesTheEditorsFile) {
   EXPECT_EQ(lines_of(TRT_START_FILE).size(), 8u);
 }
 
+TEST_F(Tracer, StepCountsPastThirtyTwoBitsAreHeldAtTheTop) {
+  // D/H, E/H and L/H of 1e10: no point drawn, no closure test, no arrow.
+  const Dialogue d = cur3db("H 1e-7\nD 1000\nE 1000\nL 1000\nI 0 0 0 1 1 5");
+  EXPECT_TRUE(d.has(" curva     1 in eccesso\n")) << d.out;
+  EXPECT_EQ(closed_lines(7, "g.3d").size(), 1u);
+  EXPECT_EQ(closed_lines(8, "TRAIETT.txt").size(), 3u);
+}
+
 TEST_F(Tracer, DataNotLoadedStops) {
   data::VESPILO.switches.LOADED = false;
   const Dialogue d = cur3db("");
