@@ -10,8 +10,11 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstring>
 #include <exception>
+#include <thread>
 #include <vector>
 
 #include "modules/quilmer/quilmer.h"
@@ -22,8 +25,13 @@ namespace karvo::quilmer {
 
 namespace {
 
-// Records read before the threads take them: 64 of about 48 KB.
+// Records read before the threads take them: batches of 64 records of
+// about 48 KB, four of them in the ring.
 constexpr int BATCH = 64;
+constexpr int RING = 4;
+// Every owner decodes every integral, and the reading bounds the pass:
+// owners beyond three add work, not speed.
+constexpr int OWNERS = 3;
 
 using V2 = double __attribute__((vector_size(16)));
 
@@ -124,7 +132,7 @@ std::vector<int> owner_rows(int n, int owners) {
 void SCAMBIO_N(QSTATE& q, std::span<const double> P, std::span<double> W, int nd) {
   const double hf = q.opt.HFEXCHANGE;
   std::vector<frame::TWO_RECORD>& recs = q.recs;
-  if (recs.empty()) recs.resize(2 * BATCH);
+  if (recs.empty()) recs.resize(RING * BATCH);
   const BatchFn fn = BATCHES[nd - 1];
   const int threads = rt::thread_count();
   q.ints.begin_two();
@@ -144,32 +152,53 @@ void SCAMBIO_N(QSTATE& q, std::span<const double> P, std::span<double> W, int nd
     while (!end) fn(recs.data(), read(0), hf, P.data(), W.data(), 0, 0, false);
     return;
   }
-  // Thread 0 reads the next batch while the others take the current one,
-  // each its rows.
-  const std::vector<int> rows = owner_rows(q.N(), threads - 1);
+  // Thread 0 fills a ring of batches; every other thread takes each batch
+  // in turn for its rows as soon as it is there, and a slot is filled again
+  // once all of them are done with it.  No thread waits for another owner.
+  const std::vector<int> rows = owner_rows(q.N(), std::min(threads - 1, OWNERS));
   const int owners = int(rows.size()) - 1;
-  int cur = 0, ncur = read(0);
-  while (ncur > 0) {
-    const int next = BATCH - cur;
-    int nnext = 0;
-    std::exception_ptr failed;
+  std::array<int, RING> nrec{};
+  std::array<std::atomic<int>, RING> left{};
+  std::atomic<long> filled{0};
+  std::atomic<bool> over{false};
+  std::exception_ptr failed;
 #pragma omp parallel num_threads(owners + 1)
-    {
-      const int t = omp_get_thread_num();
-      if (t == 0) {
-        try {
-          nnext = read(next);
-        } catch (...) {
-          failed = std::current_exception();
+  {
+    const int t = omp_get_thread_num();
+    if (t == 0) {
+      try {
+        for (long b = 0;; ++b) {
+          const std::size_t slot = std::size_t(b % RING);
+          if (b >= RING)
+            while (left[slot].load(std::memory_order_acquire) > 0) std::this_thread::yield();
+          nrec[slot] = read(int(slot) * BATCH);
+          left[slot].store(owners, std::memory_order_relaxed);
+          filled.store(b + 1, std::memory_order_release);
+          if (end) break;
         }
-      } else {
-        fn(recs.data() + cur, ncur, hf, P.data(), W.data(), rows[std::size_t(t - 1)], rows[std::size_t(t)], owners > 1);
+      } catch (...) {
+        failed = std::current_exception();
+      }
+      over.store(true, std::memory_order_release);
+    } else {
+      for (long b = 0;; ++b) {
+        bool gone = false;
+        while (filled.load(std::memory_order_acquire) <= b) {
+          if (over.load(std::memory_order_acquire) && filled.load(std::memory_order_acquire) <= b) {
+            gone = true;
+            break;
+          }
+          std::this_thread::yield();
+        }
+        if (gone) break;
+        const std::size_t slot = std::size_t(b % RING);
+        fn(recs.data() + slot * BATCH, nrec[slot], hf, P.data(), W.data(), rows[std::size_t(t - 1)],
+           rows[std::size_t(t)], owners > 1);
+        left[slot].fetch_sub(1, std::memory_order_acq_rel);
       }
     }
-    if (failed) std::rethrow_exception(failed);
-    cur = next;
-    ncur = nnext;
   }
+  if (failed) std::rethrow_exception(failed);
 }
 
 void SCAMBIO(QSTATE& q, std::span<const double> P, std::span<double> W) { SCAMBIO_N(q, P, W, 1); }
