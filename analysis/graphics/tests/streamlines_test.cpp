@@ -244,6 +244,19 @@ TEST_F(Tracer, StepCountsPastThirtyTwoBitsAreHeldAtTheTop) {
   EXPECT_EQ(closed_lines(8, "TRAIETT.txt").size(), 3u);
 }
 
+TEST_F(Tracer, Mg3dDrawsTheHeadOfABackwardLineAsTheOthersDo) {
+  for (const char* m : {"-5", "5"}) {
+    const Dialogue d = mg3d(std::string("I 0 0 0 3 1 ") + m + "\nL 0.002\nD 1");
+    EXPECT_TRUE(d.has(" curva     1 in eccesso\n")) << d.out;
+    const auto g = closed_lines(7, "g.3d");
+    ASSERT_EQ(g.size(), 5u) << m;  // the pen-up start and the four points of the head
+    // The tip lies along the field from the base: at step 3 forward, step 1 backward.
+    EXPECT_EQ(g[1].substr(1, 13), m[0] == '-' ? "-0.100000E-02" : " 0.300000E-02") << g[1];
+    open_text_unit(7, "g.3d");
+    clear_trt_start_list();
+  }
+}
+
 TEST_F(Tracer, DataNotLoadedStops) {
   data::VESPILO.switches.LOADED = false;
   const Dialogue d = cur3db("");
