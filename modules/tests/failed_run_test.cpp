@@ -4,6 +4,8 @@
 // after.  Also what a run killed halfway leaves, and what the next run does
 // with it.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -82,10 +84,15 @@ class FailedRun : public ::testing::Test {
                                                           {"DOLVASK", kDolvask},
                                                           {"PORMELD", kPormeld},
                                                           {"QUILMER", kQuilmer}};
+    // The chain's integrals by the function kernels, whose file's bytes
+    // NormalRunsWriteTheSameBytes holds: the shell-quartet blocks agree with
+    // them to 1e-12, not to the last bit.
+    setenv("KARVO_FUNCTION_KERNELS", "1", 1);
     for (const auto& [program, input] : steps) {
       const ProgramRun r = chain_->run(program, input);
       ASSERT_EQ(r.status, 0) << program << "\n" << r.out;
     }
+    unsetenv("KARVO_FUNCTION_KERNELS");
     for (const char* f : {"fort.3", "fort.4", "fort.11", "fort.20", "fort.23", "fort.28"})
       ASSERT_TRUE(chain_->exists(f)) << f;
   }
