@@ -252,6 +252,16 @@ TEST_F(ArrowDialogue, ExternalCurrentGrid) {
   const auto g = graphic();
   ASSERT_EQ(g.size(), 28u);
   EXPECT_EQ(g[21].code, " z ");
+  // A zero field: the question is still asked, and nothing is drawn.
+  graphics::open_text_unit(7, "g.3d");
+  double b0[3] = {0, 0, 0};
+  const Dialogue z = scripted("\nn\nn\ns\n0 0 0\n1\n", [&] {
+    graphics::FRE3D_GCE(b0, RI, RF, nullptr, nullptr, 1000, P, J, 180000, 0, 7);
+  });
+  EXPECT_TRUE(z.has(" campo magnetico........B    0.0000    0.0000    0.0000\n")) << z.out;
+  EXPECT_TRUE(z.has(" disegno il vettore B? [n]\n")) << z.out;
+  EXPECT_EQ(z.code, -1);
+  EXPECT_TRUE(graphic().empty());
 }
 
 TEST_F(ArrowDialogue, SiblingKeysAndStops) {

@@ -104,6 +104,13 @@ TEST_F(HeliumArrows, Fre3dGridVelocityAndFileOrder) {
   ASSERT_EQ(a.size(), 1u) << d.out;
   EXPECT_NEAR(a[0].length(), 5.0, 1e-5);
   EXPECT_TRUE(d.has(" |J| max     0.5000000 a.u.\n")) << d.out;
+  // Where the density underflows to zero the velocity has no value: no
+  // arrow, and the maximum stays.
+  double far[3] = {100, 0, 0};
+  d = fre3d("VELO\nFMM 0 1e30\n\nn\nn\nn\n", far, far, g);
+  EXPECT_TRUE(d.has(" used           0  points over           1  calculated\n")) << d.out;
+  EXPECT_TRUE(d.has(" |J| max     0.0000000 a.u.\n")) << d.out;
+  EXPECT_TRUE(g.empty());
   // A point file in its own order, and one of 200000 points.
   ASSERT_TRUE(python_points("three.pts", "[(0.0,2.0,0.0),(1.0,0.0,0.0),(0.0,-0.5,1.0)]", 3, 3));
   d = fre3d("\ny\nthree.pts\nn\nn\n", ri, rf, g);
