@@ -137,7 +137,7 @@ Key fatt_key(Params& p, double neg) {
 Key step_key(Params& p) {
   return {"STEP", 2, [&p](const double* v, const int*) {
             if (v[0] == 0.0) {
-              rt::lprint("STEP 0 not allowed, kept", p.STEP);
+              rt::fput("(A,F10.4)", " STEP 0 refused, kept", p.STEP);
               return;
             }
             p.STEP = v[0] < 0 ? 0.4 : v[0];
@@ -493,6 +493,12 @@ void FRE3DMOV(double* B, int JTERM, int METH, double* G, double* RI, double* RF)
   }
   rt::fput("(A,I3,I5,A,F10.4)", " Frame", 0, n, " punti, modulo max JB(r) ", VMAX);
 
+  // The frames go to the doubled unit; a stop on the way leaves the graphic
+  // unit as the caller had it.
+  struct UnitBack {
+    int saved;
+    ~UnitBack() { GRAPHIC_UNIT = saved; }
+  } back{GRAPHIC_UNIT};
   GRAPHIC_UNIT *= 2;
   double hmax = 1e-6, hmin = 1e6;
   if (NFRM > 0) {

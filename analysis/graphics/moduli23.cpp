@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <algorithm>
-#include <new>
+#include <exception>
 #include <vector>
 
 #include "analysis/data/geometry.h"
@@ -242,7 +242,7 @@ void MODULI23(const double* VALUES, int N1, int N2, const double* LEVELS, int NL
   std::vector<double> g, t, ts;
   try {
     marks.assign(std::size_t(N1) * std::size_t(N2), 0);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     std::printf(" MODULI23: M non allocato\n");
     rt::stop(1);
   }
@@ -250,7 +250,7 @@ void MODULI23(const double* VALUES, int N1, int N2, const double* LEVELS, int NL
     g.resize(std::size_t(ns) * std::size_t(ns));
     t.resize(ns);
     ts.resize(ns);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     std::printf(" MODULI23: inter-spazio non allocato\n");
     rt::stop(1);
   }

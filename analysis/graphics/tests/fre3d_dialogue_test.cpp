@@ -103,6 +103,20 @@ TEST_F(ArrowDialogue, Fre3dKindsAndEndOfInput) {
   EXPECT_EQ(eof.code, -1) << eof.out;
   EXPECT_EQ(eof.count(" FRE3D\n"), 1);
   EXPECT_TRUE(eof.has(" B direction y/n? [n]\n")) << eof.out;
+  // Values still required at end of input stop, naming what is missing.
+  struct Stop {
+    const char* script;
+    const char* says;
+  };
+  for (const Stop& s : {Stop{"\nn\ny\n", "FRE3D: reference arrow components missing"},
+                        Stop{"\nn\ny\n1 2 3\n0 0\n", "FRE3D: reference arrow position missing"},
+                        Stop{"\nn\nn\ny\n0 0 0\n", "FRE3D: arrow length missing"}}) {
+    const Dialogue d = scripted(s.script, [&] { graphics::FRE3D(B, 0, 0, G, RI, RF, 1); });
+    EXPECT_EQ(d.code, 1) << s.script;
+    EXPECT_TRUE(d.has(s.says)) << s.script << d.out;
+  }
+  const Dialogue zero = scripted("STEP 0\n\nn\nn\nn\n", [&] { graphics::FRE3D(B, 0, 0, G, RI, RF, 1); });
+  EXPECT_TRUE(zero.has("\n STEP 0 refused, kept    0.4000\n")) << zero.out;
   data::VESPILO.switches.LOADED = false;
   const Dialogue off = scripted("", [&] { graphics::FRE3D(B, 0, 0, G, RI, RF, 1); });
   EXPECT_EQ(off.code, 1);

@@ -153,6 +153,29 @@ TEST_F(HeliumArrows, Graro3dArrowsAreTheDensityGradient) {
   }
 }
 
+// With T(j, k) = -(rho/2) eps_jkl r_l the force density eps_ijk T(j, k)/12
+// is radial, rho r/12 long.
+TEST_F(HeliumArrows, Force3dArrowsAreRadial) {
+  double RI[3] = {0.3, -0.6, 0.2}, RF[3] = {1.0, 0.6, 0.9};
+  graphics::open_text_unit(7, "he.3d");
+  const Dialogue d =
+      scripted("LUNA 0\nFATT 1\nFMM 0 100\n\nn\n", [&] { graphics::FORCE3D(0, 0, G, RI, RF); });
+  graphics::close_text_unit(7);
+  ASSERT_EQ(d.code, -1) << d.out;
+  const auto a = arrows(glines("he.3d"));
+  ASSERT_EQ(a.size(), 16u) << d.out;
+  for (const Arrow& w : a) {
+    const auto v = w.vec();
+    const double r = std::hypot(w.centre[0], w.centre[1], w.centre[2]);
+    double R[4];
+    const double rho = data::RODR(w.centre[0], w.centre[1], w.centre[2], R, 0);
+    EXPECT_NEAR(w.length(), rho * r / 12, 2e-5 * rho * r);
+    const double cosine = (v[0] * w.centre[0] + v[1] * w.centre[1] + v[2] * w.centre[2]) / (w.length() * r);
+    EXPECT_NEAR(std::fabs(cosine), 1.0, 1e-5);
+    EXPECT_EQ(w.code, " z ");
+  }
+}
+
 TEST_F(HeliumArrows, MoviePointsTurnAboutTheField) {
   // Six points, one on the axis (no current: its first arrow is filtered
   // out and it never moves).
