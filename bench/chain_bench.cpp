@@ -1,8 +1,8 @@
 // The module chain of an example (TESKARO, DOLVASK, PORMELD, QUILMER, each
 // in the working directory of the one before) with the wall time of every
-// program, on 1 thread and on every thread (OMP_NUM_THREADS unset: every
-// core); with --before, the programs of another build (the build before)
-// on 1 thread in the same run.
+// program, on 1 thread and on many: OMP_NUM_THREADS when it is set, every
+// core otherwise; with --before, the programs of another build (the build
+// before) on 1 thread in the same run.
 //
 //   chain_bench [--before BINDIR] [EXAMPLE ...]     EXAMPLE: a folder of
 //                                                   examples/ (benzene by default)
@@ -62,16 +62,18 @@ int main(int argc, char** argv) {
     else examples.push_back(a);
   }
   if (examples.empty()) examples.push_back("benzene");
-  const int all = omp_get_num_procs();
+  const char* env = std::getenv("OMP_NUM_THREADS");
+  const int many = env ? std::atoi(env) : 0;
+  const int all = many > 0 ? many : omp_get_num_procs();
   for (const std::string& name : examples) {
     const fs::path deck = fs::path(KARVO_SOURCE_DIR) / "examples" / name;
-    std::printf("%s example, wall time of each program (s); every thread = %d\n", name.c_str(), all);
+    std::printf("%s example, wall time of each program (s); many = %d threads\n", name.c_str(), all);
     Chain b;
     if (!before.empty()) b = run_chain(before, deck, 1);
-    const Chain one = run_chain(KARVO_BIN_DIR, deck, 1), every = run_chain(KARVO_BIN_DIR, deck, 0);
+    const Chain one = run_chain(KARVO_BIN_DIR, deck, 1), every = run_chain(KARVO_BIN_DIR, deck, many);
     if (!one.ok || !every.ok || !b.ok) return 1;
     std::printf("  %-8s %10s %10s %10s %10s%s\n", "program", before.empty() ? "" : "before 1", "1 thread",
-                "every", "1/every", before.empty() ? "" : "  before/every");
+                "many", "1/many", before.empty() ? "" : "  before/many");
     double sb = 0.0, s1 = 0.0, sn = 0.0;
     for (int p = 0; p < NPROG; ++p) {
       sb += b.wall[p];

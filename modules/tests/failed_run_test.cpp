@@ -180,12 +180,14 @@ uint64_t digest(const std::string& bytes) {
 // The chain's files as the programs wrote them before their output went
 // through temporaries: the same four runs by the programs built from commit
 // 826cd20, digests by digest() above (modules/tests/chain_digests.sh makes
-// them).  Each program run again on its own files writes them again byte for
-// byte, and leaves nothing else.
+// them); fort.11 and QUILMER's files made from it since the Fock build sums
+// a fixed partition of the records (DOLVASK of commit 83c363c, the others
+// of 826cd20).  Each program run again on its own files writes them again
+// byte for byte, and leaves nothing else.
 TEST_F(FailedRun, NormalRunsWriteTheSameBytes) {
   const std::map<std::string, uint64_t> before_protection = {
-      {"fort.3", 0xc366fd0ee1b627e0ull},  {"fort.4", 0x777058962eca5c2bull},  {"fort.11", 0xd9354f4b7f13499eull},
-      {"fort.20", 0x01362a98e4f14c82ull}, {"fort.23", 0x4c5152c15255d8b0ull}, {"fort.28", 0xbf8661cec5471866ull},
+      {"fort.3", 0xc366fd0ee1b627e0ull},  {"fort.4", 0x777058962eca5c2bull},  {"fort.11", 0x5367fde3ec98fbe8ull},
+      {"fort.20", 0x01362a98e4f14c82ull}, {"fort.23", 0x5eadb631cdfaacb8ull}, {"fort.28", 0x291492d81efdc078ull},
   };
   const auto chain = snapshot(chain_->path());
   for (const auto& [name, h] : before_protection) EXPECT_EQ(digest(chain.at(name)), h) << name;
