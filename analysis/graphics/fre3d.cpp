@@ -13,6 +13,7 @@
 
 #include "analysis/current/jbdr.h"
 #include "analysis/current/jdrb.h"
+#include "analysis/current/pointloop.h"
 #include "analysis/current/efield.h"
 #include "analysis/current/scalars.h"
 #include "analysis/data/density.h"
@@ -171,6 +172,23 @@ struct PointTable {
     flag.assign(ARROW_MAX_POINTS, 0.0f);
   }
 };
+
+// The movie's per-point slots of one frame: the position drawn, J there
+// and the step taken (negative: the point stayed).
+struct FrameSlots {
+  std::vector<double> P, J, h;
+  void reserve_all() {
+    if (h.size() == std::size_t(ARROW_MAX_POINTS)) return;
+    P.assign(3 * std::size_t(ARROW_MAX_POINTS), 0.0);
+    J.assign(3 * std::size_t(ARROW_MAX_POINTS), 0.0);
+    h.assign(ARROW_MAX_POINTS, 0.0);
+  }
+};
+FrameSlots& frame_slots() {
+  static FrameSlots s;
+  s.reserve_all();
+  return s;
+}
 PointTable& point_table() {
   static PointTable t;
   t.reserve_all();
@@ -329,20 +347,38 @@ void summary_it(int64_t n, int64_t N, const char* label, double VMAX) {
 }
 
 // A whole plot over the chosen points: one evaluation each through field
-// (false: no arrow at this point), then the arrow.
+// (false: no arrow at this point), then the arrow.  The points are taken in
+// chunks whose fields are evaluated on every core, each into its own slot;
+// the arrows follow in point order.
 template <class Field>
 void draw_points(bool file, const std::string& name, const char* too_many, const double* RI,
                  const double* RF, const Params& p, const double* u, Field&& field, int64_t& n,
                  int64_t& N, double& VMAX) {
   VMAX = 0.0;
   n = 0;
-  double J[3];
+  constexpr int CHUNK = 4096;
+  std::vector<double> X(3 * CHUNK), F(3 * CHUNK);
+  std::vector<char> ok(CHUNK);
+  int m = 0;
+  auto flush = [&] {
+    current::point_loop(m, [&](int64_t k) {
+      const double* q = &X[std::size_t(3 * k)];
+      ok[std::size_t(k)] = field(q[0], q[1], q[2], &F[std::size_t(3 * k)]) ? 1 : 0;
+    });
+    for (int k = 0; k < m; ++k) {
+      if (!ok[std::size_t(k)]) continue;
+      const double* q = &X[std::size_t(3 * k)];
+      float flag;
+      FRECCIA3D(q[0], q[1], q[2], &F[std::size_t(3 * k)], u, p.FATT, p.FMM, p.FRAC, VMAX, p.LUNA, flag);
+      if (flag > 0) ++n;
+    }
+    m = 0;
+  };
   N = each_point(file, name, too_many, RI, RF, p.STEP, [&](double x, double y, double z) {
-    if (!field(x, y, z, J)) return;
-    float flag;
-    FRECCIA3D(x, y, z, J, u, p.FATT, p.FMM, p.FRAC, VMAX, p.LUNA, flag);
-    if (flag > 0) ++n;
+    X[std::size_t(3 * m)] = x, X[std::size_t(3 * m + 1)] = y, X[std::size_t(3 * m + 2)] = z;
+    if (++m == CHUNK) flush();
   });
+  flush();
 }
 
 double density(double x, double y, double z, int deriv, double* R) {
@@ -400,7 +436,6 @@ void FRE3D(double* B, int JTERM, int METH, double* G, double* RI, double* RF, in
   std::string name;
   const bool file = ask_source(false, "FRE3D", name);
   const bool velo = p.VELO && KIND == 1;
-  double T[9];
   int64_t n, N;
   double VMAX;
   draw_points(file, name, "FRE3D: too much points max", RI, RF, p, u,
@@ -416,7 +451,7 @@ void FRE3D(double* B, int JTERM, int METH, double* G, double* RI, double* RF, in
                 } else if (KIND == 2) {
                   current::JEDR(x, y, z, J, u, false);
                 } else {
-                  double q[3] = {u[0], u[1], u[2]};
+                  double T[9], q[3] = {u[0], u[1], u[2]};
                   data::JNLDR(x, y, z, T, J, q, false);
                 }
                 return true;
@@ -484,11 +519,16 @@ void FRE3DMOV(double* B, int JTERM, int METH, double* G, double* RI, double* RF)
       ++t.n;
     });
   }
-  double J[3], VMAX = 0.0;
+  FrameSlots& sl = frame_slots();
+  double VMAX = 0.0;
   int n = 0;
+  current::point_loop(t.n, [&](int64_t k) {
+    current::JBDR(t.x[std::size_t(k)], t.y[std::size_t(k)], t.z[std::size_t(k)], &sl.J[std::size_t(3 * k)], u,
+                  p.JTERM, p.METH, G, false);
+  });
   for (int k = 0; k < t.n; ++k) {
-    current::JBDR(t.x[k], t.y[k], t.z[k], J, u, p.JTERM, p.METH, G, false);
-    FRECCIA3D(t.x[k], t.y[k], t.z[k], J, u, p.FATT, p.FMM, p.FRAC, VMAX, p.LUNA, t.flag[k]);
+    FRECCIA3D(t.x[k], t.y[k], t.z[k], &sl.J[std::size_t(3 * k)], u, p.FATT, p.FMM, p.FRAC, VMAX, p.LUNA,
+              t.flag[k]);
     if (t.flag[k] > 0) ++n;
   }
   rt::fput("(A,I3,I5,A,F10.4)", " Frame", 0, n, " punti, modulo max JB(r) ", VMAX);
@@ -513,37 +553,52 @@ void FRE3DMOV(double* B, int JTERM, int METH, double* G, double* RI, double* RF)
     const double m = std::sqrt(F[0] * F[0] + F[1] * F[1] + F[2] * F[2]);
     for (int c = 0; c < 3; ++c) k[c] = m > 0.0 ? F[c] / m : 0.0;
   };
+  // One moving point's frame: J at its position, then one Runge-Kutta step
+  // of length |J|/rho DTMP along the unit flow direction.
+  auto move = [&](int64_t k) {
+    const std::size_t i = std::size_t(k);
+    double* P = &sl.P[3 * i];
+    double* J = &sl.J[3 * i];
+    P[0] = t.x[i], P[1] = t.y[i], P[2] = t.z[i];
+    current::JBDR(P[0], P[1], P[2], J, u, p.JTERM, p.METH, G, false);
+    double R[4];
+    const double rho = density(P[0], P[1], P[2], 0, R);
+    const double jm = std::sqrt(J[0] * J[0] + J[1] * J[1] + J[2] * J[2]);
+    sl.h[i] = -1.0;
+    // No flow direction or no density: the point stays for this frame.
+    if (!(jm > 0.0) || !(rho > 0.0)) return;
+    const double h = jm / rho * DTMP;
+    sl.h[i] = h;
+    double k1[3], k2[3], k3[3], k4[3], q[3];
+    for (int c = 0; c < 3; ++c) k1[c] = J[c] / jm;
+    for (int c = 0; c < 3; ++c) q[c] = P[c] + 0.5 * h * k1[c];
+    dir(q, k2);
+    for (int c = 0; c < 3; ++c) q[c] = P[c] + 0.5 * h * k2[c];
+    dir(q, k3);
+    for (int c = 0; c < 3; ++c) q[c] = P[c] + h * k3[c];
+    dir(q, k4);
+    t.x[i] = float(P[0] + h / 6 * (k1[0] + 2 * k2[0] + 2 * k3[0] + k4[0]));
+    t.y[i] = float(P[1] + h / 6 * (k1[1] + 2 * k2[1] + 2 * k3[1] + k4[1]));
+    t.z[i] = float(P[2] + h / 6 * (k1[2] + 2 * k2[2] + 2 * k3[2] + k4[2]));
+  };
   for (int e = 1; e <= NFRM; ++e) {
     write_text_line(GRAPHIC_UNIT, rt::ff("(A,3I5,F10.6)", "Frame", e, NFRM, n, DTMP).substr(0, 30));
     VMAX = 0.0;
     p.FMM[0] = -1e9, p.FMM[1] = 1e9;
     n = 0;
+    current::point_loop(t.n, [&](int64_t k) {
+      if (t.flag[std::size_t(k)] > 0) move(k);
+    });
     for (int k = 0; k < t.n; ++k) {
       if (!(t.flag[k] > 0)) continue;
       ++n;
-      const double P[3] = {t.x[k], t.y[k], t.z[k]};
-      current::JBDR(P[0], P[1], P[2], J, u, p.JTERM, p.METH, G, false);
+      const double* P = &sl.P[3 * std::size_t(k)];
       float scratch;
-      FRECCIA3D(P[0], P[1], P[2], J, u, p.FATT, p.FMM, p.FRAC, VMAX, p.LUNA, scratch);
-      double R[4];
-      const double rho = density(P[0], P[1], P[2], 0, R);
-      const double jm = std::sqrt(J[0] * J[0] + J[1] * J[1] + J[2] * J[2]);
-      // No flow direction or no density: the point stays for this frame.
-      if (!(jm > 0.0) || !(rho > 0.0)) continue;
-      const double h = jm / rho * DTMP;
+      FRECCIA3D(P[0], P[1], P[2], &sl.J[3 * std::size_t(k)], u, p.FATT, p.FMM, p.FRAC, VMAX, p.LUNA, scratch);
+      const double h = sl.h[std::size_t(k)];
+      if (h < 0) continue;
       hmax = std::max(hmax, h);
       hmin = std::min(hmin, h);
-      double k1[3], k2[3], k3[3], k4[3], q[3];
-      for (int c = 0; c < 3; ++c) k1[c] = J[c] / jm;
-      for (int c = 0; c < 3; ++c) q[c] = P[c] + 0.5 * h * k1[c];
-      dir(q, k2);
-      for (int c = 0; c < 3; ++c) q[c] = P[c] + 0.5 * h * k2[c];
-      dir(q, k3);
-      for (int c = 0; c < 3; ++c) q[c] = P[c] + h * k3[c];
-      dir(q, k4);
-      t.x[k] = float(P[0] + h / 6 * (k1[0] + 2 * k2[0] + 2 * k3[0] + k4[0]));
-      t.y[k] = float(P[1] + h / 6 * (k1[1] + 2 * k2[1] + 2 * k3[1] + k4[1]));
-      t.z[k] = float(P[2] + h / 6 * (k1[2] + 2 * k2[2] + 2 * k3[2] + k4[2]));
     }
     rt::fput("(A,I3,I5,A,F10.4)", " Frame", e, n, " punti, modulo max JB(r) ", VMAX);
   }
@@ -833,12 +888,11 @@ void FRE3DSP(double* RI, double* RF, int KIND) {
   normalise();
   std::string name;
   const bool file = ask_source(false, "FRE3DSP", name);
-  double T[9];
   int64_t n, N;
   double VMAX;
   draw_points(file, name, "FRE3DSP: too much points max", RI, RF, p, Q,
               [&](double x, double y, double z, double* J) {
-                double q[3] = {Q[0], Q[1], Q[2]};
+                double T[9], q[3] = {Q[0], Q[1], Q[2]};
                 switch (KIND) {
                   case 1: data::UJSDRDM(x, y, z, T, J, q, false); break;
                   case 2: data::UJSPCDR(x, y, z, T, J, q, false); break;

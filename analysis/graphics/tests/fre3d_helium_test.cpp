@@ -3,6 +3,7 @@
 // -(1/2) rho B x r, J/rho = |r x B|/2, and the movie's points turn on
 // circles about the field.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <cstdio>
@@ -222,6 +223,39 @@ TEST_F(HeliumArrows, MoviePointsTurnAboutTheField) {
     EXPECT_EQ(still[k], still[36 + k]);
     EXPECT_EQ(still[k], still[72 + k]);
   }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace karvo;
+using namespace graphics_test;
+
+class HeliumArrowsThreads : public HeliumArrows {};
+
+// The fields are evaluated on every core: the graphic file, the frames and
+// the listing are the same bytes on 1 and on 8 threads.
+TEST_F(HeliumArrowsThreads, PlotsAndFramesDoNotDependOnTheThreadCount) {
+  std::vector<std::string> files, outs;
+  for (int threads : {1, 8}) {
+    omp_set_num_threads(threads);
+    double RI[3] = {-1.0, -1.0, -0.6}, RF[3] = {1.0, 1.0, 0.6}, B2[3] = {0.3, 0, 1};
+    graphics::open_text_unit(7, "he.3d");
+    const Dialogue a = scripted("STEP 0.2\nFMM 0 100\n\nn\nn\nn\n",
+                                [&] { graphics::FRE3D(B2, 0, 0, G, RI, RF, 1); });
+    const Dialogue m = scripted("STEP 0.5\nNFRM 3\nDTMP 0.2\n\nn\nn\nn\n",
+                                [&] { graphics::FRE3DMOV(B2, 0, 0, G, RI, RF); });
+    graphics::close_text_unit(7);
+    ASSERT_EQ(a.code, -1) << a.out;
+    ASSERT_EQ(m.code, -1) << m.out;
+    files.push_back(text_of("he.3d") + text_of("FRAMES.txt"));
+    outs.push_back(a.out + m.out);
+  }
+  omp_set_num_threads(2);
+  EXPECT_GT(files[0].size(), 100000u);
+  EXPECT_TRUE(files[0] == files[1]);
+  EXPECT_EQ(outs[0], outs[1]);
 }
 
 }  // namespace
