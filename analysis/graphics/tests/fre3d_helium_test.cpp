@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/current/jbdr.h"
 #include "analysis/data/density.h"
 #include "analysis/data/vespilo.h"
 #include "analysis/graphics/fre3d.h"
@@ -174,6 +175,37 @@ TEST_F(HeliumArrows, Force3dArrowsAreRadial) {
     const double cosine = (v[0] * w.centre[0] + v[1] * w.centre[1] + v[2] * w.centre[2]) / (w.length() * r);
     EXPECT_NEAR(std::fabs(cosine), 1.0, 1e-5);
     EXPECT_EQ(w.code, " z ");
+  }
+}
+
+// The vorticity along the field is the curl of J for the unit field:
+// central differences of the current at each arrow's point.
+TEST_F(HeliumArrows, Vor3dArrowsAreTheCurlOfTheCurrent) {
+  double RI[3] = {0.3, -0.6, 0.2}, RF[3] = {1.0, 0.6, 0.9}, b[3] = {0, 0, 2};
+  graphics::open_text_unit(7, "he.3d");
+  const Dialogue d = scripted("LUNA 0\nFATT 1\nFMM 0 100\n\nn\nn\nn\n",
+                              [&] { graphics::VOR3D(b, 0, 0, G, RI, RF); });
+  graphics::close_text_unit(7);
+  ASSERT_EQ(d.code, -1) << d.out;
+  const auto a = arrows(glines("he.3d"));
+  ASSERT_EQ(a.size(), 16u) << d.out;
+  const double u[3] = {0, 0, 1}, h = 1e-4;
+  for (const Arrow& w : a) {
+    // dJ[c][k] = d J_k / d x_c
+    double dJ[3][3];
+    for (int c = 0; c < 3; ++c) {
+      double p[3] = {w.centre[0], w.centre[1], w.centre[2]}, m[3] = {p[0], p[1], p[2]};
+      p[c] += h;
+      m[c] -= h;
+      double Jp[3], Jm[3];
+      current::JBDR(p[0], p[1], p[2], Jp, u, 0, 0, G, false);
+      current::JBDR(m[0], m[1], m[2], Jm, u, 0, 0, G, false);
+      for (int k = 0; k < 3; ++k) dJ[c][k] = (Jp[k] - Jm[k]) / (2 * h);
+    }
+    const double curl[3] = {dJ[1][2] - dJ[2][1], dJ[2][0] - dJ[0][2], dJ[0][1] - dJ[1][0]};
+    const auto v = w.vec();
+    const double n = std::hypot(curl[0], curl[1], curl[2]);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(v[std::size_t(c)], curl[c], 2e-5 * n + 1e-7);
   }
 }
 
