@@ -158,12 +158,20 @@ void generate(int j, int n, int i) {
   rt::stop(1);
 }
 
-// Tokens of the start lines (blanks and commas separate), each with the
-// number of its line in the file.
-struct Token {
-  std::string text;
-  int line;
-};
+// The blank- and comma-separated items of one record.
+void split_items(const std::string& rec, std::vector<std::string>& out) {
+  out.clear();
+  std::size_t a = 0;
+  while ((a = rec.find_first_not_of(" ,\t\r", a)) != std::string::npos) {
+    const std::size_t b = std::min(rec.find_first_of(" ,\t\r", a), rec.size());
+    out.push_back(rec.substr(a, b - a));
+    a = b;
+  }
+}
+
+// The connection criterion is single precision: a value past its range is a
+// read error, not an infinite criterion.
+bool fits_single(double v) { return std::fabs(v) <= double(std::numeric_limits<float>::max()); }
 
 void read_file() {
   std::ifstream in(TRT_START_FILE);
@@ -185,40 +193,43 @@ void read_file() {
     rt::lprint("EDIT_TRT: integration step 0 in " + std::string(TRT_START_FILE) + " refused; nothing read");
     return;
   }
-  std::vector<Token> tok;
-  for (int line = 8; std::getline(in, rec); ++line) {
-    std::size_t a = 0;
-    while ((a = rec.find_first_not_of(" ,\t\r", a)) != std::string::npos) {
-      const std::size_t b = std::min(rec.find_first_of(" ,\t\r", a), rec.size());
-      tok.push_back({rec.substr(a, b - a), line});
-      a = b;
-    }
-  }
-  const std::size_t nstart = (tok.size() + 5) / 6;
-  if (nstart > std::size_t(TrtStartList::MAX_LINES)) {
-    rt::lprint(" Raggiunto numero massimo di traiettorie", TrtStartList::MAX_LINES);
-    rt::stop(1);
-  }
-  if (tok.size() % 6 != 0) bad_file(tok.back().line, "end of file inside a start line");
+  if (!fits_single(par[6])) bad_file(7, "the connection criterion passes single precision");
+  // Each start is one read statement: it begins on a fresh record, goes on
+  // to the next ones until six items are in, and drops the rest of the last.
   TrtStartList t;
-  for (std::size_t i = 0; i < nstart; ++i) {
-    const Token* f = &tok[6 * i];
+  int nstart = 0, line = 7;
+  std::vector<std::string> items, f;
+  std::vector<int> at;
+  for (;;) {
+    f.clear(), at.clear();
+    while (f.size() < 6 && std::getline(in, rec)) {
+      ++line;
+      split_items(rec, items);
+      for (std::size_t q = 0; q < items.size() && f.size() < 6; ++q) f.push_back(items[q]), at.push_back(line);
+    }
+    if (f.empty()) break;
+    if (f.size() < 6) bad_file(line, "end of file inside a start line");
+    if (nstart == TrtStartList::MAX_LINES) {
+      rt::lprint(" Raggiunto numero massimo di traiettorie", TrtStartList::MAX_LINES);
+      rt::stop(1);
+    }
     double x[3];
     int32_t m[3];
     for (int c = 0; c < 3; ++c) {
-      const auto v = parse_real(f[c].text);
-      if (!v) bad_file(f[c].line, "a start coordinate does not read: " + f[c].text);
+      const auto v = parse_real(f[c]);
+      if (!v) bad_file(at[c], "a start coordinate does not read: " + f[c]);
       x[c] = *v;
     }
     for (int c = 0; c < 3; ++c) {
-      const auto v = parse_int(f[3 + c].text);
-      if (!v) bad_file(f[3 + c].line, "a start count does not read: " + f[3 + c].text);
+      const auto v = parse_int(f[3 + c]);
+      if (!v) bad_file(at[3 + c], "a start count does not read: " + f[3 + c]);
       m[c] = *v;
     }
-    t.X0[i] = x[0], t.Y0[i] = x[1], t.Z0[i] = x[2];
-    t.NPL[i] = m[0], t.KDEL[i] = m[1], t.MPT[i] = m[2];
+    t.X0[nstart] = x[0], t.Y0[nstart] = x[1], t.Z0[nstart] = x[2];
+    t.NPL[nstart] = m[0], t.KDEL[nstart] = m[1], t.MPT[nstart] = m[2];
+    ++nstart;
   }
-  t.NTRT = int(nstart);
+  t.NTRT = nstart;
   TRT_START_LIST = t;
   TrtParams& p = TRT_PARAMS;
   p.H = par[0], p.D = par[1], p.E = par[2], p.L = par[3], p.B = par[4], p.S = par[5], p.N = float(par[6]);
@@ -294,7 +305,12 @@ void EDIT_TRT() {
     } else if (cmd == "S" && nf == 2) {
       p.S = std::fabs(real_field(2, "v"));
     } else if (cmd == "N" && nf == 2) {
-      p.N = float(real_field(2, "v"));
+      const double v = real_field(2, "v");
+      if (!fits_single(v)) {
+        rt::lprint("EDIT_TRT: field 2 (v) passes the range of single precision:", std::string(in.field(2)));
+        rt::stop(1);
+      }
+      p.N = float(v);
     } else if (cmd == "I" && nf == 7) {
       const double x = real_field(2, "x"), y = real_field(3, "y"), z = real_field(4, "z");
       int32_t n = int_field(5, "n"), k = int_field(6, "k");

@@ -181,6 +181,33 @@ TEST_F(EditTrt, ReadTakesAFullListAndRefusesMore) {
   EXPECT_TRUE(d.has(" Raggiunto numero massimo di traiettorie        4999"));
 }
 
+// Each start is a read of its own: items past the sixth on its last record
+// are dropped, and blank records between starts are passed over.
+TEST_F(EditTrt, ReadTakesEachStartFromAFreshRecord) {
+  write_file(SEVEN, 0, "1 2 3 1 0 100 7 8 9\n\n4 5\n6 2 0 200 9\n");
+  const Dialogue d = edit("R\n");
+  EXPECT_EQ(d.code, -1) << d.out;
+  ASSERT_EQ(t.NTRT, 2);
+  EXPECT_EQ(t.X0[0], 1.0);
+  EXPECT_EQ(t.MPT[0], 100);
+  EXPECT_EQ(t.X0[1], 4.0);
+  EXPECT_EQ(t.Z0[1], 6.0);
+  EXPECT_EQ(t.NPL[1], 2);
+  EXPECT_EQ(t.MPT[1], 200);
+}
+
+// The connection criterion is single precision: a value past its range
+// stops, from the dialogue as from the file, and is never taken as infinite.
+TEST_F(EditTrt, ConnectionCriterionPastSinglePrecisionStops) {
+  Dialogue d = edit("N 1e39\n");
+  EXPECT_EQ(d.code, 1);
+  EXPECT_TRUE(d.has("single precision")) << d.out;
+  write_file(SEVEN.substr(0, SEVEN.rfind("0.06")) + "-1e300\n", 1);
+  d = edit("R\n");
+  EXPECT_EQ(d.code, 1);
+  EXPECT_TRUE(d.has("pnt_ini_trt.txt, line           7")) << d.out;
+}
+
 TEST_F(EditTrt, ReadRefusals) {
   edit("I 5 5 5 1 0 9\n");
   // No file, and a file whose step is 0: a line, nothing changed.
