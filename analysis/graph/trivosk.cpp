@@ -122,6 +122,10 @@ void chosen(int S, double DIST) {
     rt::lprint("PORTRAIT_SG: end of input before n, a and b of point", S);
     rt::stop(1);
   }
+  if (!std::isfinite(a) || !std::isfinite(b)) {
+    rt::lprint("PORTRAIT_SG: the angles a and b of point", S, "are not finite numbers");
+    rt::stop(1);
+  }
   const int64_t N = (n < 0 ? -int64_t(n) : int64_t(n)) - 1;
   if (N > 999) {
     rt::lprint("too many #initial_points max 999");

@@ -289,6 +289,13 @@ TEST_F(Seeder, ChosenPointRefusals) {
   EXPECT_FALSE(d.has("Saddle Connection Graph"));
   d = portrait("1 1\n4 0\n");
   EXPECT_EQ(d.code, 1);
+  // An angle that is no finite number would put its points nowhere.
+  for (const char* ab : {"1 1\n4 NaN 1\n", "1 1\n4 0 Infinity\n"}) {
+    d = portrait(ab);
+    EXPECT_EQ(d.code, 1) << ab;
+    EXPECT_TRUE(d.has("not finite")) << d.out;
+    EXPECT_FALSE(d.has("Saddle Connection Graph"));
+  }
   DeAlloca_GS();
   d = portrait("\n");
   EXPECT_EQ(d.code, 1);
