@@ -61,6 +61,7 @@ void read_three(double* v, const char* routine, const char* what) {
   for (int c = 0; c < 3; ++c) {
     const std::string item = std::string(routine) + ": " + what + " component " + std::to_string(c + 1);
     if (!r.read_real(v[c], item.c_str())) halt(item + " missing (end of input)");
+    if (!std::isfinite(v[c])) halt(item + " is not a finite number");
   }
 }
 
@@ -386,7 +387,7 @@ void CUR3DSP(double* V1, double* V2, int KIND) {
     if (a != 'n' && a != 'N') break;
     rt::lprint("asse quantizzazione?");
     read_three(Q, "CUR3DSP", "asse quantizzazione");
-    const double q = std::sqrt(Q[0] * Q[0] + Q[1] * Q[1] + Q[2] * Q[2]);
+    const double q = std::hypot(Q[0], Q[1], Q[2]);  // no overflow of large components
     if (q > 1e-10) {
       for (double& v : Q) v /= q;
     } else {

@@ -194,6 +194,10 @@ TEST_F(Tracer, BoxDialogueAsksBothVerticesAgain) {
   d = cur3db("", "N\n1 2 3\n4 5\n");
   EXPECT_EQ(d.code, 1);
   EXPECT_TRUE(d.has("vertice finale component 3 missing")) << d.out;
+  // A vertex that is no finite number would leave every start outside.
+  d = cur3db("", "n\n1 NaN 3\n4 5 6\n");
+  EXPECT_EQ(d.code, 1);
+  EXPECT_TRUE(d.has("vertice iniziale component 2 is not a finite number")) << d.out;
 }
 
 Dialogue cur3dsp(const std::string& script, int kind, double* V1, double* V2) {
@@ -208,6 +212,12 @@ TEST_F(Tracer, SpinAxisIsNormalisedAndResetAtEveryCall) {
     d = cur3dsp(std::string("n\n") + axis + "\n-5 -5 -5\n5 5 5\n\n\n", 1, V1, V2);
     EXPECT_EQ(d.count(" asse quantizzazione...    0.0000    0.0000    1.0000\n"), 2) << axis;
   }
+  // Components whose squares pass the double range still give a unit axis.
+  d = cur3dsp("n\n3e200 0 4e200\n-5 -5 -5\n5 5 5\n\n\n", 1, V1, V2);
+  EXPECT_TRUE(d.has(" asse quantizzazione...    0.6000    0.0000    0.8000\n")) << d.out;
+  d = cur3dsp("n\n0 Infinity 1\n", 1, V1, V2);
+  EXPECT_EQ(d.code, 1);
+  EXPECT_TRUE(d.has("asse quantizzazione component 2 is not a finite number")) << d.out;
   d = cur3dsp("\n\n", 1, V1, V2);
   EXPECT_TRUE(d.has(" asse quantizzazione...    0.0000    0.0000    1.0000\n"));
 }
