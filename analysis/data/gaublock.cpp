@@ -26,6 +26,7 @@ constexpr int kMaxPower = 16;  // GAUVAL's clamp of the powers
 // GAUVAL's does).
 struct BlockTable {
   int nprim = -1, nbasis = -1;
+  bool whole = false;  // built from arrays as long as the counts
   std::vector<double> key_prim;  // PRIM columns 0 to 3; the coefficients are read live
   std::vector<int> key_l[3], key_first, key_last;
   std::vector<Group> groups;
@@ -50,12 +51,20 @@ bool same(const std::vector<T>& key, const std::vector<T>& now, std::size_t n) {
          (n == 0 || std::memcmp(key.data(), now.data(), n * sizeof(T)) == 0);
 }
 
+// True when the basis arrays hold at least what the counts say.
+bool whole_basis(const VespiloBasis& B, int np, int nb) {
+  return B.PRIM.size() >= 5 * std::size_t(np) && B.LX.size() >= std::size_t(np) &&
+         B.LY.size() >= std::size_t(np) && B.LZ.size() >= std::size_t(np) &&
+         B.FIRST.size() >= std::size_t(nb) && B.LAST.size() >= std::size_t(nb);
+}
+
 bool current(const BlockTable& T) {
   const Vespilo& V = VESPILO;
   const int np = count(V.counts.NPRIM), nb = count(V.counts.NBASIS);
   if (T.nprim != np || T.nbasis != nb) return false;
   const VespiloBasis& B = V.basis;
-  return same(T.key_prim, B.PRIM, 4 * std::size_t(np)) && same(T.key_l[0], B.LX, np) &&
+  if (!whole_basis(B, np, nb)) return !T.whole;  // the empty table of a short basis
+  return T.whole && same(T.key_prim, B.PRIM, 4 * std::size_t(np)) && same(T.key_l[0], B.LX, np) &&
          same(T.key_l[1], B.LY, np) && same(T.key_l[2], B.LZ, np) &&
          same(T.key_first, B.FIRST, nb) && same(T.key_last, B.LAST, nb);
 }
@@ -67,15 +76,12 @@ void build(BlockTable& T) {
   T = BlockTable{};
   T.nprim = np;
   T.nbasis = nb;
-  // A basis whose arrays are shorter than its counts gets a key that can
-  // never match, and empty functions: nothing is read past an array.
-  const bool whole = B.PRIM.size() >= 5 * std::size_t(np) && B.LX.size() >= std::size_t(np) &&
-                     B.LY.size() >= std::size_t(np) && B.LZ.size() >= std::size_t(np) &&
-                     B.FIRST.size() >= std::size_t(nb) && B.LAST.size() >= std::size_t(nb);
+  // A basis whose arrays are shorter than its counts gets empty functions,
+  // current while the arrays stay short: nothing is read past an array.
+  T.whole = whole_basis(B, np, nb);
   T.tstart.assign(nb + 1, 0);
   T.pstart.assign(nb + 1, 0);
-  if (!whole) {
-    T.key_prim.assign(1, 0.0);
+  if (!T.whole) {
     T.funcs.assign(nb, Func{0, 0, 0, {0, 0, 0}, 0});
     T.plan = {nb, 1, 1, nullptr, nullptr, T.tstart.data(), T.funcs.data(), nullptr,
               T.pstart.data()};
@@ -223,7 +229,7 @@ void GAUVAL_BLOCK(const double* X, const double* Y, const double* Z, int np, int
     std::copy(in[c], in[c] + np, xyz[c]);
     std::fill(xyz[c] + np, xyz[c] + LD, in[c][0]);  // padding: a real point, zeroed at the end
   }
-  const std::size_t nprim = count(VESPILO.counts.NPRIM);
+  const std::size_t nprim = TABLE.whole ? count(VESPILO.counts.NPRIM) : 0;
   const blockk::FillArgs args{&plan,  VESPILO.basis.PRIM.data() + 4 * nprim,
                               xyz[0], xyz[1],
                               xyz[2], np,

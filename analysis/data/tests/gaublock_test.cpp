@@ -148,5 +148,27 @@ TEST(GaublockValues, EditedBasisIsEvaluatedAfresh) {
   expect_matches_reference(got, ref, "edited");
 }
 
+// Arrays shorter than the counts say: nothing is read past them, the fill
+// returns zeros on every call instead of rebuilding its table without end,
+// and the whole basis loaded again is evaluated right.
+TEST(GaublockValues, ShortBasisArraysGiveZerosAndReturn) {
+  load_water_closed();
+  const Points P = random_points(9, 3.0, 11);
+  VESPILO.basis.LX.resize(2);
+  BasisBlock got;
+  for (int call = 0; call < 2; ++call) {
+    GAUVAL_BLOCK(P.x.data(), P.y.data(), P.z.data(), 9, 4, got);
+    ASSERT_EQ(got.nbasis, VESPILO.counts.NBASIS);
+    for (int k = 0; k < 4; ++k)
+      for (int mu = 0; mu < got.nbasis; ++mu)
+        for (int p = 0; p < got.LD; ++p) ASSERT_EQ(got.val(k, mu, p), 0.0);
+  }
+  load_water_closed();
+  BasisBlock ref;
+  GAUVAL_BLOCK(P.x.data(), P.y.data(), P.z.data(), 9, 4, got);
+  GAUVAL_BLOCK_REF(P.x.data(), P.y.data(), P.z.data(), 9, 4, ref);
+  expect_matches_reference(got, ref, "reloaded");
+}
+
 }  // namespace
 }  // namespace karvo::data
