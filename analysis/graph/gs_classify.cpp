@@ -6,6 +6,19 @@
 
 namespace karvo::graph {
 
+namespace {
+
+// An eigenvalue counts in the rank r when its magnitude passes EPS_RANK, and
+// then adds its sign to s (a zero counted value, for EPS_RANK < 0, as -1).
+void count_eigenvalue(GsClass& c, double w, double EPS_RANK) {
+  if (std::fabs(w) > EPS_RANK) {
+    ++c.r;
+    c.s += w > 0.0 ? 1 : -1;
+  }
+}
+
+}  // namespace
+
 char gs_class_letter(int code) {
   switch (code) {
     case 0: return 'B';
@@ -21,12 +34,7 @@ char gs_class_letter(int code) {
 GsClass GS_POINT_CLASS(double W1, double W2, double W3, bool complex, double EPS_RANK,
                        double curlB) {
   GsClass c;
-  auto count = [&](double w) {
-    if (std::fabs(w) > EPS_RANK) {
-      ++c.r;
-      c.s += w > 0.0 ? 1 : -1;
-    }
-  };
+  auto count = [&](double w) { count_eigenvalue(c, w, EPS_RANK); };
   if (!complex) {
     count(W1);
     count(W2);
@@ -55,12 +63,7 @@ GsClass GS_POINT_CLASS(double W1, double W2, double W3, bool complex, double EPS
 
 GsClass mg_point_class(double W1, double W2, double W3, bool complex, double EPS_RANK) {
   GsClass c;
-  auto count = [&](double w) {
-    if (std::fabs(w) > EPS_RANK) {
-      ++c.r;
-      c.s += w > 0.0 ? 1 : -1;
-    }
-  };
+  auto count = [&](double w) { count_eigenvalue(c, w, EPS_RANK); };
   if (!complex) {
     count(W1);
     count(W2);
