@@ -1,12 +1,22 @@
-// The block sums for AVX2/FMA; this file alone is compiled with -mavx2
-// -mfma and is entered only where rt::has_avx2_fma() holds.
-#include <immintrin.h>
-
+// The block sums for AVX2/FMA, entered only where rt::has_avx2_fma() holds.
+// The target is set on this unit's own functions only, after every header:
+// compiled whole with -mavx2, the unit's copies of inline library and header
+// code (VESPILO's initialiser among them) are VEX-encoded, and the linker
+// may keep those for the whole program.
 #include <cstddef>
 
 #include "analysis/current/cdtdr.h"
 #include "analysis/current/cdtdr_block_sums.h"
 #include "analysis/data/orbital.h"
+
+#include <immintrin.h>
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
+#elif defined(__GNUC__)
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+#endif
 
 namespace karvo::current::block::avx2 {
 namespace {
@@ -45,3 +55,9 @@ inline void tile(const double* const* a, int K, const double* V, int ldv, double
 #include "analysis/current/cdtdr_block_sums.inc"
 
 }  // namespace karvo::current::block::avx2
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#elif defined(__GNUC__)
+#pragma GCC pop_options
+#endif
