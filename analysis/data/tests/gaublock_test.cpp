@@ -148,6 +148,27 @@ TEST(GaublockValues, EditedBasisIsEvaluatedAfresh) {
   expect_matches_reference(got, ref, "edited");
 }
 
+// A coordinate that is not a number gives what GAUVAL gives there (not a
+// number, not the zero of a point beyond the cut-off); the block's other
+// points keep their values.
+TEST(GaublockValues, PointNotANumberAsGauval) {
+  load_water_closed();
+  Points P = random_points(6, 3.0, 13);
+  P.x[2] = std::nan("");
+  on_each_path([&](const char* path) {
+    BasisBlock got, ref;
+    GAUVAL_BLOCK(P.x.data(), P.y.data(), P.z.data(), 6, 4, got);
+    GAUVAL_BLOCK_REF(P.x.data(), P.y.data(), P.z.data(), 6, 4, ref);
+    for (int k = 0; k < 4; ++k)
+      for (int mu = 0; mu < got.nbasis; ++mu) {
+        ASSERT_TRUE(std::isnan(ref.val(k, mu, 2)));
+        EXPECT_TRUE(std::isnan(got.val(k, mu, 2))) << path << " function " << mu << " " << k;
+        got.row(k, mu)[2] = ref.row(k, mu)[2] = 0.0;
+      }
+    expect_matches_reference(got, ref, path);
+  });
+}
+
 // Arrays shorter than the counts say: nothing is read past them, the fill
 // returns zeros on every call instead of rebuilding its table without end,
 // and the whole basis loaded again is evaluated right.
