@@ -75,6 +75,7 @@ class LogLines {
     return iv;
   }
   std::string_view columns(int first, int last) const { return rd_.text(first, last); }
+  int last_field_start() const { return rd_.NFIELDS > 0 ? rd_.FSTART[rd_.NFIELDS] : 0; }
 
  private:
   std::istream& in_;
@@ -209,6 +210,12 @@ LogData read_amps(std::istream& log, const std::string& version, const std::stri
         if (!ok_i || !ok_a || i < 1 || i > d.NOCC || a <= d.NOCC || int64_t(a) > int64_t(d.NOCC) + d.NVIRT) {
           rt::lprint("read_amps: amplitude", i, "->", a, "outside the occupied orbitals 1 to", d.NOCC,
                      "or the virtual ones", d.NOCC + 1, "to", int64_t(d.NOCC) + d.NVIRT);
+          rt::stop(1);
+        }
+        // The coefficient stands after the orbital columns: else the last
+        // field would be the virtual orbital's number.
+        if (L.last_field_start() <= 14) {
+          rt::lprint("read_amps: amplitude line", i, std::string(arrow), a, "has no coefficient");
           rt::stop(1);
         }
         const int64_t k = int64_t(i - 1) * d.NVIRT + (a - d.NOCC - 1);

@@ -1,6 +1,7 @@
 // The program KORVE: the command line, the identification of the log and
 // the order of the work.
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -175,9 +176,11 @@ Settings KORVE_ARGS(int argc, char** argv) {
         std::istringstream in(cur);
         rt::ListReader(in, 5, "the command line").read_real(s.OMEGA, "the -w frequency");
       }
-      // The loader refuses first-order files of a negative frequency.
-      if (!(s.OMEGA >= 0.0)) {
-        rt::lprint("Radiation frequency (au)...-w", s.OMEGA, "is not allowed: it must not be negative");
+      // The loader refuses first-order files of a negative frequency, and
+      // one of no finite value would load as what it is not.
+      if (!(s.OMEGA >= 0.0) || !std::isfinite(s.OMEGA)) {
+        rt::lprint("Radiation frequency (au)...-w", s.OMEGA,
+                   "is not allowed: it must be finite and not negative");
         rt::stop(1);
       }
     }

@@ -142,9 +142,10 @@ void SUM_RULES(const std::vector<double>& ETRAN, int NSTATES, double E0, int NOC
   rt::lprint("comp   Exc.Stat.      dev           <0|R|j>       fractional");
   const char* comp[3] = {"  x  ", "  y  ", "  z  "};
   for (int c = 0; c < 3; ++c) {
-    // No deviation above 0: state 0, and nothing to read.
+    // No deviation above 0: state 0, and nothing to read.  A deviation
+    // where the length form vanishes is infinitely large beside it.
     const double Rc = bigstate[c] > 0 ? at(ETRAN, bigstate[c], 2 + c) : 0.0;
-    const double frac = bigstate[c] > 0 && Rc != 0.0 ? std::fabs(big[c] / Rc) : 0.0;
+    const double frac = bigstate[c] > 0 ? std::fabs(big[c] / Rc) : 0.0;
     rt::fput("(A,I10,2ES16.8,F13.7)", comp[c], bigstate[c], big[c], Rc, frac);
   }
 

@@ -83,11 +83,17 @@ TEST_F(KorveCommandLine, HelpUnknownWordsAndNoArguments) {
 
 TEST_F(KorveCommandLine, NegativeFrequencyIsRefusedBeforeAnyFile) {
   copy_data({"model.log", "model.fchk"});
+  // The value as read: a frequency of no finite value would load as itself.
+  for (const char* w : {"-0.5", "inf", "nan"}) {
+    SCOPED_TRACE(w);
+    const Outcome r = run({"-i", "model", "-w", w});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("Radiation frequency (au)...-w"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists("fort.30"));
+    EXPECT_FALSE(fs::exists("fort.21"));
+  }
   const Outcome r = run({"-i", "model", "-w", "-0.5"});
-  EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.out.find("-0.5"), std::string::npos) << r.out;
-  EXPECT_FALSE(fs::exists("fort.30"));
-  EXPECT_FALSE(fs::exists("fort.21"));
 }
 
 TEST_F(KorveCommandLine, SettingsBlock) {

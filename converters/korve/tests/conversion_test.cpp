@@ -68,6 +68,8 @@ TEST_F(KorveConversion, LogStops) {
       {replaced(log, "NBE=     1", "NBE=     0"), "No closed shell"},
       {replaced(log, "       1 -> 10", "       1 -> 11"), "read_amps: amplitude"},
       {replaced(log, "       1 -> 10", "     *** -> 10"), " read_amps: impossibile tradurre asterischi"},
+      // Else the virtual orbital's number would be read as the coefficient.
+      {replaced(log, "       1 ->  3         0.20000", "       1 ->  3"), "has no coefficient"},
       {replaced(log, " Excitation energies and oscillator strengths:", ""), "Got an EOF reading Gau_log_file"},
   };
   for (const auto& c : cases) {
@@ -301,6 +303,14 @@ TEST_F(KorveConversion, SumRulesOfTheModelHoldExactly) {
   EXPECT_TRUE(has_line(r.out, "  x           0  0.00000000E+00  0.00000000E+00    0.0000000"));
   EXPECT_NEAR(value_after(r.out, " MADY"), 0.5 / 3.0, 1e-8);
   EXPECT_EQ(value_after(r.out, " MADX"), 0.0);
+
+  // The largest deviation where the length form vanishes: state 1's y.
+  write_text("model.fchk", replaced(read_text(data_path("model.fchk")),
+                                    "-1.0000000000000000e+00\n -0.0000000000000000e+00",
+                                    "-1.0000000000000000e+00\n -5.0000000000000000e-01"));
+  r = run({"-i", "model", "-H"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(has_line(r.out, "  y           1  5.00000000E-01  0.00000000E+00     Infinity")) << r.out;
 }
 
 TEST_F(KorveConversion, DumpAndTables) {
