@@ -244,6 +244,10 @@ void check_arrays(const Fchk& c) {
       rt::lprint("Number of primitives per shell: shell", s + 1, "has", c.shell_nprim[s]);
       rt::stop(1);
     }
+    if (c.shell_type[s] == -1 && !c.has_sp) {
+      rt::lprint("Shell types: shell", s + 1, "is sp but the fchk file has no P(S=P) Contraction coefficients");
+      rt::stop(1);
+    }
     if (c.shell_type[s] < -20 || c.shell_type[s] > 20) {
       rt::lprint("Shell types: shell", s + 1, "has type", c.shell_type[s]);
       rt::stop(1);

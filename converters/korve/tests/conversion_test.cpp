@@ -487,6 +487,18 @@ TEST_F(KorveConversion, SpShellsTakeTheirPCoefficients) {
   // Each function normalised on its own.
   const std::vector<double> S = overlap();
   for (int i = 0; i < 10; ++i) EXPECT_NEAR(S[std::size_t(i) * 11], 1.0, 1e-13) << i;
+
+  // An sp shell needs the p coefficients: without them there is no value
+  // to give its p functions.
+  const std::string sp = read_text("model.fchk");
+  const std::size_t from = sp.find("P(S=P) Contraction coefficients"), to = sp.find("Coordinates of each shell");
+  ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
+  write_text("model.fchk", sp.substr(0, from) + sp.substr(to));
+  const auto before = dir_.scratch().files();
+  const Outcome no = run({"-i", "model"});
+  EXPECT_EQ(no.code, 1);
+  EXPECT_NE(no.out.find("is sp but the fchk file has no P(S=P) Contraction coefficients"), std::string::npos) << no.out;
+  EXPECT_TRUE(dir_.scratch().files() == before);
 }
 
 TEST_F(KorveConversion, ChargeCentreAndDipoleOfTheLog) {
