@@ -45,13 +45,16 @@ double seconds(const std::function<void()>& f, int reps) {
 }
 
 // Peak of one core: independent chains of multiply-adds on registers, 12 of
-// them, enough to cover the latency of the units.
+// them, enough to cover the latency of the units.  The chains are unrolled:
+// as a loop over an array they live on the stack, a store and a load to
+// every multiply-add, and the loop measures half the peak.
 #if defined(__x86_64__)
 __attribute__((target("avx2,fma"))) double fma_loop(long n) {
   __m256d a[12];
   const __m256d x = _mm256_set1_pd(1.0000001), y = _mm256_set1_pd(-1e-9);
   for (int k = 0; k < 12; ++k) a[k] = _mm256_set1_pd(k);
   for (long i = 0; i < n; ++i)
+#pragma GCC unroll 12
     for (int k = 0; k < 12; ++k) a[k] = _mm256_fmadd_pd(a[k], x, y);
   __m256d s = a[0];
   for (int k = 1; k < 12; ++k) s = _mm256_add_pd(s, a[k]);
