@@ -1,6 +1,7 @@
 #include "analysis/data/gaublock.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "analysis/data/tests/block_cases.h"
 #include "analysis/data/tests/block_ref.h"
 #include "analysis/data/vespilo.h"
+#include "runtime/parallel.h"
 
 namespace karvo::data {
 namespace {
@@ -189,6 +191,33 @@ TEST(GaublockValues, ShortBasisArraysGiveZerosAndReturn) {
   GAUVAL_BLOCK(P.x.data(), P.y.data(), P.z.data(), 9, 4, got);
   GAUVAL_BLOCK_REF(P.x.data(), P.y.data(), P.z.data(), 9, 4, ref);
   expect_matches_reference(got, ref, "reloaded");
+}
+
+// The first fills after a load all find the shared table out of date: the
+// threads that rebuild it and those that wait for it give each block the
+// values of a serial fill.
+TEST(GaublockThreads, FirstFillsAfterALoadOnEightThreads) {
+  const int nblocks = 48, n = 37;
+  const Points P = random_points(nblocks * n, 3.5, 21);
+  const int before = omp_get_max_threads();
+  omp_set_num_threads(8);
+  for (const BlockCase& c : closed_cases()) {
+    c.load();
+    std::vector<BasisBlock> par(nblocks), ser(nblocks);
+    rt::parallel_for(nblocks, [&](std::int64_t b) {
+      const std::size_t p0 = std::size_t(b) * n;
+      GAUVAL_BLOCK(&P.x[p0], &P.y[p0], &P.z[p0], n, 10, par[b]);
+    }, 1);
+    for (int b = 0; b < nblocks; ++b) {
+      const std::size_t p0 = std::size_t(b) * n;
+      GAUVAL_BLOCK(&P.x[p0], &P.y[p0], &P.z[p0], n, 10, ser[b]);
+      const std::size_t len = std::size_t(ser[b].ncomp) * ser[b].nbasis * ser[b].LD;
+      ASSERT_EQ(par[b].nbasis, ser[b].nbasis) << c.name;
+      EXPECT_TRUE(std::equal(ser[b].v.begin(), ser[b].v.begin() + len, par[b].v.begin()))
+          << c.name << " block " << b;
+    }
+  }
+  omp_set_num_threads(before);
 }
 
 }  // namespace
