@@ -36,6 +36,18 @@ void* operator new(std::size_t n) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+// The block kernels' aligned storage comes through the aligned forms.
+void* operator new(std::size_t n, std::align_val_t a) {
+  ++g_allocations;
+  const std::size_t al = std::size_t(a);
+  if (void* p = std::aligned_alloc(al, (n + al - 1) / al * al + (n ? 0 : al))) return p;
+  throw std::bad_alloc();
+}
+// Not inlined: GCC would pair the free with the aligned new and warn.
+__attribute__((noinline)) void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
 #endif
 
 namespace karvo::data {
@@ -86,6 +98,12 @@ TEST(Kernels, AllocateNothingPerCall) {
   GTEST_SKIP() << "operator new belongs to the thread sanitizer";
 #endif
   kfix::load_basis(kfix::sample_shells());
+  {  // the count sees the aligned storage of the block kernels
+    AlignedVector<double> v;
+    const long before = g_allocations.load();
+    v.resize(8);
+    EXPECT_EQ(g_allocations.load() - before, 1);
+  }
   const std::vector<double> C = kfix::orthonormal_orbitals(4, 3);
   for (bool unr : {false, true}) {
     if (unr)
