@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 b=build-tsan
 regex=${1:-'Threads\.'}
-CC=clang CXX=clang++ cmake -S . -B "$b" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKARVO_TSAN=ON > /dev/null
+CC=clang CXX=clang++ cmake -S . -B "$b" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKARVO_TSAN=ON -DKARVO_BENCH=OFF > /dev/null
 ninja -C "$b" -j"$(nproc)"
 TSAN_OPTIONS=${TSAN_OPTIONS:-ignore_noninstrumented_modules=1:halt_on_error=1:second_deadlock_stack=1} \
   ctest --test-dir "$b" -j"$(nproc)" --output-on-failure -R "$regex"
