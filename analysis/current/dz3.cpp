@@ -86,7 +86,7 @@ GaugeOrigin density_origin(int METH, const double* r, const DensityAtPoint& e, c
       for (int k = 0; k < 3; ++k) t[k] = Hinv[k] * e.g[0] + Hinv[k + 3] * e.g[1] + Hinv[k + 6] * e.g[2];
       if (!(norm(t) < 100.0)) break;
       if (IDER) {
-        rt::lprint("DZ3 DERIV IN PROGRESS");
+        detail::say(rt::ld("DZ3 DERIV IN PROGRESS"));  // a collecting block keeps it in order
         rt::stop(1);
       }
       for (int k = 0; k < 3; ++k) g.o[k] = r[k] - t[k];

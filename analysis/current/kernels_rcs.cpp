@@ -1,4 +1,5 @@
 #include "analysis/current/kernels_rcs.h"
+#include "analysis/current/kernel_lines.h"
 
 #include <cmath>
 #include <cstddef>
@@ -371,8 +372,8 @@ void becke_origin(int METH, const double* r, Origins& g) {
 
 void bcp_refusal(int METH) {
   if (METH != METH_BCP || VESPILO.counts.NBCP != 0) return;
-  std::printf("***WARNING CSGT-BCP: ASA for BCP not available\n");
-  std::printf("please redo skarvelin using -bcp option\n");
+  say("***WARNING CSGT-BCP: ASA for BCP not available\n");
+  say("please redo skarvelin using -bcp option\n");
   rt::stop(2);
 }
 
@@ -434,7 +435,7 @@ void apply_gauge(double X, double Y, double Z, double* TA, double* TB, int METH,
     case METH_BS:
     case METH_BCP:
       if (IDER) {
-        std::printf(" CSGT DERIV in progress\n");
+        say(" CSGT DERIV in progress\n");  // a collecting block keeps it in order
         rt::stop(1);
       }
       becke_origin(METH, r, g);

@@ -443,5 +443,40 @@ TEST(CdtdrBlockThreads, BlocksOnThreadsMatchOneThread) {
   VESPILO.switches.USE_DM = false;
 }
 
+// A stop inside the threaded blocks: every block after the first point
+// stops at its first point (DZ3 with derivatives, a short Newton step), so
+// on eight threads several blocks reach the stop; the listing is the serial
+// loop's, the stop's line once.
+TEST(CdtdrBlockThreads, AStopInTheBlocksPrintsAsTheSerialLoop) {
+  water();
+  const Points P(cloud(600, 2.5, 9));
+  const double thr = VESPILO.params.THR_DZ3;
+  VESPILO.params.THR_DZ3 = 1e-9;
+  auto run = [&](int threads, Order order) {
+    Result r(P.size());
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    const auto s = capture_stop([&] {
+      point_blocks(
+          P.size(),
+          [&](std::int64_t first, int n) {
+            double co[3] = {0.1, -0.2, 0.3};
+            const int p = int(first);
+            CDTDR_BLOCK(P.X.data() + p, P.Y.data() + p, P.Z.data() + p, n, r.TA.data() + 36 * p,
+                        r.TB.data() + 36 * p, p == 0 ? METH_CO : METH_DZ3, co, true);
+          },
+          order);
+    });
+    omp_set_num_threads(before);
+    return s;
+  };
+  const auto serial = run(1, Order::Serial), threaded = run(8, Order::Any);
+  VESPILO.params.THR_DZ3 = thr;
+  EXPECT_EQ(serial.code, 1);
+  EXPECT_EQ(serial.out, " DZ3 DERIV IN PROGRESS\n");
+  EXPECT_EQ(threaded.code, serial.code);
+  EXPECT_EQ(threaded.out, serial.out);
+}
+
 }  // namespace
 }  // namespace karvo::current
