@@ -118,6 +118,14 @@ struct Params {
   // Replacements of negative values.
   double fatt_neg = 9.0, frac_neg = 0.3, fmm_neg[2] = {0.001, 0.2};
   int jterm_max = 4, jterm_caller = 0;
+  void terms(int jterm, int meth) {
+    JTERM = jterm_caller = jterm;
+    METH = meth;
+  }
+  void filters(double fmm_max, double frac) {
+    FMM[0] = 0.001, FMM[1] = fmm_max;
+    FRAC = frac;
+  }
 };
 
 Key vec_key(const char* name, double* dst) {
@@ -381,6 +389,77 @@ void draw_points(bool file, const std::string& name, const char* too_many, const
   flush();
 }
 
+// The point question, the plot over the chosen points and its summary;
+// label is the Italian summary's maximum line (English: none).  Returns the
+// largest modulus drawn.
+template <class Field>
+double ask_and_draw(bool italian, const char* routine, const char* label, const double* RI, const double* RF,
+                    const Params& p, const double* u, Field&& field) {
+  std::string name;
+  const bool file = ask_source(italian, routine, name);
+  const std::string too_many = std::string(routine) + (italian ? ": troppi punti max" : ": too much points max");
+  int64_t n, N;
+  double VMAX;
+  draw_points(file, name, too_many.c_str(), RI, RF, p, u, field, n, N, VMAX);
+  if (italian)
+    summary_it(n, N, label, VMAX);
+  else
+    summary_en(n, N, VMAX);
+  return VMAX;
+}
+
+// The box, filter and scale lines of the Italian and the English blocks.
+void box_lines_it(const double* RI, const double* RF, const Params& p, bool step) {
+  vec3(" vertice iniziale......RI", RI);
+  vec3(" vertice finale........RF", RF);
+  vec2(" filtri min/max.......FMM", p.FMM);
+  real1(" scala frecce a0/J...FATT", p.FATT);
+  if (step) real1(" step frecce.........STEP", p.STEP);
+}
+void box_lines_en(const double* RI, const double* RF, const Params& p) {
+  vec3(" lower vertex............RI", RI);
+  vec3(" upper vertex............RF", RF);
+  vec2(" cutoff min/max.........FMM", p.FMM);
+  real1(" arrow fatt a0/J.......FATT", p.FATT);
+  real1(" arrow density.........STEP", p.STEP);
+}
+void luna_line(bool italian, const Params& p) {
+  if (italian)
+    int1(" 0=lunghezza,1=area.............LUNA", p.LUNA);
+  else
+    int1(" 0=length,1=area.......LUNA", p.LUNA);
+}
+void block_start(bool italian, const char* title) {
+  rt::lprint(italian ? DASH54 : DASH52);
+  rt::lprint(title);
+}
+void block_end(bool italian) {
+  text(italian ? " ok? [s]" : " ok? [y]");
+  rt::lprint(italian ? DASH54 : DASH52);
+}
+// The field and gauge lines of the Italian current blocks.
+void field_lines_it(const double* u, const double* G) {
+  vec3(" campo magnetico........B", u);
+  vec3(" origine gauge..........G", G);
+}
+void terms_lines_it(const Params& p) {
+  int1(" 0=par+dia,1=par,2=dia,3=S,4=A.JTERM", p.JTERM);
+  int1(" 0=co,1=dz1,2=dz2,3=pz1,4=pz2...METH", p.METH);
+}
+
+void ask_reference_en(const char* routine, const double* u, const Params& p, double& VMAX) {
+  rt::lprint("reference arrow y/n? [n]");
+  if (yes_en()) reference_arrow(routine, "J_ref components Jx,Jy,Jz?", "where x,y,z?", u, p, VMAX);
+}
+// The Italian plots' closing questions: a reference arrow, then B.
+void ask_reference_and_b_it(const char* routine, const char* components, const double* u, const Params& p,
+                            double& VMAX) {
+  rt::lprint("disegno la freccia di riferimento? [n]");
+  if (yes_it()) reference_arrow(routine, components, "Dove x,y,z?", u, p, VMAX);
+  rt::lprint("disegno il vettore B? [n]");
+  if (yes_it()) ask_direction_arrow(routine, u, "lunghezza in a.u.", 21);
+}
+
 double density(double x, double y, double z, int deriv, double* R) {
   if (!data::VESPILO.counts.RCS && data::VESPILO.counts.UNR) {
     double S[4];
@@ -395,8 +474,7 @@ double density(double x, double y, double z, int deriv, double* R) {
 void FRE3D(double* B, int JTERM, int METH, double* G, double* RI, double* RF, int KIND) {
   check_loaded("FRE3D");
   Params p;
-  p.JTERM = p.jterm_caller = JTERM;
-  p.METH = METH;
+  p.terms(JTERM, METH);
   double u[3];
   const std::vector<Key> keys = {vec_key("B", B), vec_key("E", B),   vec_key("G", G),  vec_key("RI", RI),
                                  vec_key("RF", RF), fmm_key(p),       fatt_key(p, 9.0), step_key(p),
@@ -405,8 +483,7 @@ void FRE3D(double* B, int JTERM, int METH, double* G, double* RI, double* RF, in
   param_dialogue(
       [&] {
         unit_of(B, u);
-        rt::lprint(DASH52);
-        rt::lprint("FRE3D");
+        block_start(false, "FRE3D");
         if (KIND == 1 || KIND == 3)
           vec3(" magnetic field...........B", u);
         else if (KIND == 2)
@@ -421,45 +498,33 @@ void FRE3D(double* B, int JTERM, int METH, double* G, double* RI, double* RF, in
           int1(" method 0,1,2,3,4......METH", p.METH);
           rt::fput("(A,L5)", " Velocity plot.........VELO", p.VELO);
         }
-        vec3(" lower vertex............RI", RI);
-        vec3(" upper vertex............RF", RF);
-        vec2(" cutoff min/max.........FMM", p.FMM);
-        real1(" arrow fatt a0/J.......FATT", p.FATT);
-        real1(" arrow density.........STEP", p.STEP);
+        box_lines_en(RI, RF, p);
         real1(" J.B>J*frac color......FRAC", p.FRAC);
-        int1(" 0=length,1=area.......LUNA", p.LUNA);
-        text(" ok? [y]");
-        rt::lprint(DASH52);
+        luna_line(false, p);
+        block_end(false);
       },
       keys, true);
   unit_of(B, u);
-  std::string name;
-  const bool file = ask_source(false, "FRE3D", name);
   const bool velo = p.VELO && KIND == 1;
-  int64_t n, N;
-  double VMAX;
-  draw_points(file, name, "FRE3D: too much points max", RI, RF, p, u,
-              [&](double x, double y, double z, double* J) {
-                if (KIND == 1) {
-                  current::JBDR(x, y, z, J, u, p.JTERM, p.METH, G, false);
-                  if (velo) {
-                    double R[4];
-                    const double rho = density(x, y, z, 0, R);
-                    if (!(rho > 0.0)) return false;
-                    for (int k = 0; k < 3; ++k) J[k] /= rho;
-                  }
-                } else if (KIND == 2) {
-                  current::JEDR(x, y, z, J, u, false);
-                } else {
-                  double T[9], q[3] = {u[0], u[1], u[2]};
-                  data::JNLDR(x, y, z, T, J, q, false);
-                }
-                return true;
-              },
-              n, N, VMAX);
-  summary_en(n, N, VMAX);
-  rt::lprint("reference arrow y/n? [n]");
-  if (yes_en()) reference_arrow("FRE3D", "J_ref components Jx,Jy,Jz?", "where x,y,z?", u, p, VMAX);
+  double VMAX = ask_and_draw(false, "FRE3D", nullptr, RI, RF, p, u,
+                             [&](double x, double y, double z, double* J) {
+                               if (KIND == 1) {
+                                 current::JBDR(x, y, z, J, u, p.JTERM, p.METH, G, false);
+                                 if (velo) {
+                                   double R[4];
+                                   const double rho = density(x, y, z, 0, R);
+                                   if (!(rho > 0.0)) return false;
+                                   for (int k = 0; k < 3; ++k) J[k] /= rho;
+                                 }
+                               } else if (KIND == 2) {
+                                 current::JEDR(x, y, z, J, u, false);
+                               } else {
+                                 double T[9], q[3] = {u[0], u[1], u[2]};
+                                 data::JNLDR(x, y, z, T, J, q, false);
+                               }
+                               return true;
+                             });
+  ask_reference_en("FRE3D", u, p, VMAX);
   if (is_zero(u)) return;
   rt::lprint(KIND == 2 ? "dE/dt direction y/n? [n]" : "B direction y/n? [n]");
   if (!yes_en()) return;
@@ -469,10 +534,8 @@ void FRE3D(double* B, int JTERM, int METH, double* G, double* RI, double* RF, in
 void FRE3DMOV(double* B, int JTERM, int METH, double* G, double* RI, double* RF) {
   check_loaded("FRE3DMOV");
   Params p;
-  p.FMM[0] = 0.001, p.FMM[1] = 0.2;
-  p.FRAC = 0.3;
-  p.JTERM = p.jterm_caller = JTERM;
-  p.METH = METH;
+  p.filters(0.2, 0.3);
+  p.terms(JTERM, METH);
   int NFRM = 1;
   double DTMP = 1.0;
   double u[3];
@@ -484,23 +547,15 @@ void FRE3DMOV(double* B, int JTERM, int METH, double* G, double* RI, double* RF)
   param_dialogue(
       [&] {
         unit_of(B, u);
-        rt::lprint(DASH54);
-        rt::lprint("FRE3DMOV");
-        vec3(" campo magnetico........B", u);
-        vec3(" origine gauge..........G", G);
-        vec3(" vertice iniziale......RI", RI);
-        vec3(" vertice finale........RF", RF);
-        vec2(" filtri min/max.......FMM", p.FMM);
-        real1(" scala frecce a0/J...FATT", p.FATT);
-        real1(" step frecce.........STEP", p.STEP);
+        block_start(true, "FRE3DMOV");
+        field_lines_it(u, G);
+        box_lines_it(RI, RF, p, true);
         real1(" J.B>J*frac colore...FRAC", p.FRAC);
-        int1(" 0=par+dia,1=par,2=dia,3=S,4=A.JTERM", p.JTERM);
-        int1(" 0=co,1=dz1,2=dz2,3=pz1,4=pz2...METH", p.METH);
-        int1(" 0=lunghezza,1=area.............LUNA", p.LUNA);
+        terms_lines_it(p);
+        luna_line(true, p);
         int1(" numero di frame nel movie......NFRM", NFRM);
         rt::fput("(A,F10.6)", " delta time.....................DTMP", DTMP);
-        text(" ok? [s]");
-        rt::lprint(DASH54);
+        block_end(true);
       },
       keys, false);
   unit_of(B, u);
@@ -607,18 +662,13 @@ void FRE3DMOV(double* B, int JTERM, int METH, double* G, double* RI, double* RF)
   if (NFRM > 0) close_text_unit(GRAPHIC_UNIT);
   GRAPHIC_UNIT /= 2;
 
-  rt::lprint("disegno la freccia di riferimento? [n]");
-  if (yes_it())
-    reference_arrow("FRE3DMOV", "Componenti JB di riferimento JBx,JBy,JBz?", "Dove x,y,z?", u, p, VMAX);
-  rt::lprint("disegno il vettore B? [n]");
-  if (yes_it()) ask_direction_arrow("FRE3DMOV", u, "lunghezza in a.u.", 21);
+  ask_reference_and_b_it("FRE3DMOV", "Componenti JB di riferimento JBx,JBy,JBz?", u, p, VMAX);
 }
 
 void FRE3D_GCE(double* B, double* RI, double* RF, const std::string*, const double*, int, const double* P,
                const double* J, int, int, int NP) {
   Params p;
-  p.FMM[0] = 0.001, p.FMM[1] = 0.2;
-  p.FRAC = 0.3;
+  p.filters(0.2, 0.3);
   double u[3];
   const std::vector<Key> keys = {vec_key("B", B), vec_key("RI", RI), vec_key("RF", RF), fmm_key(p),
                                  fatt_key(p, 9.0), frac_key(p), luna_key(p)};
@@ -627,14 +677,10 @@ void FRE3D_GCE(double* B, double* RI, double* RF, const std::string*, const doub
         unit_of(B, u);
         rt::lprint(DASH54);
         vec3(" campo magnetico........B", u);
-        vec3(" vertice iniziale......RI", RI);
-        vec3(" vertice finale........RF", RF);
-        vec2(" filtri min/max.......FMM", p.FMM);
-        real1(" scala frecce a0/J...FATT", p.FATT);
+        box_lines_it(RI, RF, p, false);
         real1(" J.B>J*frac colore...FRAC", p.FRAC);
-        int1(" 0=lunghezza,1=area.............LUNA", p.LUNA);
-        text(" ok? [s]");
-        rt::lprint(DASH54);
+        luna_line(true, p);
+        block_end(true);
       },
       keys, false);
   unit_of(B, u);
@@ -672,20 +718,14 @@ void FRE3D_GCE(double* B, double* RI, double* RF, const std::string*, const doub
     }
   }
   summary_it(n, N, " Modulo massimo JB(r)...", VMAX);
-  rt::lprint("disegno la freccia di riferimento? [n]");
-  if (yes_it())
-    reference_arrow("FRE3D_GCE", "Componenti JB di riferimento JBx,JBy,JBz?", "Dove x,y,z?", u, p, VMAX);
-  rt::lprint("disegno il vettore B? [n]");
-  if (yes_it()) ask_direction_arrow("FRE3D_GCE", u, "lunghezza in a.u.", 21);
+  ask_reference_and_b_it("FRE3D_GCE", "Componenti JB di riferimento JBx,JBy,JBz?", u, p, VMAX);
 }
 
 void VOR3D(double* B, int JTERM, int METH, double* G, double* RI, double* RF) {
   check_loaded("VOR3D");
   Params p;
-  p.FMM[0] = 0.001, p.FMM[1] = 0.2;
-  p.FRAC = 0.3;
-  p.JTERM = p.jterm_caller = JTERM;
-  p.METH = METH;
+  p.filters(0.2, 0.3);
+  p.terms(JTERM, METH);
   double u[3];
   const std::vector<Key> keys = {vec_key("B", B), vec_key("G", G),   vec_key("RI", RI), vec_key("RF", RF),
                                  fmm_key(p),      fatt_key(p, 9.0), step_key(p),       frac_key(p),
@@ -693,49 +733,29 @@ void VOR3D(double* B, int JTERM, int METH, double* G, double* RI, double* RF) {
   param_dialogue(
       [&] {
         unit_of(B, u);
-        rt::lprint(DASH54);
-        rt::lprint("VOR3D");
-        vec3(" campo magnetico........B", u);
-        vec3(" origine gauge..........G", G);
-        vec3(" vertice iniziale......RI", RI);
-        vec3(" vertice finale........RF", RF);
-        vec2(" filtri min/max.......FMM", p.FMM);
-        real1(" scala frecce a0/J...FATT", p.FATT);
-        real1(" step frecce.........STEP", p.STEP);
+        block_start(true, "VOR3D");
+        field_lines_it(u, G);
+        box_lines_it(RI, RF, p, true);
         real1(" V.B>V*frac colore...FRAC", p.FRAC);
-        int1(" 0=par+dia,1=par,2=dia,3=S,4=A.JTERM", p.JTERM);
-        int1(" 0=co,1=dz1,2=dz2,3=pz1,4=pz2...METH", p.METH);
-        int1(" 0=lunghezza,1=area.............LUNA", p.LUNA);
-        text(" ok? [s]");
-        rt::lprint(DASH54);
+        terms_lines_it(p);
+        luna_line(true, p);
+        block_end(true);
       },
       keys, false);
   unit_of(B, u);
-  std::string name;
-  const bool file = ask_source(true, "VOR3D", name);
-  int64_t n, N;
-  double VMAX;
-  draw_points(file, name, "VOR3D: troppi punti max", RI, RF, p, u,
-              [&](double x, double y, double z, double* V) {
-                current::VDOTB(x, y, z, V, u, p.JTERM, p.METH, G);
-                return true;
-              },
-              n, N, VMAX);
-  summary_it(n, N, " Modulo massimo VB(r)...", VMAX);
-  rt::lprint("disegno la freccia di riferimento? [n]");
-  if (yes_it())
-    reference_arrow("VOR3D", "Componenti VB di riferimento VBx,VBy,VBz?", "Dove x,y,z?", u, p, VMAX);
-  rt::lprint("disegno il vettore B? [n]");
-  if (yes_it()) ask_direction_arrow("VOR3D", u, "lunghezza in a.u.", 21);
+  double VMAX = ask_and_draw(true, "VOR3D", " Modulo massimo VB(r)...", RI, RF, p, u,
+                             [&](double x, double y, double z, double* V) {
+                               current::VDOTB(x, y, z, V, u, p.JTERM, p.METH, G);
+                               return true;
+                             });
+  ask_reference_and_b_it("VOR3D", "Componenti VB di riferimento VBx,VBy,VBz?", u, p, VMAX);
 }
 
 void FORCE3D(int JTERM, int METH, double* G, double* RI, double* RF) {
   check_loaded("FORCE3D");
   Params p;
-  p.FMM[0] = 0.001, p.FMM[1] = 0.2;
-  p.FRAC = 2.0;
-  p.JTERM = p.jterm_caller = JTERM;
-  p.METH = METH;
+  p.filters(0.2, 2.0);
+  p.terms(JTERM, METH);
   p.jterm_max = 3;
   const double u[3] = {0.0, 0.0, 1.0};
   const std::vector<Key> keys = {vec_key("G", G), vec_key("RI", RI), vec_key("RF", RF), fmm_key(p),
@@ -743,77 +763,51 @@ void FORCE3D(int JTERM, int METH, double* G, double* RI, double* RF) {
                                  luna_key(p)};
   param_dialogue(
       [&] {
-        rt::lprint(DASH54);
-        rt::lprint("FORCE3D");
+        block_start(true, "FORCE3D");
         vec3(" common origin..........G", G);
-        vec3(" vertice iniziale......RI", RI);
-        vec3(" vertice finale........RF", RF);
-        vec2(" filtri min/max.......FMM", p.FMM);
-        real1(" scala frecce a0/J...FATT", p.FATT);
-        real1(" step frecce.........STEP", p.STEP);
+        box_lines_it(RI, RF, p, true);
         int1(" 0=par+dia,1=par,2=dia,3=lazz..JTERM", p.JTERM);
         int1(" 0=co,1=dz1,2=dz2,3=pz1,4=pz2...METH", p.METH);
-        int1(" 0=lunghezza,1=area.............LUNA", p.LUNA);
-        text(" ok? [s]");
-        rt::lprint(DASH54);
+        luna_line(true, p);
+        block_end(true);
       },
       keys, false);
-  std::string name;
-  const bool file = ask_source(true, "FORCE3D", name);
-  int64_t n, N;
-  double VMAX;
-  draw_points(file, name, "FORCE3D: troppi punti max", RI, RF, p, u,
-              [&](double x, double y, double z, double* F) {
-                current::FDENDR(x, y, z, F, p.JTERM, p.METH, G, false);
-                return true;
-              },
-              n, N, VMAX);
-  summary_it(n, N, " Modulo massimo densita' di forza...", VMAX);
+  ask_and_draw(true, "FORCE3D", " Modulo massimo densita' di forza...", RI, RF, p, u,
+               [&](double x, double y, double z, double* F) {
+                 current::FDENDR(x, y, z, F, p.JTERM, p.METH, G, false);
+                 return true;
+               });
 }
 
 void GRARO3D(double* RI, double* RF) {
   check_loaded("GRARO3D");
   Params p;
-  p.FMM[0] = 0.001, p.FMM[1] = 0.2;
-  p.FRAC = 2.0;
+  p.filters(0.2, 2.0);
   const double u[3] = {0.0, 0.0, 1.0};
   const std::vector<Key> keys = {vec_key("RI", RI), vec_key("RF", RF), fmm_key(p),
                                  fatt_key(p, 9.0),  step_key(p),       luna_key(p)};
   param_dialogue(
       [&] {
-        rt::lprint(DASH54);
-        rt::lprint("GRARO3D");
-        vec3(" vertice iniziale......RI", RI);
-        vec3(" vertice finale........RF", RF);
-        vec2(" filtri min/max.......FMM", p.FMM);
-        real1(" scala frecce a0/J...FATT", p.FATT);
-        real1(" step frecce.........STEP", p.STEP);
-        int1(" 0=lunghezza,1=area.............LUNA", p.LUNA);
-        text(" ok? [s]");
-        rt::lprint(DASH54);
+        block_start(true, "GRARO3D");
+        box_lines_it(RI, RF, p, true);
+        luna_line(true, p);
+        block_end(true);
       },
       keys, false);
-  std::string name;
-  const bool file = ask_source(true, "GRARO3D", name);
-  int64_t n, N;
-  double VMAX;
-  draw_points(file, name, "GRARO3D: troppi punti max", RI, RF, p, u,
-              [&](double x, double y, double z, double* V) {
-                double R[4];
-                density(x, y, z, 1, R);
-                V[0] = R[1], V[1] = R[2], V[2] = R[3];
-                return true;
-              },
-              n, N, VMAX);
-  summary_it(n, N, " Modulo massimo gradiente rho ", VMAX);
+  ask_and_draw(true, "GRARO3D", " Modulo massimo gradiente rho ", RI, RF, p, u,
+               [&](double x, double y, double z, double* V) {
+                 double R[4];
+                 density(x, y, z, 1, R);
+                 V[0] = R[1], V[1] = R[2], V[2] = R[3];
+                 return true;
+               });
 }
 
 void FRE3DSB(int JTERM, int METH, double* RI, double* RF) {
   check_loaded("FRE3DSB");
   Params p;
-  p.FMM[0] = 0.001, p.FMM[1] = 0.1;
-  p.JTERM = p.jterm_caller = JTERM;
-  p.METH = METH;
+  p.filters(0.1, 1.0);
+  p.terms(JTERM, METH);
   const auto& BS = data::VESPILO.mos.B_STRONG;
   const auto& OS = data::VESPILO.mos.O_STRONG;
   double u[3];
@@ -823,43 +817,30 @@ void FRE3DSB(int JTERM, int METH, double* RI, double* RF) {
                                  luna_key(p)};
   param_dialogue(
       [&] {
-        rt::lprint(DASH52);
-        rt::lprint("FRE3DSB - STRONG B");
+        block_start(false, "FRE3DSB - STRONG B");
         vec3(" Magn-field components were", BS.data());
         vec3(" OpeOrigin for CO method is", OS.data());
         rt::lprint(DASH52);
         int1(" comp 0=p+d,1=p,2=d...JTERM", p.JTERM);
         int1(" method 0,1............METH", p.METH);
-        vec3(" lower vertex............RI", RI);
-        vec3(" upper vertex............RF", RF);
-        vec2(" cutoff min/max.........FMM", p.FMM);
-        real1(" arrow fatt a0/J.......FATT", p.FATT);
-        real1(" arrow density.........STEP", p.STEP);
+        box_lines_en(RI, RF, p);
         real1(" J.B>J*frac color......FRAC", p.FRAC);
-        int1(" 0=length,1=area.......LUNA", p.LUNA);
-        text(" ok? [y]");
-        rt::lprint(DASH52);
+        luna_line(false, p);
+        block_end(false);
       },
       keys, true);
-  std::string name;
-  const bool file = ask_source(false, "FRE3DSB", name);
-  int64_t n, N;
-  double VMAX;
-  draw_points(file, name, "FRE3DSB: too much points max", RI, RF, p, u,
-              [&](double x, double y, double z, double* J) {
-                current::JDRB(x, y, z, J, p.JTERM, p.METH, false);
-                return true;
-              },
-              n, N, VMAX);
-  summary_en(n, N, VMAX);
-  rt::lprint("reference arrow y/n? [n]");
-  if (yes_en()) reference_arrow("FRE3DSB", "J_ref components Jx,Jy,Jz?", "where x,y,z?", u, p, VMAX);
+  double VMAX = ask_and_draw(false, "FRE3DSB", nullptr, RI, RF, p, u,
+                             [&](double x, double y, double z, double* J) {
+                               current::JDRB(x, y, z, J, p.JTERM, p.METH, false);
+                               return true;
+                             });
+  ask_reference_en("FRE3DSB", u, p, VMAX);
 }
 
 void FRE3DSP(double* RI, double* RF, int KIND) {
   check_loaded("FRE3DSP");
   Params p;
-  p.FMM[0] = 0.001, p.FMM[1] = 0.1;
+  p.filters(0.1, 1.0);
   p.fmm_neg[1] = 0.1;
   double Q[3] = {0.0, 0.0, 1.0};
   const std::vector<Key> keys = {vec_key("Q", Q), vec_key("RI", RI), vec_key("RF", RF), fmm_key(p),
@@ -872,37 +853,25 @@ void FRE3DSP(double* RI, double* RF, int KIND) {
   param_dialogue(
       [&] {
         normalise();
-        rt::lprint(DASH52);
-        rt::lprint("FRE3DSP");
+        block_start(false, "FRE3DSP");
         vec3(" quantization axis........Q", Q);
-        vec3(" lower vertex............RI", RI);
-        vec3(" upper vertex............RF", RF);
-        vec2(" cutoff min/max.........FMM", p.FMM);
-        real1(" arrow fatt a0/J.......FATT", p.FATT);
-        real1(" arrow density.........STEP", p.STEP);
-        int1(" 0=length,1=area.......LUNA", p.LUNA);
-        text(" ok? [y]");
-        rt::lprint(DASH52);
+        box_lines_en(RI, RF, p);
+        luna_line(false, p);
+        block_end(false);
       },
       keys, true);
   normalise();
-  std::string name;
-  const bool file = ask_source(false, "FRE3DSP", name);
-  int64_t n, N;
-  double VMAX;
-  draw_points(file, name, "FRE3DSP: too much points max", RI, RF, p, Q,
-              [&](double x, double y, double z, double* J) {
-                double T[9], q[3] = {Q[0], Q[1], Q[2]};
-                switch (KIND) {
-                  case 1: data::UJSDRDM(x, y, z, T, J, q, false); break;
-                  case 2: data::UJSPCDR(x, y, z, T, J, q, false); break;
-                  case 3: data::UJNLDR(x, y, z, T, J, q, false); break;
-                  default: halt("FRE3DSP: kind not allowed");
-                }
-                return true;
-              },
-              n, N, VMAX);
-  summary_en(n, N, VMAX);
+  ask_and_draw(false, "FRE3DSP", nullptr, RI, RF, p, Q,
+               [&](double x, double y, double z, double* J) {
+                 double T[9], q[3] = {Q[0], Q[1], Q[2]};
+                 switch (KIND) {
+                   case 1: data::UJSDRDM(x, y, z, T, J, q, false); break;
+                   case 2: data::UJSPCDR(x, y, z, T, J, q, false); break;
+                   case 3: data::UJNLDR(x, y, z, T, J, q, false); break;
+                   default: halt("FRE3DSP: kind not allowed");
+                 }
+                 return true;
+               });
   const double m = std::sqrt(Q[0] * Q[0] + Q[1] * Q[1] + Q[2] * Q[2]);
   if (!(m >= 1e-10)) return;
   rt::lprint("Q direction y/n? [n]");
