@@ -16,6 +16,11 @@ namespace karvo::graphics {
 
 void PUNTO23(double u, double v, int KIND, double U0, double V0, double W0, int CODE,
              double VALUE) {
+  // Checked first, so that a stop leaves no graphic line without its record.
+  if (CURVE_SCRATCH == nullptr || !CURVE_SCRATCH->is_open()) {
+    std::printf(" PUNTO23: curve scratch file not open on unit 8\n");
+    rt::stop(1);
+  }
   const double p[3] = {u + U0, v + V0, W0};
   double r[3];
   data::ROTVEC(p, r);
@@ -23,10 +28,6 @@ void PUNTO23(double u, double v, int KIND, double U0, double V0, double W0, int 
     PRIM3D(r[0], r[1], r[2], 0, 0.0);
   else if (KIND == 2)
     PRIM3D(r[0], r[1], r[2], CODE, VALUE);
-  if (CURVE_SCRATCH == nullptr || !CURVE_SCRATCH->is_open()) {
-    std::printf(" PUNTO23: curve scratch file not open on unit 8\n");
-    rt::stop(1);
-  }
   // One writer for the whole run: its buffer is reused record after record.
   static thread_local rt::RecordWriter rec;
   rec.clear();

@@ -16,6 +16,7 @@
 #include "analysis/data/geometry.h"
 #include "analysis/graphics/textunit.h"
 #include "graphics_support.h"
+#include "runtime/stop.h"
 #include "runtime/unitfile.h"
 
 namespace {
@@ -241,6 +242,26 @@ TEST(Moduli23, LineAcrossTheGridEndsAtBothBoundaries) {
   EXPECT_EQ(restarts, 2);
   EXPECT_DOUBLE_EQ(vmin, s.v0 + s.step);
   EXPECT_DOUBLE_EQ(vmax, s.v0 + s.n2 * s.step);
+}
+
+// Without the scratch file a point stops before its graphic line is written.
+TEST(Moduli23, PointWithoutScratchFileStopsBeforeDrawing) {
+  InDir dir;
+  data::DCs2RxRz(0.0, 0.0, 1.0);
+  graphics::open_text_unit(7, "g.3d");
+  graphics::CURVE_SCRATCH = nullptr;
+  int code = 0;
+  ::testing::internal::CaptureStdout();
+  try {
+    graphics::PUNTO23(1.0, 2.0, 2, 0.0, 0.0, 0.0, 1, 0.5);
+  } catch (const rt::Stop& s) {
+    code = s.code();
+  }
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  graphics::close_text_unit(7);
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(out, " PUNTO23: curve scratch file not open on unit 8\n");
+  EXPECT_TRUE(graphics_test::lines_of("g.3d").empty());
 }
 
 }  // namespace
