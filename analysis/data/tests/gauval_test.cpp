@@ -185,17 +185,17 @@ TEST(GauvalThreads, EachThreadFillsItsOwnValues) {
   const std::vector<double> module_before = VESPILO.basis.PRIMVAL;
   const int before = omp_get_max_threads();
   omp_set_num_threads(8);
-  std::vector<char> main(n, 0);
+  // Items in the order the main thread took them: a dynamic schedule may
+  // hand a thread a lower item after a higher one (work stealing).
+  std::vector<std::int64_t> main_taken;
   rt::parallel_for(n, [&](std::int64_t i) {
-    main[i] = main_thread();
     got[i] = point_values(at(i)[0], at(i)[1], at(i)[2]);
+    if (main_thread()) main_taken.push_back(i);
   });
   omp_set_num_threads(before);
   for (int i = 0; i < n; ++i) EXPECT_EQ(got[i], want[i]) << i;
   // The module array holds the last point the main thread took, if any.
-  int last_main = -1;
-  for (int i = 0; i < n; ++i)
-    if (main[i]) last_main = i;
+  const std::int64_t last_main = main_taken.empty() ? -1 : main_taken.back();
   for (int k = 0; k < 20 && last_main >= 0; ++k)
     for (int mu = 0; mu < nb; ++mu) {
       EXPECT_EQ(VESPILO.basis.PRIMVAL[mu + std::size_t(VESPILO.basis.LDPV) * k],
