@@ -165,7 +165,18 @@ void SCAMBIO_N(QSTATE& q, std::span<const double> P, std::span<double> W, int nd
 #pragma omp parallel num_threads(owners + 1)
   {
     const int t = omp_get_thread_num();
-    if (t == 0) {
+    if (omp_get_num_threads() != owners + 1) {
+      // A smaller team than asked for (a thread limit, dynamic teams): the
+      // ring would wait for owners that never come, so one thread reads and
+      // adds every row, as on one thread.
+      if (t == 0) {
+        try {
+          while (!end) fn(recs.data(), read(0), hf, P.data(), W.data(), 0, 0, false);
+        } catch (...) {
+          failed = std::current_exception();
+        }
+      }
+    } else if (t == 0) {
       try {
         for (long b = 0;; ++b) {
           const std::size_t slot = std::size_t(b % RING);

@@ -99,12 +99,12 @@ class QuilmerTogether : public ::testing::Test {
 
   // QUILMER from the files of `start` (the chain's when empty).
   static Outcome quilmer(const std::string& keywords, const std::string& args, int threads,
-                     const std::map<std::string, std::string>& start = {}) {
+                     const std::map<std::string, std::string>& start = {}, const std::string& env = "") {
     put_back();
     for (const auto& [name, bytes] : start) dir_->put(name, bytes);
     const karvo::test::ProgramRun r =
         dir_->run_program("QUILMER", quilmer_deck(keywords), args,
-                          "OMP_NUM_THREADS=" + std::to_string(threads) + " KARVO_INTFILE_PASSES=1 ");
+                          env + "OMP_NUM_THREADS=" + std::to_string(threads) + " KARVO_INTFILE_PASSES=1 ");
     Outcome run;
     run.status = r.status;
     run.listing = without_time(r.out);
@@ -275,6 +275,16 @@ TEST_F(QuilmerTogetherThreads, ThreadCountChangesNothing) {
     ASSERT_EQ(one.status, 0) << one.listing;
     for (int threads : {2, 8}) expect_same(quilmer(keywords, args, threads), one, std::to_string(threads) + " threads");
   }
+}
+
+// A team smaller than the eight threads asked for: the exchange pass must
+// not leave rows, or the ring, to owners that never start.
+TEST_F(QuilmerTogetherThreads, SmallerTeamThanAskedFor) {
+  const std::string keywords = kTight + "GA SICURA";
+  const Outcome one = quilmer(keywords, "", 1);
+  ASSERT_EQ(one.status, 0) << one.listing;
+  for (const char* limit : {"OMP_THREAD_LIMIT=1 ", "OMP_THREAD_LIMIT=2 "})
+    expect_same(quilmer(keywords, "", 8, {}, limit), one, limit);
 }
 
 // Benzene in D6h: Y is generated from X, whose two-electron part takes
