@@ -1,7 +1,6 @@
 // CDTDR_BLOCK runs once per block of every plane and grid: after its first
 // call for a code and a load it may not allocate.  Counts every operator new
-// of the test program (this file replaces the global ones, forwarding to
-// malloc), the aligned forms included.
+// of the test program (testsupport/alloc_count.h).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,39 +13,9 @@
 #include "analysis/current/divergence.h"
 #include "analysis/current/tests/cdt_fixture.h"
 #include "analysis/data/gaublock.h"
+#include "testsupport/alloc_count.h"
 
-// ThreadSanitizer's runtime defines operator new itself, so the count is
-// taken only in the other builds.
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define KARVO_NO_NEW_COUNT 1
-#endif
-#endif
-
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-#ifndef KARVO_NO_NEW_COUNT
-void* operator new(std::size_t n) {
-  ++g_allocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-// The deletes not inlined: GCC would pair their free with a new and warn.
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void* operator new(std::size_t n, std::align_val_t a) {
-  ++g_allocations;
-  const std::size_t al = std::size_t(a);
-  if (void* p = std::aligned_alloc(al, (n + al - 1) / al * al + (n ? 0 : al))) return p;
-  throw std::bad_alloc();
-}
-__attribute__((noinline)) void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-  std::free(p);
-}
-#endif
+using karvo::testsupport::g_allocations;
 
 namespace karvo::current {
 namespace {

@@ -1,6 +1,6 @@
 // The point kernels run millions of times per program: after the first call
 // of a load none of them may allocate.  Counts every operator new of the
-// test program (this file replaces the global one, forwarding to malloc).
+// test program (testsupport/alloc_count.h).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,40 +15,9 @@
 #include "analysis/data/nci.h"
 #include "analysis/data/numderiv.h"
 #include "analysis/data/tests/kernel_fixture.h"
+#include "testsupport/alloc_count.h"
 
-// ThreadSanitizer's runtime defines operator new itself, so the count is
-// taken only in the other builds.
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define KARVO_NO_NEW_COUNT 1
-#endif
-#endif
-
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-#ifndef KARVO_NO_NEW_COUNT
-void* operator new(std::size_t n) {
-  ++g_allocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-// The block kernels' aligned storage comes through the aligned forms.
-void* operator new(std::size_t n, std::align_val_t a) {
-  ++g_allocations;
-  const std::size_t al = std::size_t(a);
-  if (void* p = std::aligned_alloc(al, (n + al - 1) / al * al + (n ? 0 : al))) return p;
-  throw std::bad_alloc();
-}
-// Not inlined: GCC would pair the free with the aligned new and warn.
-__attribute__((noinline)) void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-  std::free(p);
-}
-#endif
+using karvo::testsupport::g_allocations;
 
 namespace karvo::data {
 namespace {

@@ -1,6 +1,6 @@
 // A streamline walk takes thousands of steps per line: past its set-up it
-// must not allocate.  Counts every operator new of the test program (this
-// file replaces the global one, forwarding to malloc).
+// must not allocate.  Counts every operator new of the test program
+// (testsupport/alloc_count.h).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,26 +15,9 @@
 #include "analysis/graphics/textunit.h"
 #include "analysis/graphics/trt_editor.h"
 #include "analysis/graphics/trtparams.h"
+#include "testsupport/alloc_count.h"
 
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define KARVO_NO_NEW_COUNT 1
-#endif
-#endif
-
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-#ifndef KARVO_NO_NEW_COUNT
-void* operator new(std::size_t n) {
-  ++g_allocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#endif
+using karvo::testsupport::g_allocations;
 
 namespace karvo::graphics {
 namespace {
