@@ -314,7 +314,16 @@ void report(const Case& c) {
         std::printf("  (the basis forms no shells)\n");
         continue;
       }
-      const QuartetList ql = unique_quartets(k.s);
+      QuartetList ql = unique_quartets(k.s);
+      // KARVO_BENCH_CLASS="(dd|ds)": that class alone, its quartets taken
+      // 50 times over, for a profile.
+      if (const char* only_class = std::getenv("KARVO_BENCH_CLASS")) {
+        QuartetList one;
+        for (const auto& [key, list] : ql.by_class)
+          if (class_name(key) == only_class)
+            for (int rep = 0; rep < 50; ++rep) one.by_class[key].insert(one.by_class[key].end(), list.begin(), list.end());
+        ql = one;
+      }
       const auto ours = time_kernels(k, ql);
 #ifdef KARVO_HAVE_LIBINT2
       const auto peer = time_libint2(k, ql);

@@ -143,10 +143,13 @@ void run(const ShellSet& s, const TwoeData& d, const ShellPair& bra, const Shell
 
 ShellScratch::ShellScratch(int lmax) {
   const int L = 2 * lmax, nE = cum(L + 1), nc = cum(lmax + 1) - cum(lmax);
-  const int64_t b = int64_t(nE) * nE * (2 * L + 1);
+  // The recurrence and the contracted sums hold four lanes (primitive
+  // quartets side by side); 4 doubles spare for the alignment.
+  const int64_t b = 4 * int64_t(nE) * nE * (2 * L + 1);
+  const int64_t c = 4 * int64_t(nE) * nE;
   const int64_t h = int64_t(nE) * nE * (1 + cum(lmax + 1));
   const int64_t k = int64_t(cum(lmax + 1)) * nE * nc * nc;
-  work.assign(std::size_t(b + h + k + 64), 0.0);
+  work.assign(std::size_t(b + c + h + k + 64), 0.0);
 }
 
 void SHELL_SET(const PrimTable& prim, const BasisFn* fn, int n, const TwoeData& d, ShellSet& s) {

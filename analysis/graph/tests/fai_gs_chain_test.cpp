@@ -85,18 +85,28 @@ double current_modulus(const Point& p, const double* B, double eps_gau) {
 }
 
 // The points p0 of the analytical Jacobian are stagnation points, and the
-// numerical Jacobians of 2 and 4 points find them again, in the same order
-// and of the same class.
+// numerical Jacobians of 2 and 4 points find them again, of the same class.
+// Which of two nearby starts converges first can change with the last bits
+// of the field, so the lists are matched point by point, not by position.
 void expect_every_jacobian_agrees(const Box& box, const std::vector<Point>& p0) {
   for (const Point& p : p0) EXPECT_LE(current_modulus(p, box.b, 1e-14), 1e-10);
   for (int nptsf : {2, 4}) {
     const auto p = search(box, nptsf, 1e-10);
     ASSERT_EQ(p.size(), p0.size()) << nptsf;
-    for (std::size_t i = 0; i < p.size(); ++i) {
-      double d = 0;
-      for (int c = 0; c < 3; ++c) d = std::max(d, std::fabs(p[i].r[c] - p0[i].r[c]));
-      EXPECT_LT(d, 1e-6) << nptsf << " point " << i + 1;
-      EXPECT_EQ(p[i].cls, p0[i].cls);
+    std::vector<bool> used(p.size(), false);
+    for (std::size_t i = 0; i < p0.size(); ++i) {
+      std::size_t best = p.size();
+      double bd = 1e300;
+      for (std::size_t j = 0; j < p.size(); ++j) {
+        if (used[j]) continue;
+        double d = 0;
+        for (int c = 0; c < 3; ++c) d = std::max(d, std::fabs(p[j].r[c] - p0[i].r[c]));
+        if (d < bd) bd = d, best = j;
+      }
+      ASSERT_LT(best, p.size());
+      used[best] = true;
+      EXPECT_LT(bd, 1e-6) << nptsf << " point " << i + 1;
+      EXPECT_EQ(p[best].cls, p0[i].cls) << nptsf << " point " << i + 1;
     }
   }
 }
