@@ -10,9 +10,11 @@
 //  - the kernels alone, single-threaded, over the basis TESKARO wrote to
 //    fort.3: every unique shell quartet (s1 >= s2, s3 >= s4, (s1 s2) >=
 //    (s3 s4)) computed once, by angular-momentum class and in total, and
-//    libint2 on the very same quartets, in the same order, in the same run.
+//    libint2 on the very same quartets, in the same order, in the same run
+//    (three passes of each in turn, the fastest of each class kept).
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -324,10 +326,22 @@ void report(const Case& c) {
             for (int rep = 0; rep < 50; ++rep) one.by_class[key].insert(one.by_class[key].end(), list.begin(), list.end());
         ql = one;
       }
-      const auto ours = time_kernels(k, ql);
+      // Three passes of each, taken in turn, and the fastest of each class:
+      // on a shared machine a single pass of either can be slowed by a
+      // burst of load that the other escapes.
+      auto ours = time_kernels(k, ql);
 #ifdef KARVO_HAVE_LIBINT2
-      const auto peer = time_libint2(k, ql);
+      auto peer = time_libint2(k, ql);
 #endif
+      auto keep_best = [](auto& best, const auto& next) {
+        for (auto& [key, t] : best) t.seconds = std::min(t.seconds, next.at(key).seconds);
+      };
+      for (int pass = 1; pass < 3; ++pass) {
+        keep_best(ours, time_kernels(k, ql));
+#ifdef KARVO_HAVE_LIBINT2
+        keep_best(peer, time_libint2(k, ql));
+#endif
+      }
       std::printf("  %-8s %10s %12s %12s %8s\n", "class", "quartets", "ours int/s", "libint2", "ratio");
       ClassTiming to, tp;
       for (const auto& [key, t] : ours) {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <utility>
+
 #include "modules/teskaro/twoe_shell.h"
 
 #if defined(__clang__)

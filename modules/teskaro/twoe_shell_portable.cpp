@@ -1,4 +1,6 @@
 // The shell-quartet kernel for any x86-64 processor.
+#include <utility>
+
 #include "modules/teskaro/twoe_shell.h"
 
 // The kernel's four-wide vectors pass only between its own internal
