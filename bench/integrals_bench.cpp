@@ -108,6 +108,9 @@ RunOut run_teskaro(const std::string& input, const std::string& tag, const std::
   std::stringstream st_ss;
   st_ss << st_in.rdbuf();
   r.stats = st_ss.str();
+  // The integral file goes at once (the kernels read only fort.3): the next
+  // run's writing does not have to push it out of the page cache first.
+  fs::remove(r.dir / "fort.4");
   if (st != 0) {
     std::fprintf(stderr, "TESKARO failed (%d):\n%s\n", st, r.listing.c_str());
     std::exit(1);
