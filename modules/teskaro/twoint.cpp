@@ -152,7 +152,7 @@ struct Chunk {
 
 // Positions of the loop order per chunk; chunks are scanned in parallel and
 // handed on in order, so their size does not change the file.
-constexpr int64_t CHUNK = int64_t(1) << 16;
+constexpr int64_t CHUNK = int64_t(1) << 14;
 
 // The kept integrals, in loop order, into records, as the batches of 4096
 // unique quartets hand them on: a MAXREC stop comes at the integral that
