@@ -4,9 +4,10 @@
 //
 // Per case, in one run:
 //  - the whole program (TESKARO in a scratch directory, wall time) for one
-//    thread and for every core (OMP_NUM_THREADS), in C1 and D2h, with the
-//    blocks its loop computes per unique shell quartet and the rate of its
-//    kernels as the loop calls them (KARVO_TWOINT_STATS);
+//    thread, 8 threads and every core (OMP_NUM_THREADS), in C1 and D2h, with
+//    the time its records were written on one thread alone, the blocks its
+//    loop computes per unique shell quartet and the rate of its kernels as
+//    the loop calls them (KARVO_TWOINT_STATS);
 //  - the kernels alone, single-threaded, over the basis TESKARO wrote to
 //    fort.3: every unique shell quartet (s1 >= s2, s3 >= s4, (s1 s2) >=
 //    (s3 s4)) computed once, by angular-momentum class and in total, and
@@ -95,6 +96,9 @@ RunOut run_teskaro(const std::string& input, const std::string& tag, const std::
   fs::create_directories(r.dir);
   std::ofstream(r.dir / "stdin.txt") << input;
   const std::string cmd = "cd '" + r.dir.string() + "' && " + env + "'" KARVO_BIN_DIR "/TESKARO' -memr " + memr + " < stdin.txt > stdout.txt 2> stats.txt";
+  // Each run starts with no dirty pages of the run before, whose write-back
+  // would slow its own writing of the file.
+  ::sync();
   const auto t0 = Clock::now();
   const int st = std::system(cmd.c_str());
   r.wall = since(t0);
@@ -106,6 +110,9 @@ RunOut run_teskaro(const std::string& input, const std::string& tag, const std::
   std::stringstream st_ss;
   st_ss << st_in.rdbuf();
   r.stats = st_ss.str();
+  // The integral file goes at once (the kernels read only fort.3): the next
+  // run's writing does not have to push it out of the page cache first.
+  fs::remove(r.dir / "fort.4");
   if (st != 0) {
     std::fprintf(stderr, "TESKARO failed (%d):\n%s\n", st, r.listing.c_str());
     std::exit(1);
@@ -125,6 +132,17 @@ double stat(const std::string& stats, const std::string& name) {
   if (line == std::string::npos) return -1;
   const std::size_t p = stats.find(" " + name + " ", line);
   return p == std::string::npos ? -1 : std::stod(stats.substr(p + name.size() + 2));
+}
+
+// The seconds the loop's records took on one thread alone (the sum of
+// "(x s serial)" over its windows).
+double serial_seconds(const std::string& stats) {
+  double sum = 0;
+  for (std::size_t p = stats.find(" s serial)"); p != std::string::npos; p = stats.find(" s serial)", p + 1)) {
+    const std::size_t b = stats.rfind('(', p);
+    sum += std::stod(stats.substr(b + 1, p - b - 1));
+  }
+  return sum;
 }
 
 // The basis as fort.3 holds it, for the kernels.
@@ -287,16 +305,21 @@ void report(const Case& c) {
   std::printf("\n== %s\n", c.what.c_str());
   for (int sym = 0; sym < 2; ++sym) {
     const RunOut r1 = run_threads(c, sym, 1);
+    const RunOut r8 = run_threads(c, sym, 8);
     const RunOut rn = run_threads(c, sym, 0);
     const double unique = listed(r1.listing, "NUMERO INTEGRALI UNICI="),
                  kept = listed(r1.listing, "NO. INTEGRALI > CUTOFF="),
                  nb = listed(r1.listing, "NO. DI FUNZIONI DI BASE..........=");
     const double blocks = stat(r1.stats, "blocks"), screened = stat(r1.stats, "screened"),
                  np = stat(r1.stats, "shellpairs");
-    std::printf("TESKARO %-3s NBASIS %.0f: %.0f unique quartets, %.0f kept; wall %.3f s on 1 thread, %.3f s on %d "
-                "(speed-up %.2f)\n",
-                sym ? "D2h" : "C1", nb, unique, kept, r1.wall, rn.wall, int(sysconf(_SC_NPROCESSORS_ONLN)),
-                r1.wall / rn.wall);
+    std::printf("TESKARO %-3s NBASIS %.0f: %.0f unique quartets, %.0f kept; wall %.3f s on 1 thread, %.3f s on 8 "
+                "(speed-up %.2f), %.3f s on %d (speed-up %.2f)\n",
+                sym ? "D2h" : "C1", nb, unique, kept, r1.wall, r8.wall, r1.wall / r8.wall, rn.wall,
+                int(sysconf(_SC_NPROCESSORS_ONLN)), r1.wall / rn.wall);
+    const double s8 = serial_seconds(r8.stats);
+    std::printf("  serial part of the loop (the records written on one thread): %.3f s of the 8-thread run (%.0f %% of "
+                "its wall)\n",
+                s8, 100 * s8 / r8.wall);
     std::printf("  loop: %.0f blocks computed, %.0f skipped by their Schwarz bound, of %.0f shell quartets "
                 "(%.3f computations per unique shell quartet); kernels as the loop calls them, on 1 thread: "
                 "%.3g integrals/s (%.3f s)\n",
@@ -365,6 +388,7 @@ void report(const Case& c) {
 #endif
     }
     fs::remove_all(r1.dir);
+    fs::remove_all(r8.dir);
     fs::remove_all(rn.dir);
   }
 }

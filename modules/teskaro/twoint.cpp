@@ -7,11 +7,15 @@
 // itself, and the value on file is the integral divided by it, so that a
 // reader summing the images over all operations gets each integral once.
 #include <omp.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,21 +81,6 @@ int TWOBATCH(const IntBasis& b, const TwoeData& d, double cutcon, Batch& bt) {
   return kept;
 }
 
-// The batch whose values are already in place, compacted as TWOBATCH
-// compacts it.
-int KEEPBATCH(double cutcon, Batch& bt) {
-  int kept = 0;
-  for (int q = 0; q < bt.n; ++q) {
-    const double v = bt.value[q];
-    if (std::fabs(v) >= cutcon) {
-      bt.l1[kept] = bt.l1[q];
-      bt.l2[kept] = bt.l2[q];
-      bt.value[kept++] = v;
-    }
-  }
-  return kept;
-}
-
 // Place of each function quartet in the loop order: the quartets of
 // function i start at first(i); within (i j), those of k < i come first.
 struct LoopPlace {
@@ -126,18 +115,126 @@ void next_quartet(int& i, int& j, int& k, int& l) {
   }
 }
 
+// The quartet at place pos of the loop order (inverse of LoopPlace).
+void quartet_at(const LoopPlace& place, int n, int64_t pos, int& i, int& j, int& k, int& l) {
+  i = int(std::upper_bound(place.start.begin() + 1, place.start.begin() + n + 1, pos) - place.start.begin()) - 1;
+  int64_t r = pos - place.start[std::size_t(i)];
+  const int64_t t = int64_t(i) * (i - 1) / 2;
+  j = 1;
+  while (j < i && r >= t + j) r -= t + j++;
+  if (r < t) {
+    k = 1;
+    while (int64_t(k) * (k + 1) / 2 <= r) ++k;
+    l = int(r - int64_t(k) * (k - 1) / 2) + 1;
+  } else {
+    k = i;
+    l = int(r - t) + 1;
+  }
+}
+
+// Returns the whole pages inside [p, e) to the system; they read as zeros
+// if touched again.
+template <class T>
+void give_back(T* p, T* e) {
+  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t a = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+  const uintptr_t b = reinterpret_cast<uintptr_t>(e) & ~(page - 1);
+  if (b > a) madvise(reinterpret_cast<void*>(a), b - a, MADV_DONTNEED);
+}
+
+// The kept integrals of a stretch of the loop order, in order.
+struct Chunk {
+  std::vector<int32_t> lab;   // two label words each
+  std::vector<double> val;
+  std::vector<uint32_t> ord;  // its place among the stretch's unique quartets
+  int64_t kept = 0, unique = 0;
+};
+
+// Positions of the loop order per chunk; chunks are scanned in parallel and
+// handed on in order, so their size does not change the file.
+constexpr int64_t CHUNK = int64_t(1) << 14;
+
+// The kept integrals, in loop order, into records, as the batches of 4096
+// unique quartets hand them on: a MAXREC stop comes at the integral that
+// fills record MAXREC, and the counts then take in the rest of its batch
+// (computed before it was written) and the quartet that opened the next.
+struct RecordStream {
+  frame::INTEGRAL_FILE& f;
+  frame::TWO_RECORD& rec;
+  TwoCounts& cnt;
+  int64_t maxrec;
+  int nrec = 0;
+  int64_t unique = 0, kept = 0;  // of this run
+  bool stopping = false, done = false;
+  int64_t limit = 0;  // stopping: the first unique quartet past the stop's batch
+
+  // Takes the chunk; true once nothing more is needed.
+  bool put(const Chunk& c) {
+    if (done) return true;
+    int64_t e = 0;
+    if (!stopping) {
+      while (e < c.kept) {
+        const int64_t m = std::min<int64_t>(RECLEN - nrec, c.kept - e);
+        std::copy_n(c.lab.data() + 2 * e, 2 * m, rec.LAB.data() + 2 * nrec);
+        std::copy_n(c.val.data() + e, m, rec.VAL.data() + nrec);
+        nrec += int(m);
+        e += m;
+        if (nrec == RECLEN) {
+          f.write_two(rec);
+          ++cnt.records;
+          nrec = 0;
+          if (cnt.records >= maxrec) {
+            stopping = true;
+            limit = ((unique + c.ord[std::size_t(e - 1)]) / RECLEN + 1) * RECLEN;
+            break;
+          }
+        }
+      }
+      kept += e;
+      if (!stopping) {
+        unique += c.unique;
+        return false;
+      }
+    }
+    while (e < c.kept && unique + c.ord[std::size_t(e)] < limit) ++e, ++kept;
+    if (unique + c.unique > limit) {
+      unique = limit + 1;
+      done = true;
+      return true;
+    }
+    unique += c.unique;
+    return false;
+  }
+
+  // After the last quartet: the end entry, and zeros after it so that every
+  // run writes the same bytes; false when a MAXREC stop came first.
+  bool finish() {
+    cnt.unique += unique;
+    cnt.kept += kept;
+    if (stopping) return false;
+    for (int q = nrec; q < RECLEN; ++q) {
+      rec.LAB[2 * std::size_t(q)] = rec.LAB[2 * std::size_t(q) + 1] = 0;
+      rec.VAL[std::size_t(q)] = 0.0;
+    }
+    f.write_two(rec);
+    ++cnt.records;
+    return true;
+  }
+};
+
 // The quartets of the walk from (si sj | sk sl) on, by shell-quartet blocks.
 // The loop order is taken in windows of whole functions i, as many as
 // window_bytes holds (a value and a weight per quartet of the loop): the
-// walk marks the unique quartets of the window and their weights, every
-// shell quartet holding one of them is computed once (on every thread, each
-// block into its own quartets' slots) unless its Schwarz bound lies below
-// the cut-off, and take(i, j, k, l, value / weight) receives them in loop
-// order.  A block spanning windows is computed in each.  Returns true when
-// take stopped the walk.
-template <class Walk, class Take>
+// walk marks the unique quartets of the window and their weights (in
+// parallel over i, each i its own slots), every shell quartet holding one
+// of them is computed once (on every thread, each block into its own
+// quartets' slots; a block skipped by its Schwarz bound puts zeros there),
+// and the window's unique quartets are cut off and labelled in chunks on
+// every thread and handed to the stream in loop order.  A block spanning
+// windows is computed in each.  Returns true when the stream stopped.
+template <class Walk>
 bool TWOSHELLS(const ShellSet& ss, const TwoeData& d, const TwoSettings& set, Walk& walk, int nops,
-               int si, int sj, int sk, int sl, int n, TwoCounts& cnt, Take&& take) {
+               int si, int sj, int sk, int sl, int n, TwoCounts& cnt, RecordStream& stream) {
   const LoopPlace place(n);
   // Timing of the kernels as the loop calls them, for the benchmark.
   const bool timed = std::getenv("KARVO_TWOINT_STATS") != nullptr;
@@ -154,8 +251,18 @@ bool TWOSHELLS(const ShellSet& ss, const TwoeData& d, const TwoSettings& set, Wa
     }
   }
   const int64_t npairs = int64_t(ss.pairs.size());
-  std::vector<double> val;
-  std::vector<uint16_t> wt;
+  // Not zeroed: every unique slot of a window is written by its block, and
+  // the weights of each i are cleared by the thread that walks it.
+  std::unique_ptr<double[]> val;
+  std::unique_ptr<uint16_t[]> wt;
+  int64_t cap = 0;
+  const int64_t group = 2 * int64_t(omp_get_max_threads());
+  std::vector<Chunk> chunks(std::size_t(2 * group));
+  for (Chunk& c : chunks) {
+    c.lab.resize(2 * std::size_t(CHUNK));
+    c.val.resize(std::size_t(CHUNK));
+    c.ord.resize(std::size_t(CHUNK));
+  }
   bool first = true;
   for (int i0 = si; i0 <= n;) {
     int i1 = i0;
@@ -164,25 +271,38 @@ bool TWOSHELLS(const ShellSet& ss, const TwoeData& d, const TwoSettings& set, Wa
       ++i1;
       npos = place.start[std::size_t(i1) + 1] - place.start[std::size_t(i0)];
     }
+    const double tw0 = omp_get_wtime();
     const int64_t base = place.start[std::size_t(i0)];
     const int wj = first ? sj : 1, wk = first ? sk : 1, wl = first ? sl : 1;
-    const int64_t from = place(i0, wj, wk, wl);
-    val.assign(std::size_t(npos), 0.0);
-    wt.assign(std::size_t(npos), 0);
-    if (nops == 1) {
-      std::fill(wt.begin() + (from - base), wt.end(), uint16_t(1));
-    } else {
-      walk(i0, wj, wk, wl, i1, [&](int i, int j, int k, int l, int w) {
-        wt[std::size_t(place(i, j, k, l) - base)] = uint16_t(w);
-        return false;
-      });
+    const int64_t from = place(i0, wj, wk, wl) - base;  // the first slot of the walk
+    if (npos > cap) {
+      cap = npos;
+      val.reset();
+      wt.reset();
+      val.reset(new double[std::size_t(cap)]);
+      if (nops > 1) wt.reset(new uint16_t[std::size_t(cap)]);
     }
-    const double tw0 = omp_get_wtime();
+    double* const v = val.get();
+    uint16_t* const w = wt.get();
+    // In C1 every quartet of the walk is unique, of weight 1.
+    auto unique_at = [&](int64_t slot) { return nops == 1 ? slot >= from : w[slot] != 0; };
+    if (nops > 1) {
+#pragma omp parallel for schedule(dynamic, 1)
+      for (int i = i1; i >= i0; --i) {
+        std::fill(w + (place.start[std::size_t(i)] - base), w + (place.start[std::size_t(i) + 1] - base), uint16_t(0));
+        const bool at_start = i == i0;
+        walk(i, at_start ? wj : 1, at_start ? wk : 1, at_start ? wl : 1, i, [&](int a, int b, int c, int e, int weight) {
+          w[place(a, b, c, e) - base] = uint16_t(weight);
+          return false;
+        });
+      }
+    }
+    const double tw1 = omp_get_wtime();
     int64_t blocks = 0, screened = 0;
     double seconds = 0.0, integrals = 0.0;
 #pragma omp parallel reduction(+ : blocks, screened, seconds, integrals)
     {
-      ShellScratch w(ss.lmax);
+      ShellScratch scratch(ss.lmax);
       std::vector<double> block(10000);
       // Calls f(slot, component index) for every component quartet of the
       // block that is a unique quartet of the window; stops when f does.
@@ -205,7 +325,7 @@ bool TWOSHELLS(const ShellSet& ss, const TwoeData& d, const TwoSettings& set, Wa
                 }
                 if (i < i0 || i > i1) continue;
                 const int64_t slot = place(i, j, k, l) - base;
-                if (wt[std::size_t(slot)] == 0) continue;
+                if (!unique_at(slot)) continue;
                 if (f(slot, idx)) return;
               }
       };
@@ -227,37 +347,102 @@ bool TWOSHELLS(const ShellSet& ss, const TwoeData& d, const TwoSettings& set, Wa
           // rounding of the factors.
           if (ss.schwarz[std::size_t(p)] * ss.schwarz[std::size_t(q)] * (1.0 + 1e-6) < set.cutcon) {
             ++screened;
+            each(bra, ket, [&](int64_t slot, int) {
+              v[slot] = 0.0;
+              return false;
+            });
             continue;
           }
           if (timed) {
             const double t0 = omp_get_wtime();
-            SHELL_QUARTET(ss, d, bra, ket, w, block.data());
+            SHELL_QUARTET(ss, d, bra, ket, scratch, block.data());
             seconds += omp_get_wtime() - t0;
             integrals += double(ss.shells[std::size_t(bra.a)].ncomp * ss.shells[std::size_t(bra.b)].ncomp *
                                 ss.shells[std::size_t(ket.a)].ncomp * ss.shells[std::size_t(ket.b)].ncomp);
           } else {
-            SHELL_QUARTET(ss, d, bra, ket, w, block.data());
+            SHELL_QUARTET(ss, d, bra, ket, scratch, block.data());
           }
           ++blocks;
           each(bra, ket, [&](int64_t slot, int idx) {
-            val[std::size_t(slot)] = block[std::size_t(idx)];
+            v[slot] = block[std::size_t(idx)];
             return false;
           });
         }
       }
     }
-    const double tw1 = omp_get_wtime();
+    const double tw2 = omp_get_wtime();
     cnt.blocks += blocks;
     cnt.screened += screened;
     cnt.block_seconds += seconds;
     cnt.block_integrals += integrals;
-    int i = i0, j = wj, k = wk, l = wl;
-    for (int64_t pos = from; pos < base + npos; ++pos, next_quartet(i, j, k, l)) {
-      const int w = wt[std::size_t(pos - base)];
-      if (w == 0) continue;
-      if (take(i, j, k, l, val[std::size_t(pos - base)] / w)) return true;
+    // The unique quartets of a chunk of slots [s0, s1), cut off and
+    // labelled.
+    auto scan = [&](Chunk& ch, int64_t s0, int64_t s1) {
+      int i, j, k, l;
+      quartet_at(place, n, base + s0, i, j, k, l);
+      int64_t kept = 0;
+      uint32_t u = 0;
+      for (int64_t s = s0; s < s1; ++s, next_quartet(i, j, k, l)) {
+        const int weight = nops == 1 ? 1 : w[s];
+        if (weight == 0) continue;
+        const double x = v[s] / weight;
+        if (std::fabs(x) >= set.cutcon) {
+          ch.lab[2 * std::size_t(kept)] = frame::INT_LABEL(i, j);
+          ch.lab[2 * std::size_t(kept) + 1] = frame::INT_LABEL(k, l);
+          ch.val[std::size_t(kept)] = x;
+          ch.ord[std::size_t(kept++)] = u;
+        }
+        ++u;
+      }
+      ch.kept = kept;
+      ch.unique = u;
+    };
+    // Thread 0 hands on the chunks of one group while the others scan the
+    // next, into the other half of the chunk buffers.  In the last window
+    // each scanned chunk gives its pages back, on the thread that scanned
+    // it, rather than all at once when the window is freed.
+    const int64_t nchunks = (npos - from + CHUNK - 1) / CHUNK, ngroups = (nchunks + group - 1) / group;
+    const bool last = i1 == n;
+    bool stopped = false, stop[2] = {false, false};  // stop[g % 2]: set by thread 0 in round g
+    double serial = 0.0;
+    std::exception_ptr error;
+#pragma omp parallel
+    {
+      for (int64_t g = 0; g <= ngroups; ++g) {
+        if (omp_get_thread_num() == 0 && g > 0 && !stopped) {
+          const double ts = omp_get_wtime();
+          const Chunk* buf = &chunks[std::size_t(((g - 1) % 2) * group)];
+          try {
+            for (int64_t c = (g - 1) * group; c < std::min(nchunks, g * group) && !stopped; ++c)
+              stopped = stream.put(buf[c - (g - 1) * group]);
+          } catch (...) {  // a failed write: a fatal stop, raised after the team
+            error = std::current_exception();
+            stopped = true;
+          }
+          stop[g % 2] = stopped;
+          serial += omp_get_wtime() - ts;
+        }
+        if (g < ngroups) {
+          Chunk* buf = &chunks[std::size_t((g % 2) * group)];
+#pragma omp for schedule(dynamic, 1) nowait
+          for (int64_t c = g * group; c < std::min(nchunks, (g + 1) * group); ++c) {
+            const int64_t s0 = from + c * CHUNK, s1 = std::min(npos, from + (c + 1) * CHUNK);
+            scan(buf[c - g * group], s0, s1);
+            if (last) {
+              give_back(v + s0, v + s1);
+              if (nops > 1) give_back(w + s0, w + s1);
+            }
+          }
+        }
+#pragma omp barrier
+        if (stop[g % 2]) break;
+      }
     }
-    if (timed) std::fprintf(stderr, "window %d..%d: blocks %.3f s, writing %.3f s\n", i0, i1, tw1 - tw0, omp_get_wtime() - tw1);
+    if (error) std::rethrow_exception(error);
+    if (stopped) return true;
+    if (timed)
+      std::fprintf(stderr, "window %d..%d: walk %.3f s, blocks %.3f s, writing %.3f s (%.3f s serial)\n", i0, i1,
+                   tw1 - tw0, tw2 - tw1, omp_get_wtime() - tw2, serial);
     first = false;
     i0 = i1 + 1;
   }
@@ -331,18 +516,6 @@ TwoCounts TWOINT(const SymMaps& m, const IntBasis& b, const TwoeData& d_in, Vec1
     nrec = 0;
     return test_maxrec && cnt.records >= set.maxrec;
   };
-  auto finish_values = [&] {
-    const int kept = KEEPBATCH(set.cutcon, bt);
-    bt.n = 0;
-    cnt.kept += kept;
-    for (int q = 0; q < kept; ++q) {
-      rec.LAB[2 * std::size_t(nrec)] = bt.l1[q];
-      rec.LAB[2 * std::size_t(nrec) + 1] = bt.l2[q];
-      rec.VAL[std::size_t(nrec)] = bt.value[q];
-      if (++nrec == RECLEN && write_record(true)) return true;
-    }
-    return false;
-  };
   auto finish_batch = [&] {
     const int kept = TWOBATCH(b, d, set.cutcon, bt);
     bt.n = 0;
@@ -371,12 +544,12 @@ TwoCounts TWOINT(const SymMaps& m, const IntBasis& b, const TwoeData& d_in, Vec1
   // images (0 for a combination) and the sign of their product, under every
   // operation; per k: its representative and image.
   const std::size_t no = std::size_t(nops);
-  std::vector<int32_t> rij(no), aij(no), sij(no), rk(no), bk(no);
 
   // The symmetry-unique quartets from (si sj | sk sl) to the last of
   // function ilast, in loop order, with their weights: emit(i, j, k, l, w)
-  // returns true to stop the walk.
+  // returns true to stop the walk.  Walks of different i may run at once.
   auto walk = [&](int si, int sj, int sk, int sl, int ilast, auto&& emit) {
+  std::vector<int32_t> rij(no), aij(no), sij(no), rk(no), bk(no);
   bool stopped = false;
   int j0 = sj, k0 = sk, l0 = sl;
   for (int i = si; i <= ilast && !stopped; ++i) {
@@ -483,17 +656,12 @@ TwoCounts TWOINT(const SymMaps& m, const IntBasis& b, const TwoeData& d_in, Vec1
       return false;
     });
   } else {
-    stopped = TWOSHELLS(shells, d, set, walk, nops, si, sj, sk, sl, n, cnt, [&](int i, int j, int k, int l, double v) {
-      ++cnt.unique;
-      if (bt.n == RECLEN && finish_values()) return true;
-      bt.l1[bt.n] = frame::INT_LABEL(i, j);
-      bt.l2[bt.n] = frame::INT_LABEL(k, l);
-      bt.value[bt.n++] = v;
-      return false;
-    });
+    RecordStream stream{f, rec, cnt, set.maxrec};
+    TWOSHELLS(shells, d, set, walk, nops, si, sj, sk, sl, n, cnt, stream);
+    cnt.complete = stream.finish();
   }
 
-  if (!stopped && !(shells.usable ? finish_values() : finish_batch())) {
+  if (!shells.usable && !stopped && !finish_batch()) {
     // The end entry, and zeros after it so that every run writes the same
     // bytes.
     for (int q = nrec; q < RECLEN; ++q) {

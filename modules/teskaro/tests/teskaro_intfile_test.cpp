@@ -928,6 +928,42 @@ TEST(TeskaroShellBlocks, RestartFinishesAFileOfTheFunctionKernels) {
   }
 }
 
+// The two-electron statistics lines of a listing.
+std::string two_statistics(const std::string& out) {
+  const std::size_t at = out.rfind("\n NUMERO INTEGRALI UNICI=");
+  if (at == std::string::npos) return "";
+  return out.substr(at, out.find('\n', out.find("SCRITTI IN", at)) - at);
+}
+
+// A MAXREC stop counts as the batches of 4096 unique quartets of the
+// function kernels count: the unique quartets up to the one that opens the
+// batch after the stop's, and every kept integral of the stop's batch - also
+// where that batch runs on into the next window (-memr 200).
+TEST(TeskaroShellBlocks, MaxrecStopCountsAsTheFunctionKernels) {
+  // With -memr 200 the batch of stop 40 in C1 and of stops 4 and 9 in D2h
+  // runs on into the next window.
+  const struct {
+    BlockCase c;
+    std::vector<int> maxrec;
+  } cases[] = {{kBlockCases[0], {1, 4, 40}}, {kBlockCases[1], {1, 4, 9}}};
+  for (const auto& [c, stops] : cases) {
+    for (const char* memr : {"", "-memr 200"}) {
+      for (const int maxrec : stops) {
+        SCOPED_TRACE(std::string(c.what) + " " + memr + " MAXREC " + std::to_string(maxrec));
+        Dir blocks, fns;
+        const std::string in = deck("MAXREC " + std::to_string(maxrec), c.group, c.molecule);
+        const RunResult rb = blocks.run(in, memr);
+        const RunResult rf = fns.run_program("TESKARO", in, memr, kFunctionKernels);
+        ASSERT_EQ(rb.status, 0) << rb.out;
+        ASSERT_EQ(rf.status, 0) << rf.out;
+        EXPECT_TRUE(contains(rb.out, "CALCOLO NON COMPLETO"));
+        EXPECT_EQ(two_statistics(rb.out), two_statistics(rf.out));
+        expect_same_integrals(read_ints(blocks, 1, c.nbasis), read_ints(fns, 1, c.nbasis), 1e-11);
+      }
+    }
+  }
+}
+
 // A MAXREC stop writes exactly MAXREC records although the window holding
 // them was computed past them, and the blocks' RESTART continues it to the
 // bytes of one pass - also with a window of a few functions (-memr small),
@@ -947,28 +983,65 @@ TEST(TeskaroShellBlocks, MaxrecAndRestartWithSmallWindows) {
   }
 }
 
-// The integral file is byte-identical for 1, 2 and 8 threads, in C1 and
-// D2h, and for a MAXREC/RESTART pair.
+// Benzene 6-31G in the xy plane, C and H on the x axis: 66 functions.
+const char* kBenzeneC1 =
+    "C1 2.64 0 0\nPOPLE 6-31G\nC2 1.32 2.286307066 0\nPOPLE 6-31G\nC3 -1.32 2.286307066 0\nPOPLE 6-31G\n"
+    "C4 -2.64 0 0\nPOPLE 6-31G\nC5 -1.32 -2.286307066 0\nPOPLE 6-31G\nC6 1.32 -2.286307066 0\nPOPLE 6-31G\n"
+    "H1 4.6885 0 0\nPOPLE 6-31G\nH2 2.34425 4.0603601056 0\nPOPLE 6-31G\nH3 -2.34425 4.0603601056 0\nPOPLE 6-31G\n"
+    "H4 -4.6885 0 0\nPOPLE 6-31G\nH5 -2.34425 -4.0603601056 0\nPOPLE 6-31G\nH6 2.34425 -4.0603601056 0\nPOPLE 6-31G\n";
+const char* kBenzeneD2h =
+    "C1 2.64 0 0\nPOPLE 6-31G\nC2 1.32 2.286307066 0\nPOPLE 6-31G\n"
+    "H1 4.6885 0 0\nPOPLE 6-31G\nH2 2.34425 4.0603601056 0\nPOPLE 6-31G\n";
+
+struct ThreadCase {
+  const char* what;
+  const char* group;
+  const char* molecule;
+  int maxrec;        // of the MAXREC/RESTART pair
+  const char* memr;  // of the pair
+};
+
+// The integral file and the statistics lines are the same for 1, 2 and 8
+// threads, in C1 and D2h, and for a MAXREC/RESTART pair.  Benzene's pair
+// runs in windows of a few functions (-memr 1000); its stop falls in a
+// later window, and the counts of the stop take in the rest of its batch,
+// from chunks of the loop order after the stop.
 TEST(TeskaroShellBlocksThreads, FilesAreTheSameForAnyThreadCount) {
-  for (const BlockCase& c : {kBlockCases[0], kBlockCases[1]}) {
+  const ThreadCase cases[] = {{"ethylene C1", "C1", kEthyleneC1, 4, ""},
+                              {"ethylene D2h", "D2H", kEthyleneD2h, 4, ""},
+                              {"benzene C1", "C1", kBenzeneC1, 300, "-memr 1000"},
+                              {"benzene D2h", "D2H", kBenzeneD2h, 60, "-memr 1000"}};
+  for (const ThreadCase& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string ref, ref_part;
+    const std::string maxrec = "MAXREC " + std::to_string(c.maxrec), restart = "RESTART " + std::to_string(c.maxrec);
+    std::string ref, ref_part, ref_stats, ref_part_stats;
     for (const char* t : {"1", "2", "8"}) {
+      SCOPED_TRACE(t);
       const std::string env = std::string("OMP_NUM_THREADS=") + t + " ";
       Dir d, p;
-      ASSERT_EQ(d.run_program("TESKARO", deck("", c.group, c.molecule), "", env).status, 0);
-      ASSERT_EQ(p.run_program("TESKARO", deck("MAXREC 4", c.group, c.molecule), "", env).status, 0);
+      const RunResult whole_run = d.run_program("TESKARO", deck("", c.group, c.molecule), "", env);
+      ASSERT_EQ(whole_run.status, 0) << whole_run.out;
+      const RunResult part_run = p.run_program("TESKARO", deck(maxrec, c.group, c.molecule), c.memr, env);
+      ASSERT_EQ(part_run.status, 0) << part_run.out;
+      char stop_line[64];
+      std::snprintf(stop_line, sizeof stop_line, "%10d RECORDS. CALCOLO NON COMPLETO\n", c.maxrec);
+      EXPECT_TRUE(contains(part_run.out, stop_line)) << part_run.out;
       const std::string part = slurp(p.file("fort.4"));
-      ASSERT_EQ(p.run_program("TESKARO", deck("RESTART 4", c.group, c.molecule), "", env).status, 0);
+      ASSERT_EQ(p.run_program("TESKARO", deck(restart, c.group, c.molecule), c.memr, env).status, 0);
       const std::string whole = slurp(d.file("fort.4"));
       if (ref.empty()) {
         ref = whole;
         ref_part = part;
+        ref_stats = two_statistics(whole_run.out);
+        ref_part_stats = two_statistics(part_run.out);
       }
-      EXPECT_TRUE(whole == ref) << t;
-      EXPECT_TRUE(part == ref_part) << t;
-      EXPECT_TRUE(slurp(p.file("fort.4")) == ref) << t;
+      EXPECT_TRUE(whole == ref);
+      EXPECT_TRUE(part == ref_part);
+      EXPECT_TRUE(slurp(p.file("fort.4")) == ref);
+      EXPECT_EQ(two_statistics(whole_run.out), ref_stats);
+      EXPECT_EQ(two_statistics(part_run.out), ref_part_stats);
     }
+    EXPECT_TRUE(contains(ref_stats, "CALCOLO --> COMPLETO"));
   }
 }
 
