@@ -11,7 +11,9 @@
 //    fort.3: every unique shell quartet (s1 >= s2, s3 >= s4, (s1 s2) >=
 //    (s3 s4)) computed once, by angular-momentum class and in total, and
 //    libint2 on the very same quartets, in the same order, in the same run
-//    (three passes of each in turn, the fastest of each class kept).
+//    (three passes of each in turn, the fastest of each class kept).  An SP
+//    set is one shell of ours ("L"); libint2 computes each quartet of the
+//    separate s and p shells that a quartet with L shells covers.
 #include <unistd.h>
 
 #include <algorithm>
