@@ -12,7 +12,9 @@
 //    fort.3: every unique shell quartet (s1 >= s2, s3 >= s4, (s1 s2) >=
 //    (s3 s4)) computed once, by angular-momentum class and in total, and
 //    libint2 on the very same quartets, in the same order, in the same run
-//    (three passes of each in turn, the fastest of each class kept).
+//    (three passes of each in turn, the fastest of each class kept).  An SP
+//    set is one shell of ours ("L"); libint2 computes each quartet of the
+//    separate s and p shells that a quartet with L shells covers.
 #include <unistd.h>
 
 #include <algorithm>
@@ -183,11 +185,14 @@ struct ClassTiming {
   double seconds = 0, integrals = 0, quartets = 0, checksum = 0;
 };
 
+// Kinds 2 l, an SP set (s and p of the same exponents as one shell, "L") 3.
 using ClassKey = std::array<int, 4>;
 std::string class_name(const ClassKey& k) {
-  const char* L = "spdf";
+  const char* L = "s?pLd?f";
   return std::string("(") + L[k[0]] + L[k[1]] + "|" + L[k[2]] + L[k[3]] + ")";
 }
+int kind_a(const tk::ShellPair& p) { return 2 * p.la + (p.spa ? 1 : 0); }
+int kind_b(const tk::ShellPair& p) { return 2 * p.lb + (p.spb ? 1 : 0); }
 
 // The unique shell quartets by class, bra the pair of the higher class.
 struct QuartetList {
@@ -201,10 +206,10 @@ QuartetList unique_quartets(const tk::ShellSet& s) {
     for (int64_t r = 0; r <= p; ++r) {
       const tk::ShellPair& a = s.pairs[std::size_t(p)];
       const tk::ShellPair& b = s.pairs[std::size_t(r)];
-      const bool swap = std::make_pair(b.la, b.lb) > std::make_pair(a.la, a.lb);
+      const bool swap = std::make_pair(kind_a(b), kind_b(b)) > std::make_pair(kind_a(a), kind_b(a));
       const tk::ShellPair& bra = swap ? b : a;
       const tk::ShellPair& ket = swap ? a : b;
-      q.by_class[{bra.la, bra.lb, ket.la, ket.lb}].push_back({int(swap ? r : p), int(swap ? p : r)});
+      q.by_class[{kind_a(bra), kind_b(bra), kind_a(ket), kind_b(ket)}].push_back({int(swap ? r : p), int(swap ? p : r)});
     }
   return q;
 }
@@ -254,23 +259,35 @@ std::map<ClassKey, ClassTiming> time_kernels(const Kernels& k, const QuartetList
 
 #ifdef KARVO_HAVE_LIBINT2
 // The same quartets by libint2 (Cartesian, its own normalisation of the
-// contraction, each primitive's x^l normalisation taken out of ours).
+// contraction, each primitive's x^l normalisation taken out of ours); an SP
+// shell is its s and p shells apart, and a quartet with SP shells is every
+// quartet of the separate shells that it covers.
 std::map<ClassKey, ClassTiming> time_libint2(const Kernels& k, const QuartetList& ql) {
   std::vector<libint2::Shell> shells;
+  std::vector<std::array<int, 2>> parts;  // by our shell: its libint2 shells, -1 for none
   std::size_t maxp = 0;
-  for (const tk::Shell& sh : k.s.shells) {
-    const tk::PrimTable pt{k.b.prim.data(), k.b.nprim};
+  const tk::PrimTable pt{k.b.prim.data(), k.b.nprim};
+  auto add = [&](const tk::Shell& sh, const tk::BasisFn& f, int l) {
     libint2::svector<double> alpha, coef;
-    for (int r = sh.fn[0].first; r <= sh.fn[0].last; ++r) {
+    for (int r = f.first; r <= f.last; ++r) {
       const double a = pt.alpha(r);
-      const double norm = std::pow(2 * a / std::numbers::pi, 0.75) * std::pow(4 * a, 0.5 * sh.l) /
-                          std::sqrt(sh.l == 3 ? 15.0 : sh.l == 2 ? 3.0 : 1.0);
+      const double norm = std::pow(2 * a / std::numbers::pi, 0.75) * std::pow(4 * a, 0.5 * l) /
+                          std::sqrt(l == 3 ? 15.0 : l == 2 ? 3.0 : 1.0);
       alpha.push_back(a);
       coef.push_back(pt.c(r) / norm);
     }
-    libint2::svector<libint2::Shell::Contraction> contr{{sh.l, false, coef}};
+    libint2::svector<libint2::Shell::Contraction> contr{{l, false, coef}};
     shells.emplace_back(alpha, contr, std::array<double, 3>{sh.R[0], sh.R[1], sh.R[2]});
     maxp = std::max(maxp, shells.back().nprim());
+    return int(shells.size()) - 1;
+  };
+  for (const tk::Shell& sh : k.s.shells) {
+    if (sh.sp) {
+      const int s0 = add(sh, sh.fn[0], 0);
+      parts.push_back({s0, add(sh, sh.fn[1], 1)});
+    } else {
+      parts.push_back({add(sh, sh.fn[0], sh.l), -1});
+    }
   }
   libint2::Engine eng(libint2::Operator::coulomb, maxp, k.s.lmax, 0);
   const auto& buf = eng.results();
@@ -281,11 +298,18 @@ std::map<ClassKey, ClassTiming> time_libint2(const Kernels& k, const QuartetList
     for (const auto& [p, r] : list) {
       const tk::ShellPair& bra = k.s.pairs[std::size_t(p)];
       const tk::ShellPair& ket = k.s.pairs[std::size_t(r)];
-      eng.compute(shells[std::size_t(bra.a)], shells[std::size_t(bra.b)], shells[std::size_t(ket.a)],
-                  shells[std::size_t(ket.b)]);
-      const int m = block_size(k.s, bra, ket);
-      t.integrals += m;
-      if (buf[0] != nullptr) t.checksum += buf[0][0] * buf[0][0] + buf[0][m - 1] * buf[0][m - 1];
+      for (const int a : parts[std::size_t(bra.a)])
+        for (const int b : parts[std::size_t(bra.b)])
+          for (const int c : parts[std::size_t(ket.a)])
+            for (const int d : parts[std::size_t(ket.b)]) {
+              if (a < 0 || b < 0 || c < 0 || d < 0) continue;
+              const libint2::Shell* x[4] = {&shells[std::size_t(a)], &shells[std::size_t(b)],
+                                            &shells[std::size_t(c)], &shells[std::size_t(d)]};
+              eng.compute(*x[0], *x[1], *x[2], *x[3]);
+              const int m = int(x[0]->size() * x[1]->size() * x[2]->size() * x[3]->size());
+              t.integrals += m;
+              if (buf[0] != nullptr) t.checksum += buf[0][0] * buf[0][0] + buf[0][m - 1] * buf[0][m - 1];
+            }
     }
     t.seconds = since(t0);
     t.quartets = double(list.size());

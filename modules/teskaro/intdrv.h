@@ -69,6 +69,7 @@ struct TwoSettings {
   int64_t restart = 0;
   double cutcon = 1e-11;  // cut-off on the contracted integrals (after the weight)
   bool shell_blocks = true;  // by shell-quartet blocks (else one function quartet a call)
+  bool sp_sets = true;       // the s and p shells of an SP set as one shell
   int64_t window_bytes = int64_t(256) << 20;  // of the loop order held at a time
 };
 

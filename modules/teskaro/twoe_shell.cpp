@@ -60,6 +60,44 @@ bool group_shells(const PrimTable& pt, const BasisFn* fn, int n, ShellSet& s) {
   return std::all_of(s.shell_of.begin(), s.shell_of.end(), [](int32_t v) { return v >= 0; });
 }
 
+// Each p shell with an s shell of its centre and exponents becomes an SP
+// shell in its place; the s shell goes.
+void group_sp_sets(const PrimTable& pt, ShellSet& s) {
+  std::vector<Shell> sh = std::move(s.shells);
+  std::vector<bool> gone(sh.size(), false);
+  for (Shell& p : sh) {
+    if (p.l != 1) continue;
+    const int np = p.fn[0].last - p.fn[0].first + 1;
+    for (std::size_t k = 0; k < sh.size(); ++k) {
+      const Shell& q = sh[k];
+      if (q.l != 0 || gone[k] || q.centre != p.centre || q.fn[0].last - q.fn[0].first + 1 != np) continue;
+      bool same = true;
+      for (int i = 0; i < np && same; ++i) same = pt.alpha(q.fn[0].first + i) == pt.alpha(p.fn[0].first + i);
+      if (!same) continue;
+      for (int c = 3; c >= 1; --c) {
+        p.fn[c] = p.fn[c - 1];
+        p.ratio[c] = p.ratio[c - 1];
+      }
+      p.fn[0] = q.fn[0];
+      p.ratio[0] = 1.0;
+      p.ncomp = 4;
+      p.sp = true;
+      gone[k] = true;
+      break;
+    }
+  }
+  for (std::size_t k = 0; k < sh.size(); ++k)
+    if (!gone[k]) s.shells.push_back(sh[k]);
+  for (std::size_t x = 0; x < s.shells.size(); ++x)
+    for (int c = 0; c < s.shells[x].ncomp; ++c) {
+      s.shell_of[std::size_t(s.shells[x].fn[c].num - 1)] = int32_t(x);
+      s.comp_of[std::size_t(s.shells[x].fn[c].num - 1)] = c;
+    }
+}
+
+// The first row of sub-shell c (0 the s, 1 the p of an SP set) of shell S.
+int first_row(const Shell& S, int c) { return S.sp && c == 1 ? S.fn[1].first : S.fn[0].first; }
+
 void make_pairs(const PrimTable& pt, const TwoeData& d, ShellSet& s) {
   const int ns = int(s.shells.size());
   s.pairs.resize(std::size_t(int64_t(ns) * (ns + 1) / 2));
@@ -76,22 +114,35 @@ void make_pairs(const PrimTable& pt, const TwoeData& d, ShellSet& s) {
       sp.b = y;
       sp.la = X.l;
       sp.lb = Y.l;
+      sp.spa = X.sp;
+      sp.spb = Y.sp;
+      const int na = X.sp ? 2 : 1, nb = Y.sp ? 2 : 1;
       const bool same_centre = X.centre == Y.centre;
       if (!same_centre)
         for (int k = 0; k < 3; ++k) sp.AB[k] = X.R[k] - Y.R[k];
       sp.first = int64_t(s.prims.size());
       const bool same = x == y;
-      for (int ra = X.fn[0].first; ra <= X.fn[0].last; ++ra)
-        for (int rb = Y.fn[0].first; rb <= (same ? ra : Y.fn[0].last); ++rb) {
-          const double w = same && rb < ra ? 2.0 : 1.0;
-          const double K = d.pair[pair_pos(ra, rb) - 1] * w;
-          if (K == 0.0) continue;
-          twoe::PrimPair pp;
-          twoe::make_pair_ab(pt, same_centre, sp.AB, ra, rb, pp);
+      const int nx = X.fn[0].last - X.fn[0].first + 1, ny = Y.fn[0].last - Y.fn[0].first + 1;
+      for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < (same ? i + 1 : ny); ++j) {
+          // A folded pair of one shell takes both orders of its primitives:
+          // on one centre their values are the same, their weights differ
+          // only between the s and p coefficients of an SP set.
           twoe::ShellPrim q;
+          bool any = false;
+          for (int k = 0; k < 4; ++k) q.K[k] = 0.0;
+          for (int ca = 0; ca < na; ++ca)
+            for (int cb = 0; cb < nb; ++cb) {
+              double K = d.pair[pair_pos(first_row(X, ca) + i, first_row(Y, cb) + j) - 1];
+              if (same && j < i) K += d.pair[pair_pos(first_row(X, ca) + j, first_row(Y, cb) + i) - 1];
+              q.K[ca * nb + cb] = K;
+              any = any || K != 0.0;
+            }
+          if (!any) continue;
+          twoe::PrimPair pp;
+          twoe::make_pair_ab(pt, same_centre, sp.AB, X.fn[0].first + i, Y.fn[0].first + j, pp);
           q.p = pp.p;
           q.h2 = pp.h2;
-          q.K = K;
           for (int k = 0; k < 3; ++k) {
             q.P[k] = pp.P[k];
             q.PA[k] = pp.PA[k];
@@ -144,20 +195,23 @@ void run(const ShellSet& s, const TwoeData& d, const ShellPair& bra, const Shell
 ShellScratch::ShellScratch(int lmax) {
   const int L = 2 * lmax, nE = cum(L + 1), nc = cum(lmax + 1) - cum(lmax);
   // The recurrence and the contracted sums hold four lanes (primitive
-  // quartets side by side); 4 doubles spare for the alignment.
+  // quartets side by side), the sums one set for each of the up to 16
+  // sub-quartets of SP sets; 4 doubles spare for the alignment.
   const int64_t b = 4 * int64_t(nE) * nE * (2 * L + 1);
-  const int64_t c = 4 * int64_t(nE) * nE;
+  const int64_t c = 16 * 4 * int64_t(nE) * nE;
   const int64_t h = int64_t(nE) * nE * (1 + cum(lmax + 1));
   const int64_t k = int64_t(cum(lmax + 1)) * nE * nc * nc;
   work.assign(std::size_t(b + c + h + k + 64), 0.0);
 }
 
-void SHELL_SET(const PrimTable& prim, const BasisFn* fn, int n, const TwoeData& d, ShellSet& s) {
+void SHELL_SET(const PrimTable& prim, const BasisFn* fn, int n, const TwoeData& d, ShellSet& s,
+               bool sp_sets) {
   s = ShellSet{};
   if (n <= 0 || !group_shells(prim, fn, n, s)) {
     s.usable = false;
     return;
   }
+  if (sp_sets) group_sp_sets(prim, s);
   make_pairs(prim, d, s);
   s.usable = true;
   // Schwarz factors: sqrt of the largest (a b | a b) of each pair, with no

@@ -20,16 +20,22 @@ namespace karvo::teskaro {
 
 struct Shell {
   int l = 0, ncomp = 1, centre = 0;
+  // An SP set: an s and a p shell of one centre and the same exponents, as
+  // one shell of l = 1 and 4 components, the s function at fn[0] (ratio 1)
+  // and the p ones after it (ratios over the x component).
+  bool sp = false;
   double R[3] = {0, 0, 0};
   BasisFn fn[10];            // the components in type order
   double ratio[10] = {1.0};  // coefficient of component c over component 0's
 };
 
 namespace twoe {
-// A primitive pair of a shell pair; K holds the pair weight 2 of a folded
-// pair of one shell.
+// A primitive pair of a shell pair.  K holds the pair weight, 2 K(a, b) for
+// a folded pair of one shell; with SP sets one weight per combination of
+// the sub-shells (s or p of a, s or p of b: K[sa nb + sb]), the mixed one
+// of a folded pair K_sp(a, b) + K_sp(b, a).
 struct ShellPrim {
-  double p, h2, K;
+  double p, h2, K[4];
   double P[3], PA[3];
 };
 }  // namespace twoe
@@ -38,6 +44,7 @@ struct ShellPrim {
 struct ShellPair {
   int a = 0, b = 0;  // shell indices
   int la = 0, lb = 0;
+  bool spa = false, spb = false;  // a or b an SP set
   double AB[3] = {0, 0, 0};
   int64_t first = 0;  // its primitives in ShellSet::prims
   int n = 0;
@@ -62,8 +69,10 @@ struct ShellScratch {
 
 // The shells of a basis numbered by type (functions fn[0..n-1]), their
 // pairs, and with d the Schwarz factors.  usable is false when the
-// components do not form shells.
-void SHELL_SET(const PrimTable& prim, const BasisFn* fn, int n, const TwoeData& d, ShellSet& s);
+// components do not form shells.  sp_sets: an s and a p shell of one
+// centre with the same exponents become one SP shell.
+void SHELL_SET(const PrimTable& prim, const BasisFn* fn, int n, const TwoeData& d, ShellSet& s,
+               bool sp_sets = true);
 
 // Every component of (A B | C D), A B of pair bra and C D of pair ket as
 // they are held there: out[((ia nb + ib) nc + ic) nd + id], components in

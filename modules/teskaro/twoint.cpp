@@ -644,7 +644,7 @@ TwoCounts TWOINT(const SymMaps& m, const IntBasis& b, const TwoeData& d_in, Vec1
   ShellSet shells;
   std::vector<BasisFn> fns;
   for (int fn = 1; fn <= n; ++fn) fns.push_back(b.fn(fn));
-  if (set.shell_blocks) SHELL_SET(b.prim, fns.data(), n, d, shells);
+  if (set.shell_blocks) SHELL_SET(b.prim, fns.data(), n, d, shells, set.sp_sets);
   if (!shells.usable) {
     // One kernel call per function quartet.
     stopped = walk(si, sj, sk, sl, n, [&](int i, int j, int k, int l, int weight) {

@@ -233,5 +233,90 @@ TEST(ShellQuartetKernels, ComponentsOfDifferentExponentsFormNoShells) {
   EXPECT_FALSE(s.usable);
 }
 
+// Every block of a shell set by canonical function quartet (the first
+// component that falls on it).
+std::map<Q4, double> all_blocks(const ShellSet& s, const TwoeData& d) {
+  std::map<Q4, double> v;
+  ShellScratch w(s.lmax);
+  std::vector<double> x(10000);
+  for (std::size_t p = 0; p < s.pairs.size(); ++p)
+    for (std::size_t q = 0; q <= p; ++q) {
+      const ShellPair& bra = s.pairs[p];
+      const ShellPair& ket = s.pairs[q];
+      SHELL_QUARTET(s, d, bra, ket, w, x.data());
+      const Shell* sh[4] = {&s.shells[std::size_t(bra.a)], &s.shells[std::size_t(bra.b)],
+                            &s.shells[std::size_t(ket.a)], &s.shells[std::size_t(ket.b)]};
+      int idx = 0;
+      for (int a = 0; a < sh[0]->ncomp; ++a)
+        for (int b = 0; b < sh[1]->ncomp; ++b)
+          for (int c = 0; c < sh[2]->ncomp; ++c)
+            for (int e = 0; e < sh[3]->ncomp; ++e, ++idx)
+              v.emplace(canonical(sh[0]->fn[a].num, sh[1]->fn[b].num, sh[2]->fn[c].num, sh[3]->fn[e].num),
+                        x[std::size_t(idx)]);
+    }
+  return v;
+}
+
+// An s and a p shell of one centre with the same exponents, grouped as one
+// SP shell, give every component of every block as the two shells apart do
+// (both paths, every component of each block, so (s p| and (p s| of one SP
+// shell too, whose folded pairs take the mixed weights of both orders of
+// the primitives); the Schwarz factor of an SP pair bounds all it covers.
+TEST(ShellQuartetKernels, SpSetsGiveTheBlocksOfTheirShellsApart) {
+  const TestBasis b = load_basis("sp_sets_basis.txt");
+  std::vector<double> pair(std::size_t(b.pt.n) * (b.pt.n + 1) / 2);
+  PAIR_TABLE(b.pt, pair.data());
+  BoysTable boys;
+  BOYS_TABLE(b.fn.back().type, boys);
+  const TwoeData d{b.pt, pair.data(), &boys, 1e-16, false};
+  ShellSet apart, sp;
+  SHELL_SET(b.pt, b.fn.data(), int(b.fn.size()), d, apart, false);
+  SHELL_SET(b.pt, b.fn.data(), int(b.fn.size()), d, sp);
+  ASSERT_TRUE(apart.usable && sp.usable);
+  const auto sp_shells = std::count_if(sp.shells.begin(), sp.shells.end(), [](const Shell& x) { return x.sp; });
+  EXPECT_EQ(sp_shells, 3);
+  EXPECT_EQ(sp.shells.size() + 3, apart.shells.size());
+  const std::map<Q4, double> ref = all_blocks(apart, d);
+  for (const bool portable : {false, true}) {
+    SCOPED_TRACE(portable ? "portable" : "vector");
+    ShellScratch w(sp.lmax);
+    std::vector<double> x(10000);
+    double worst = 0.0;
+    int64_t n = 0;
+    for (std::size_t p = 0; p < sp.pairs.size(); ++p)
+      for (std::size_t q = 0; q <= p; ++q) {
+        const ShellPair& bra = sp.pairs[p];
+        const ShellPair& ket = sp.pairs[q];
+        if (portable)
+          SHELL_QUARTET_PORTABLE(sp, d, bra, ket, w, x.data());
+        else
+          SHELL_QUARTET(sp, d, bra, ket, w, x.data());
+        const Shell* sh[4] = {&sp.shells[std::size_t(bra.a)], &sp.shells[std::size_t(bra.b)],
+                              &sp.shells[std::size_t(ket.a)], &sp.shells[std::size_t(ket.b)]};
+        int idx = 0;
+        for (int a = 0; a < sh[0]->ncomp; ++a)
+          for (int bb = 0; bb < sh[1]->ncomp; ++bb)
+            for (int c = 0; c < sh[2]->ncomp; ++c)
+              for (int e = 0; e < sh[3]->ncomp; ++e, ++idx, ++n) {
+                const Q4 k = canonical(sh[0]->fn[a].num, sh[1]->fn[bb].num, sh[2]->fn[c].num, sh[3]->fn[e].num);
+                const auto it = ref.find(k);
+                ASSERT_NE(it, ref.end());
+                const double err = std::fabs(x[std::size_t(idx)] - it->second) / std::max(1.0, std::fabs(it->second));
+                worst = std::max(worst, err);
+                EXPECT_LE(err, 1e-12) << k.i << " " << k.j << " " << k.k << " " << k.l << ": " << x[std::size_t(idx)]
+                                      << " vs " << it->second;
+              }
+      }
+    EXPECT_GT(n, int64_t(ref.size()));
+    RecordProperty(portable ? "worst_portable" : "worst_vector", testing_int::sci(worst));
+  }
+  // sqrt|(i j|i j)| <= the factor of the grouped pair of i and j.
+  for (const auto& [k, v] : ref) {
+    if (k.i != k.k || k.j != k.l) continue;
+    const int64_t p = sp.pair_index(sp.shell_of[std::size_t(k.i - 1)], sp.shell_of[std::size_t(k.j - 1)]);
+    EXPECT_LE(std::sqrt(std::fabs(v)), sp.schwarz[std::size_t(p)] * (1.0 + 1e-12)) << k.i << " " << k.j;
+  }
+}
+
 }  // namespace
 }  // namespace karvo::teskaro

@@ -909,6 +909,26 @@ TEST(TeskaroShellBlocks, GiveTheFileOfTheFunctionKernels) {
   }
 }
 
+// SP sets taken as one shell give the file of their s and p shells apart
+// (KARVO_SEPARATE_SP=1): the same statistics lines, records, labels and
+// order, values within the tolerance.
+TEST(TeskaroShellBlocks, SpSetsGiveTheFileOfTheirShellsApart) {
+  for (const BlockCase& c : {kBlockCases[0], kBlockCases[1]}) {
+    SCOPED_TRACE(c.what);
+    Dir sp, apart;
+    const RunResult rs = sp.run(deck("", c.group, c.molecule));
+    const RunResult ra = apart.run_program("TESKARO", deck("", c.group, c.molecule), "", "KARVO_SEPARATE_SP=1 ");
+    ASSERT_EQ(rs.status, 0) << rs.out;
+    ASSERT_EQ(ra.status, 0) << ra.out;
+    const std::size_t at = ra.out.find("\n NUMERO INTEGRALI UNICI=        ");
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t end = ra.out.find('\n', ra.out.find("SCRITTI IN", at));
+    EXPECT_TRUE(contains(rs.out, ra.out.substr(at, end - at))) << rs.out;
+    EXPECT_EQ(records_of(sp.file("fort.4"), 4).size(), records_of(apart.file("fort.4"), 4).size());
+    expect_same_integrals(read_ints(sp, 1, c.nbasis), read_ints(apart, 1, c.nbasis), 1e-11);
+  }
+}
+
 // A file stopped at MAXREC by the function kernels (the file an earlier
 // build wrote) is finished by RESTART with the blocks, the restart point
 // falling inside shell quartets; the SCF energy is that of one pass.
