@@ -157,29 +157,12 @@ twoe::BoysLimits limits_of(int lmax) {
   return lmax <= 1 ? twoe::SP_LIMITS : lmax == 2 ? twoe::D_LIMITS : twoe::F_LIMITS;
 }
 
-const BasisFn& function_of(const ShellSet& s, int num) {
-  return s.shells[std::size_t(s.shell_of[std::size_t(num - 1)])].fn[s.comp_of[std::size_t(num - 1)]];
-}
-
 void run(const ShellSet& s, const TwoeData& d, const ShellPair& bra, const ShellPair& ket,
          ShellScratch& w, double* out, bool portable) {
   const Shell& A = s.shells[std::size_t(bra.a)];
   const Shell& B = s.shells[std::size_t(bra.b)];
   const Shell& C = s.shells[std::size_t(ket.a)];
   const Shell& D = s.shells[std::size_t(ket.b)];
-  if (A.l + B.l + C.l + D.l == 0) {
-    // (s s | s s): the function kernel, in the loop's order of the four.
-    int q[4] = {A.fn[0].num, B.fn[0].num, C.fn[0].num, D.fn[0].num};
-    if (q[0] < q[1]) std::swap(q[0], q[1]);
-    if (q[2] < q[3]) std::swap(q[2], q[3]);
-    if (q[2] > q[0] || (q[2] == q[0] && q[3] > q[1])) {
-      std::swap(q[0], q[2]);
-      std::swap(q[1], q[3]);
-    }
-    out[0] = TWOE_INTEGRAL(d, Quartet{function_of(s, q[0]), function_of(s, q[1]), function_of(s, q[2]),
-                                      function_of(s, q[3])});
-    return;
-  }
   const int lmax = std::max(std::max(A.l, B.l), std::max(C.l, D.l));
   const twoe::KernelArgs args{&bra, &ket, s.prims.data(), d.boys, limits_of(lmax), d.cutoff, d.exact_boys,
                               {A.ratio, B.ratio, C.ratio, D.ratio}, w.work.data(), out};

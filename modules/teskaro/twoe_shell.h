@@ -77,7 +77,7 @@ void SHELL_SET(const PrimTable& prim, const BasisFn* fn, int n, const TwoeData& 
 // Every component of (A B | C D), A B of pair bra and C D of pair ket as
 // they are held there: out[((ia nb + ib) nc + ic) nd + id], components in
 // type order.  The Boys limits and the primitive cut-off are those of the
-// function kernels; (s s | s s) goes through them.
+// function kernels.
 void SHELL_QUARTET(const ShellSet& s, const TwoeData& d, const ShellPair& bra, const ShellPair& ket,
                    ShellScratch& w, double* out);
 
