@@ -892,6 +892,14 @@ const BlockCase kBlockCases[] = {{"ethylene C1", "C1", kEthyleneC1, 50},
                                  {"ethylene D2h", "D2H", kEthyleneD2h, 50},
                                  {"water C1", "C1", kWater, 7}};
 
+// The two-electron statistics lines of listing ref appear in listing got.
+void expect_same_statistics(const std::string& got, const std::string& ref) {
+  const std::size_t at = ref.find("\n NUMERO INTEGRALI UNICI=        ");
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t end = ref.find('\n', ref.find("SCRITTI IN", at));
+  EXPECT_TRUE(contains(got, ref.substr(at, end - at))) << got;
+}
+
 // Same statistics lines, same file within the tolerance, same SCF energy.
 TEST(TeskaroShellBlocks, GiveTheFileOfTheFunctionKernels) {
   for (const BlockCase& c : kBlockCases) {
@@ -901,10 +909,7 @@ TEST(TeskaroShellBlocks, GiveTheFileOfTheFunctionKernels) {
     const RunResult rf = fns.run_program("TESKARO", deck("", c.group, c.molecule), "", kFunctionKernels);
     ASSERT_EQ(rb.status, 0) << rb.out;
     ASSERT_EQ(rf.status, 0) << rf.out;
-    const std::size_t at = rf.out.find("\n NUMERO INTEGRALI UNICI=        ");
-    ASSERT_NE(at, std::string::npos);
-    const std::size_t end = rf.out.find('\n', rf.out.find("SCRITTI IN", at));
-    EXPECT_TRUE(contains(rb.out, rf.out.substr(at, end - at))) << rb.out;
+    expect_same_statistics(rb.out, rf.out);
     expect_same_integrals(read_ints(blocks, 1, c.nbasis), read_ints(fns, 1, c.nbasis), 1e-11);
   }
 }
@@ -920,10 +925,7 @@ TEST(TeskaroShellBlocks, SpSetsGiveTheFileOfTheirShellsApart) {
     const RunResult ra = apart.run_program("TESKARO", deck("", c.group, c.molecule), "", "KARVO_SEPARATE_SP=1 ");
     ASSERT_EQ(rs.status, 0) << rs.out;
     ASSERT_EQ(ra.status, 0) << ra.out;
-    const std::size_t at = ra.out.find("\n NUMERO INTEGRALI UNICI=        ");
-    ASSERT_NE(at, std::string::npos);
-    const std::size_t end = ra.out.find('\n', ra.out.find("SCRITTI IN", at));
-    EXPECT_TRUE(contains(rs.out, ra.out.substr(at, end - at))) << rs.out;
+    expect_same_statistics(rs.out, ra.out);
     EXPECT_EQ(records_of(sp.file("fort.4"), 4).size(), records_of(apart.file("fort.4"), 4).size());
     expect_same_integrals(read_ints(sp, 1, c.nbasis), read_ints(apart, 1, c.nbasis), 1e-11);
   }
