@@ -2,6 +2,7 @@
 // kernel call): orientation, grid bounds, the nearest-point route, the
 // memory check and the frame.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -61,7 +62,7 @@ struct Plane {
     run.gce.J.insert(run.gce.J.end(), {jx, jy, jz});
   }
   karvo::test::StopOutcome go(bool& kept) {
-    const std::string file = (fs::temp_directory_path() / "zorvik_cross.3d").string();
+    const std::string file = (fs::temp_directory_path() / ("zorvik_cross." + std::to_string(getpid()) + ".3d")).string();
     g::open_text_unit(7, file);
     auto r = capture_stop([&] { kept = cross_section(run, task, work(), pg); }, 0);
     g::close_text_unit(7);

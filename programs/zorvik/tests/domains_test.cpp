@@ -1,6 +1,7 @@
 // The domain stage on synthetic plane grids (no wavefunction) and the format
 // of the result lines.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -79,7 +80,7 @@ struct Synthetic {
   }
   // The stage with the pair midpoints given, pair 1 current.
   karvo::test::StopOutcome run(const std::vector<double>& pmid = {0, 0, 0}) {
-    const std::string file = (fs::temp_directory_path() / "zorvik_domains.3d").string();
+    const std::string file = (fs::temp_directory_path() / ("zorvik_domains." + std::to_string(getpid()) + ".3d")).string();
     g::open_text_unit(7, file);
     auto r = capture_stop([&] { domain_stage(s, pg, w, pmid.data(), 1, int(pmid.size() / 3)); }, 0);
     g::close_text_unit(7);
@@ -340,7 +341,7 @@ struct Lines {
     pg.n[0] = 1.0;
     std::vector<int> num;
     for (std::size_t k = 0; k < c.size(); ++k) num.push_back(int(k) + 1);
-    const std::string file = (fs::temp_directory_path() / "zorvik_lines.3d").string();
+    const std::string file = (fs::temp_directory_path() / ("zorvik_lines." + std::to_string(getpid()) + ".3d")).string();
     g::open_text_unit(7, file);
     auto r = capture_stop([&] { result_lines(s, pg, c.data(), num.data(), int(c.size()), label); }, 0);
     g::close_text_unit(7);

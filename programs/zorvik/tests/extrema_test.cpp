@@ -1,6 +1,7 @@
 #include "programs/zorvik/extrema.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -66,7 +67,7 @@ Plane three() {
 
 TEST(Crcmm, FindsClassesSortsAndLists) {
   Plane p = three();
-  const std::string dir = (fs::temp_directory_path() / "crcmm_marks.3d").string();
+  const std::string dir = (fs::temp_directory_path() / ("crcmm_marks." + std::to_string(getpid()) + ".3d")).string();
   g::open_text_unit(7, dir);
   // Pair 1 is the current one; pair 2 sits near the maximum at (1.5, 0).
   const std::string out = p.run({0, 0, 0, 1.5, 0.5, 0}, 1);
