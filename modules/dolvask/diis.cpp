@@ -44,6 +44,35 @@ void DIISERR(const DFA& df, const SQ& W, double* V) {
     }
 }
 
+// The coefficients of the b vectors in ds.X(1..b), the multiplier in ds.X(0);
+// IERR of the solver, 0 on success.
+int DIISSOL(DIIS_STATE& ds, int b) {
+  const int m = b + 1;
+  auto A = [&](int i, int k) -> double& { return ds.A[std::size_t(i) + std::size_t(m) * std::size_t(k)]; };
+  auto solve = [&](double scale) {
+    A(0, 0) = 0.0;
+    for (int k = 1; k < m; ++k) A(0, k) = A(k, 0) = -1.0;
+    for (int J = 1; J < m; ++J)
+      for (int K = 1; K < m; ++K)
+        A(J, K) = scale * (J == K ? 1.02 * ds.Bel(J - 1, J - 1) : J > K ? ds.Bel(J - 1, K - 1) : ds.Bel(K - 1, J - 1));
+    ds.RHS[0] = -1.0;
+    for (int k = 1; k < m; ++k) ds.RHS[std::size_t(k)] = 0.0;
+    int ierr = 0;
+    SISLIN(ds.A.data(), ds.X.data(), ds.RHS.data(), m, ierr, SISLIN_PIVOT_DIIS);
+    return ierr;
+  };
+  // B's elements go as the square of the error, so close to convergence the
+  // pivots fall below the absolute limit though the vectors are independent.
+  // The coefficients do not change when B is scaled, so such a system is
+  // solved again with B over its largest diagonal magnitude; only a system
+  // singular at that scale fails.
+  int ierr = solve(1.0);
+  if (ierr == 0) return 0;
+  double big = 0.0;
+  for (int J = 0; J < b; ++J) big = std::fmax(big, std::fabs(ds.Bel(J, J)));
+  return big > 0.0 ? solve(1.0 / big) : ierr;
+}
+
 void DIISSTP(const SQ& W) {
   DIIS_STATE& ds = ST.DS;
   const int n = ST.CNT.NBASIS, nmo = ST.CNT.NMO, b = ds.NDIIS;
@@ -81,18 +110,7 @@ void DIISSTP(const SQ& W) {
     u.write(w);
   }
 
-  const int m = b + 1;
-  auto A = [&](int i, int k) -> double& { return ds.A[std::size_t(i) + std::size_t(m) * std::size_t(k)]; };
-  A(0, 0) = 0.0;
-  for (int k = 1; k < m; ++k) A(0, k) = A(k, 0) = -1.0;
-  for (int J = 1; J < m; ++J)
-    for (int K = 1; K < m; ++K)
-      A(J, K) = J == K ? 1.02 * ds.Bel(J - 1, J - 1) : J > K ? ds.Bel(J - 1, K - 1) : ds.Bel(K - 1, J - 1);
-  ds.RHS[0] = -1.0;
-  for (int k = 1; k < m; ++k) ds.RHS[std::size_t(k)] = 0.0;
-  int ierr = 0;
-  SISLIN(ds.A.data(), ds.X.data(), ds.RHS.data(), m, ierr, SISLIN_PIVOT_DIIS);
-  if (ierr != 0) {
+  if (DIISSOL(ds, b) != 0) {
     rt::lprint("ERRORE NELLA SOLUZIONE DEL SISTEMA DIIS");
     frame::ARRESTO();
   }

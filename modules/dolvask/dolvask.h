@@ -76,6 +76,7 @@ void GFOCK();
 void DIISERR(const DFA& df, const SQ& W, double* V);
 void DIISDRV();
 void DIISSTP(const SQ& W);
+int DIISSOL(DIIS_STATE& ds, int b);
 
 // ---- block diagonaliser ----------------------------------------------------
 

@@ -71,6 +71,59 @@ TEST(DolvaskSislin, TiesKeepTheUpperRow) {
   EXPECT_NEAR(x[1], 1.0 / 3.0, 1e-15);
 }
 
+// The DIIS coefficients of three independent error vectors: the same at any
+// scale of the errors, also where B's pivots fall below the solver's absolute
+// limit, as they do for errors of 1e-10 near convergence.
+TEST(DolvaskDiis, CoefficientsDoNotDependOnTheScaleOfTheErrors) {
+  const int nmo = 6, nv = 3;
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::vector<std::vector<double>> E(nv, std::vector<double>(nmo * nmo));
+  for (auto& e : E)
+    for (int i = 0; i < nmo; ++i)
+      for (int k = 0; k < i; ++k) {
+        e[i * nmo + k] = u(rng);
+        e[k * nmo + i] = -e[i * nmo + k];
+      }
+  auto coefficients = [&](double s, int b, std::vector<double>& c) {
+    dv::DIIS_STATE ds;
+    for (int J = 0; J < b; ++J)
+      for (int K = 0; K <= J; ++K) {
+        double t = 0.0;
+        for (int i = 0; i < nmo; ++i)
+          for (int k = 0; k < nmo; ++k) t += s * E[J][i * nmo + k] * s * E[K][k * nmo + i];
+        ds.Bel(J, K) = t;
+      }
+    const int ierr = dv::DIISSOL(ds, b);
+    c.assign(ds.X.begin() + 1, ds.X.begin() + 1 + b);
+    return ierr;
+  };
+  std::vector<double> ref, c;
+  ASSERT_EQ(coefficients(1.0, nv, ref), 0);
+  double sum = 0.0;
+  for (double x : ref) sum += x;
+  EXPECT_NEAR(sum, 1.0, 1e-14);
+  for (double s : {1e-6, 1e-10, 3e-11}) {
+    SCOPED_TRACE(s);
+    ASSERT_EQ(coefficients(s, nv, c), 0);
+    for (int J = 0; J < nv; ++J) EXPECT_NEAR(c[J], ref[J], 1e-12);
+  }
+  // At that scale the system as it stands is below the pivot limit.
+  {
+    dv::DIIS_STATE ds;
+    std::vector<double> A = {0, -1, -1, -1, 1.02e-21, 0.3e-21, -1, 0.3e-21, 1.02e-21}, b = {-1, 0, 0}, x(3);
+    int ierr = 0;
+    dv::SISLIN(A.data(), x.data(), b.data(), 3, ierr, dv::SISLIN_PIVOT_DIIS);
+    EXPECT_NE(ierr, 0);
+  }
+  ASSERT_EQ(coefficients(1e-12, 1, c), 0);
+  EXPECT_DOUBLE_EQ(c[0], 1.0);
+  // Vanished errors leave nothing to scale: the failure stands.
+  std::vector<double> none(nv);
+  for (auto& e : E) std::fill(e.begin(), e.end(), 0.0);
+  EXPECT_NE(coefficients(1.0, 2, none), 0);
+}
+
 // ---------------------------------------------------------------------------
 // EPSALG
 
