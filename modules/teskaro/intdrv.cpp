@@ -151,12 +151,10 @@ void INTDRV(frame::Frame& fr, const IntdrvArgs& a) {
   // before the shell blocks (for comparing the two).
   const char* fk = std::getenv("KARVO_FUNCTION_KERNELS");
   ts.shell_blocks = fk == nullptr || std::string(fk) != "1";
-  // KARVO_SP_SETS=1: the s and p shells of an SP set as one shell.  Off by
-  // default: on some geometries its portable and -O1 builds give integrals
-  // with which the SCF no longer converges to 1e-10 (water moved to a
-  // hydrogen at the origin), a fault not yet found.
+  // The s and p shells of an SP set as one shell; KARVO_SP_SETS=0 keeps
+  // them apart (for comparing the two).
   const char* sp = std::getenv("KARVO_SP_SETS");
-  ts.sp_sets = sp != nullptr && std::string(sp) == "1";
+  ts.sp_sets = sp == nullptr || std::string(sp) != "0";
   // The window of the loop order gets the memory -memr gives the run.
   ts.window_bytes = std::max<int64_t>(int64_t(fr.real().size()) * int64_t(sizeof(double)), int64_t(1) << 20);
   TWOINT(m, b, d, Vec1<int32_t>{iw(int64_t(MAXBAS) + 1)}, ts, file);

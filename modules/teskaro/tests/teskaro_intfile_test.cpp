@@ -914,15 +914,15 @@ TEST(TeskaroShellBlocks, GiveTheFileOfTheFunctionKernels) {
   }
 }
 
-// SP sets taken as one shell give the file of their s and p shells apart
-// (the default; KARVO_SP_SETS=1 groups them): the same statistics lines, records, labels and
-// order, values within the tolerance.
+// SP sets taken as one shell (the default) give the file of their s and p
+// shells apart (KARVO_SP_SETS=0): the same statistics lines, records, labels
+// and order, values within the tolerance.
 TEST(TeskaroShellBlocks, SpSetsGiveTheFileOfTheirShellsApart) {
   for (const BlockCase& c : {kBlockCases[0], kBlockCases[1]}) {
     SCOPED_TRACE(c.what);
     Dir sp, apart;
-    const RunResult rs = sp.run_program("TESKARO", deck("", c.group, c.molecule), "", "KARVO_SP_SETS=1 ");
-    const RunResult ra = apart.run(deck("", c.group, c.molecule));
+    const RunResult rs = sp.run(deck("", c.group, c.molecule));
+    const RunResult ra = apart.run_program("TESKARO", deck("", c.group, c.molecule), "", "KARVO_SP_SETS=0 ");
     ASSERT_EQ(rs.status, 0) << rs.out;
     ASSERT_EQ(ra.status, 0) << ra.out;
     expect_same_statistics(rs.out, ra.out);

@@ -1,0 +1,4 @@
+// The portable shell-quartet kernel: the classes of share 1, in a unit of their
+// own so that the shares compile side by side.
+#define KARVO_KERNEL_PART 1
+#include "modules/teskaro/twoe_shell_portable.inc"
