@@ -233,17 +233,20 @@ TEST(ShellQuartetKernels, ComponentsOfDifferentExponentsFormNoShells) {
   EXPECT_FALSE(s.usable);
 }
 
-// Every block of a shell set by canonical function quartet (the first
-// component that falls on it).
-std::map<Q4, double> all_blocks(const ShellSet& s, const TwoeData& d) {
-  std::map<Q4, double> v;
+// Every component of every block of a shell set, with its canonical function
+// quartet, from the vector or the portable kernel.
+template <class Take>
+void each_component(const ShellSet& s, const TwoeData& d, bool portable, Take&& take) {
   ShellScratch w(s.lmax);
   std::vector<double> x(10000);
   for (std::size_t p = 0; p < s.pairs.size(); ++p)
     for (std::size_t q = 0; q <= p; ++q) {
       const ShellPair& bra = s.pairs[p];
       const ShellPair& ket = s.pairs[q];
-      SHELL_QUARTET(s, d, bra, ket, w, x.data());
+      if (portable)
+        SHELL_QUARTET_PORTABLE(s, d, bra, ket, w, x.data());
+      else
+        SHELL_QUARTET(s, d, bra, ket, w, x.data());
       const Shell* sh[4] = {&s.shells[std::size_t(bra.a)], &s.shells[std::size_t(bra.b)],
                             &s.shells[std::size_t(ket.a)], &s.shells[std::size_t(ket.b)]};
       int idx = 0;
@@ -251,9 +254,16 @@ std::map<Q4, double> all_blocks(const ShellSet& s, const TwoeData& d) {
         for (int b = 0; b < sh[1]->ncomp; ++b)
           for (int c = 0; c < sh[2]->ncomp; ++c)
             for (int e = 0; e < sh[3]->ncomp; ++e, ++idx)
-              v.emplace(canonical(sh[0]->fn[a].num, sh[1]->fn[b].num, sh[2]->fn[c].num, sh[3]->fn[e].num),
-                        x[std::size_t(idx)]);
+              take(canonical(sh[0]->fn[a].num, sh[1]->fn[b].num, sh[2]->fn[c].num, sh[3]->fn[e].num),
+                   x[std::size_t(idx)]);
     }
+}
+
+// Every block of a shell set by canonical function quartet (the first
+// component that falls on it).
+std::map<Q4, double> all_blocks(const ShellSet& s, const TwoeData& d) {
+  std::map<Q4, double> v;
+  each_component(s, d, false, [&](const Q4& k, double x) { v.emplace(k, x); });
   return v;
 }
 
@@ -279,34 +289,16 @@ TEST(ShellQuartetKernels, SpSetsGiveTheBlocksOfTheirShellsApart) {
   const std::map<Q4, double> ref = all_blocks(apart, d);
   for (const bool portable : {false, true}) {
     SCOPED_TRACE(portable ? "portable" : "vector");
-    ShellScratch w(sp.lmax);
-    std::vector<double> x(10000);
     double worst = 0.0;
     int64_t n = 0;
-    for (std::size_t p = 0; p < sp.pairs.size(); ++p)
-      for (std::size_t q = 0; q <= p; ++q) {
-        const ShellPair& bra = sp.pairs[p];
-        const ShellPair& ket = sp.pairs[q];
-        if (portable)
-          SHELL_QUARTET_PORTABLE(sp, d, bra, ket, w, x.data());
-        else
-          SHELL_QUARTET(sp, d, bra, ket, w, x.data());
-        const Shell* sh[4] = {&sp.shells[std::size_t(bra.a)], &sp.shells[std::size_t(bra.b)],
-                              &sp.shells[std::size_t(ket.a)], &sp.shells[std::size_t(ket.b)]};
-        int idx = 0;
-        for (int a = 0; a < sh[0]->ncomp; ++a)
-          for (int bb = 0; bb < sh[1]->ncomp; ++bb)
-            for (int c = 0; c < sh[2]->ncomp; ++c)
-              for (int e = 0; e < sh[3]->ncomp; ++e, ++idx, ++n) {
-                const Q4 k = canonical(sh[0]->fn[a].num, sh[1]->fn[bb].num, sh[2]->fn[c].num, sh[3]->fn[e].num);
-                const auto it = ref.find(k);
-                ASSERT_NE(it, ref.end());
-                const double err = std::fabs(x[std::size_t(idx)] - it->second) / std::max(1.0, std::fabs(it->second));
-                worst = std::max(worst, err);
-                EXPECT_LE(err, 1e-12) << k.i << " " << k.j << " " << k.k << " " << k.l << ": " << x[std::size_t(idx)]
-                                      << " vs " << it->second;
-              }
-      }
+    each_component(sp, d, portable, [&](const Q4& k, double x) {
+      ++n;
+      const auto it = ref.find(k);
+      ASSERT_NE(it, ref.end());
+      const double err = std::fabs(x - it->second) / std::max(1.0, std::fabs(it->second));
+      worst = std::max(worst, err);
+      EXPECT_LE(err, 1e-12) << k.i << " " << k.j << " " << k.k << " " << k.l << ": " << x << " vs " << it->second;
+    });
     EXPECT_GT(n, int64_t(ref.size()));
     RecordProperty(portable ? "worst_portable" : "worst_vector", testing_int::sci(worst));
   }
