@@ -1017,6 +1017,11 @@ const char* kBenzeneC1 =
 const char* kBenzeneD2h =
     "C1 2.64 0 0\nPOPLE 6-31G\nC2 1.32 2.286307066 0\nPOPLE 6-31G\n"
     "H1 4.6885 0 0\nPOPLE 6-31G\nH2 2.34425 4.0603601056 0\nPOPLE 6-31G\n";
+// The same in 6-31G*: 120 functions, those past the 70th with more
+// quartets each than a window of -memr 200 holds.
+const char* kBenzeneStarD2h =
+    "C1 2.64 0 0\nPOPLE 6-31G*\nC2 1.32 2.286307066 0\nPOPLE 6-31G*\n"
+    "H1 4.6885 0 0\nPOPLE 6-31G*\nH2 2.34425 4.0603601056 0\nPOPLE 6-31G*\n";
 
 struct ThreadCase {
   const char* what;
@@ -1030,12 +1035,14 @@ struct ThreadCase {
 // threads, in C1 and D2h, and for a MAXREC/RESTART pair.  Benzene's pair
 // runs in windows of a few functions (-memr 1000); its stop falls in a
 // later window, and the counts of the stop take in the rest of its batch,
-// from chunks of the loop order after the stop.
+// from chunks of the loop order after the stop.  Benzene 6-31G*'s pair
+// runs in windows of part of a function, its stop and restart among them.
 TEST(TeskaroShellBlocksThreads, FilesAreTheSameForAnyThreadCount) {
   const ThreadCase cases[] = {{"ethylene C1", "C1", kEthyleneC1, 4, ""},
                               {"ethylene D2h", "D2H", kEthyleneD2h, 4, ""},
                               {"benzene C1", "C1", kBenzeneC1, 300, "-memr 1000"},
-                              {"benzene D2h", "D2H", kBenzeneD2h, 60, "-memr 1000"}};
+                              {"benzene D2h", "D2H", kBenzeneD2h, 60, "-memr 1000"},
+                              {"benzene 6-31G* D2h", "D2H", kBenzeneStarD2h, 400, "-memr 200"}};
   for (const ThreadCase& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string maxrec = "MAXREC " + std::to_string(c.maxrec), restart = "RESTART " + std::to_string(c.maxrec);
