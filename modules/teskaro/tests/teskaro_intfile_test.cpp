@@ -1154,7 +1154,8 @@ TEST(TeskaroShellBlocks, WindowsStayWithinTheMemoryGiven) {
               std::to_string(2 * k + 2) + " " + std::to_string(x) + " " + std::to_string(y - 1.43) +
               " -1.1\nPOPLE 6-31G\n";
   }
-  const std::string env = "OMP_NUM_THREADS=2 ";
+  // A sanitizer build's quarantine of freed blocks would hide the window.
+  const std::string env = "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0 OMP_NUM_THREADS=2 ";
   Dir first, whole;
   const long first_kb = peak_kb(first, deck("MAXREC 1", "C1", waters), "-memr 200", env);
   const long whole_kb = peak_kb(whole, deck("SCALE 1.0E+20", "C1", waters), "-memr 200", env);
