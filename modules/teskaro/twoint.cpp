@@ -224,7 +224,8 @@ struct RecordStream {
 
 // The quartets of the walk from (si sj | sk sl) on, by shell-quartet blocks.
 // The loop order is taken in windows of whole functions i, as many as
-// window_bytes holds (a value and a weight per quartet of the loop): the
+// window_bytes holds (a value and a weight per quartet of the loop), or of
+// a stretch of one function's quartets where that one does not fit: the
 // walk marks the unique quartets of the window and their weights (in
 // parallel over i, each i its own slots), every shell quartet holding one
 // of them is computed once (on every thread, each block into its own
@@ -263,18 +264,36 @@ bool TWOSHELLS(const ShellSet& ss, const TwoeData& d, const TwoSettings& set, Wa
     c.val.resize(std::size_t(CHUNK));
     c.ord.resize(std::size_t(CHUNK));
   }
-  bool first = true;
-  for (int i0 = si; i0 <= n;) {
+  // A window is whole functions from its first quartet on while they fit,
+  // else the stretch of one function's quartets that fits: a function's
+  // quartets grow as n^3 and may far outgrow the memory.
+  const int64_t total = place.start[std::size_t(n) + 1];
+  std::vector<char> in_window(static_cast<std::size_t>(ns)), pair_in(static_cast<std::size_t>(npairs));
+  std::vector<int64_t> pairs_in;  // the pairs of a shell in the window, in order
+  for (int64_t at = si <= n ? place(si, sj, sk, sl) : total; at < total;) {
+    int i0, wj, wk, wl;
+    quartet_at(place, n, at, i0, wj, wk, wl);
     int i1 = i0;
-    int64_t npos = place.start[std::size_t(i0) + 1] - place.start[std::size_t(i0)];
-    while (i1 < n && npos + (place.start[std::size_t(i1) + 2] - place.start[std::size_t(i1) + 1]) <= budget) {
-      ++i1;
-      npos = place.start[std::size_t(i1) + 1] - place.start[std::size_t(i0)];
-    }
+    int64_t end = std::min(place.start[std::size_t(i0) + 1], at + budget);
+    if (end == place.start[std::size_t(i0) + 1])
+      while (i1 < n && place.start[std::size_t(i1) + 2] - at <= budget) end = place.start[std::size_t(++i1) + 1];
+    const int64_t npos = end - at;
     const double tw0 = omp_get_wtime();
-    const int64_t base = place.start[std::size_t(i0)];
-    const int wj = first ? sj : 1, wk = first ? sk : 1, wl = first ? sl : 1;
-    const int64_t from = place(i0, wj, wk, wl) - base;  // the first slot of the walk
+    const int64_t base = at, from = 0;
+    // A block holds a quartet of the window only if one of its shells has
+    // a function of i0..i1 (the quartet's i is one of its four functions).
+    for (int x = 0; x < ns; ++x) {
+      const Shell& sh = ss.shells[std::size_t(x)];
+      bool in = false;
+      for (int c = 0; c < sh.ncomp; ++c) in = in || (sh.fn[c].num >= i0 && sh.fn[c].num <= i1);
+      in_window[std::size_t(x)] = in;
+    }
+    pairs_in.clear();
+    for (int64_t p = 0; p < npairs; ++p) {
+      const ShellPair& sp = ss.pairs[std::size_t(p)];
+      pair_in[std::size_t(p)] = in_window[std::size_t(sp.a)] || in_window[std::size_t(sp.b)];
+      if (pair_in[std::size_t(p)]) pairs_in.push_back(p);
+    }
     if (npos > cap) {
       cap = npos;
       val.reset();
@@ -284,15 +303,19 @@ bool TWOSHELLS(const ShellSet& ss, const TwoeData& d, const TwoSettings& set, Wa
     }
     double* const v = val.get();
     uint16_t* const w = wt.get();
-    // In C1 every quartet of the walk is unique, of weight 1.
-    auto unique_at = [&](int64_t slot) { return nops == 1 ? slot >= from : w[slot] != 0; };
+    // In C1 every quartet of the window is unique, of weight 1.
+    auto unique_at = [&](int64_t slot) { return nops == 1 || w[slot] != 0; };
     if (nops > 1) {
 #pragma omp parallel for schedule(dynamic, 1)
       for (int i = i1; i >= i0; --i) {
-        std::fill(w + (place.start[std::size_t(i)] - base), w + (place.start[std::size_t(i) + 1] - base), uint16_t(0));
-        const bool at_start = i == i0;
-        walk(i, at_start ? wj : 1, at_start ? wk : 1, at_start ? wl : 1, i, [&](int a, int b, int c, int e, int weight) {
-          w[place(a, b, c, e) - base] = uint16_t(weight);
+        const int64_t lo = std::max(place.start[std::size_t(i)], at), hi = std::min(place.start[std::size_t(i) + 1], end);
+        std::fill(w + (lo - base), w + (hi - base), uint16_t(0));
+        int a0, b0, c0, e0;
+        quartet_at(place, n, lo, a0, b0, c0, e0);
+        walk(i, b0, c0, e0, i, [&](int a, int b, int c, int e, int weight) {
+          const int64_t slot = place(a, b, c, e) - base;
+          if (slot >= npos) return true;
+          w[slot] = uint16_t(weight);
           return false;
         });
       }
@@ -325,14 +348,18 @@ bool TWOSHELLS(const ShellSet& ss, const TwoeData& d, const TwoSettings& set, Wa
                 }
                 if (i < i0 || i > i1) continue;
                 const int64_t slot = place(i, j, k, l) - base;
-                if (!unique_at(slot)) continue;
+                if (slot < 0 || slot >= npos || !unique_at(slot)) continue;
                 if (f(slot, idx)) return;
               }
       };
 #pragma omp for schedule(dynamic, 1)
       for (int64_t p = npairs - 1; p >= 0; --p) {
         const ShellPair& bra = ss.pairs[std::size_t(p)];
-        for (int64_t q = 0; q <= p; ++q) {
+        const bool bra_in = pair_in[std::size_t(p)] != 0;
+        const int64_t nq =
+            bra_in ? p + 1 : int64_t(std::upper_bound(pairs_in.begin(), pairs_in.end(), p) - pairs_in.begin());
+        for (int64_t r = 0; r < nq; ++r) {
+          const int64_t q = bra_in ? r : pairs_in[std::size_t(r)];
           const ShellPair& ket = ss.pairs[std::size_t(q)];
           const int lo = std::max(std::max(fn_lo[std::size_t(bra.a)], fn_lo[std::size_t(bra.b)]),
                                   std::max(fn_lo[std::size_t(ket.a)], fn_lo[std::size_t(ket.b)]));
@@ -402,7 +429,7 @@ bool TWOSHELLS(const ShellSet& ss, const TwoeData& d, const TwoSettings& set, Wa
     // each scanned chunk gives its pages back, on the thread that scanned
     // it, rather than all at once when the window is freed.
     const int64_t nchunks = (npos - from + CHUNK - 1) / CHUNK, ngroups = (nchunks + group - 1) / group;
-    const bool last = i1 == n;
+    const bool last = end == total;
     bool stopped = false, stop[2] = {false, false};  // stop[g % 2]: set by thread 0 in round g
     double serial = 0.0;
     std::exception_ptr error;
@@ -443,8 +470,7 @@ bool TWOSHELLS(const ShellSet& ss, const TwoeData& d, const TwoSettings& set, Wa
     if (timed)
       std::fprintf(stderr, "window %d..%d: walk %.3f s, blocks %.3f s, writing %.3f s (%.3f s serial)\n", i0, i1,
                    tw1 - tw0, tw2 - tw1, omp_get_wtime() - tw2, serial);
-    first = false;
-    i0 = i1 + 1;
+    at = end;
   }
   return false;
 }

@@ -2,6 +2,9 @@
 // (through the frame's reader), against psi4, against the C1 run of the same
 // molecule, and across MAXREC, RESTART and BIFILES.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -1014,6 +1017,11 @@ const char* kBenzeneC1 =
 const char* kBenzeneD2h =
     "C1 2.64 0 0\nPOPLE 6-31G\nC2 1.32 2.286307066 0\nPOPLE 6-31G\n"
     "H1 4.6885 0 0\nPOPLE 6-31G\nH2 2.34425 4.0603601056 0\nPOPLE 6-31G\n";
+// The same in 6-31G*: 120 functions, those past the 70th with more
+// quartets each than a window of -memr 200 holds.
+const char* kBenzeneStarD2h =
+    "C1 2.64 0 0\nPOPLE 6-31G*\nC2 1.32 2.286307066 0\nPOPLE 6-31G*\n"
+    "H1 4.6885 0 0\nPOPLE 6-31G*\nH2 2.34425 4.0603601056 0\nPOPLE 6-31G*\n";
 
 struct ThreadCase {
   const char* what;
@@ -1027,12 +1035,14 @@ struct ThreadCase {
 // threads, in C1 and D2h, and for a MAXREC/RESTART pair.  Benzene's pair
 // runs in windows of a few functions (-memr 1000); its stop falls in a
 // later window, and the counts of the stop take in the rest of its batch,
-// from chunks of the loop order after the stop.
+// from chunks of the loop order after the stop.  Benzene 6-31G*'s pair
+// runs in windows of part of a function, its stop and restart among them.
 TEST(TeskaroShellBlocksThreads, FilesAreTheSameForAnyThreadCount) {
   const ThreadCase cases[] = {{"ethylene C1", "C1", kEthyleneC1, 4, ""},
                               {"ethylene D2h", "D2H", kEthyleneD2h, 4, ""},
                               {"benzene C1", "C1", kBenzeneC1, 300, "-memr 1000"},
-                              {"benzene D2h", "D2H", kBenzeneD2h, 60, "-memr 1000"}};
+                              {"benzene D2h", "D2H", kBenzeneD2h, 60, "-memr 1000"},
+                              {"benzene 6-31G* D2h", "D2H", kBenzeneStarD2h, 400, "-memr 200"}};
   for (const ThreadCase& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string maxrec = "MAXREC " + std::to_string(c.maxrec), restart = "RESTART " + std::to_string(c.maxrec);
@@ -1065,6 +1075,95 @@ TEST(TeskaroShellBlocksThreads, FilesAreTheSameForAnyThreadCount) {
     }
     EXPECT_TRUE(contains(ref_stats, "CALCOLO --> COMPLETO"));
   }
+}
+
+// Bases of shells that must not, or need not, be taken as SP sets - a
+// general contraction (two s and two p shells of one set of exponents), an s
+// and a p shell of different lengths, f shells beside SP sets, centres so
+// far apart that every primitive quartet between them is cut off - give the
+// file of the function kernels, for any window size.
+TEST(TeskaroShellBlocks, OddBasesGiveTheFileOfTheFunctionKernels) {
+  const struct {
+    const char* what;
+    const char* group;
+    const char* molecule;
+  } cases[] = {
+      {"f shells with SP sets", "C1",
+       "C1 0 0 0\nPOPLE 6-31G*\nF 1\n0.8 1.0\nO1 0.3 0.2 2.2\nPOPLE 6-31G*\nF 2\n1.1 0.6\n0.3 0.5\n"},
+      {"general contraction", "C1",
+       "C1 0 0 0\nS 3\n3.6 -0.1\n0.9 0.6\n0.25 0.5\nS 3\n3.6 0.3\n0.9 -0.2\n0.25 0.9\nP 3\n3.6 0.2\n0.9 0.5\n"
+       "0.25 0.45\nP 3\n3.6 0.7\n0.9 0.1\n0.25 0.2\nD 1\n0.7 1.0\nH1 0 1.4 1.0\nS 2\n1.2 0.5\n0.3 0.6\nP 2\n1.2 0.5\n"
+       "0.3 0.6\n"},
+      {"s and p of different lengths", "C1",
+       "C1 0 0 0\nS 2\n3.6 0.5\n0.9 0.6\nP 3\n3.6 0.2\n0.9 0.5\n0.25 0.45\nS 1\n0.25 1\nH1 0 1 1\nS 1\n0.5 1\n"},
+      {"centres far apart", "C1", "H1 0 0 0\nPOPLE 6-31G\nH2 0 0 80\nPOPLE 6-31G\nC1 0 80 0\nPOPLE 6-31G*\n"},
+      {"f shells in C2v", "C2V", "O1 0 0 0\nPOPLE 6-31G*\nF 1\n0.9 1\nH1 0 1.43 -1.1\nPOPLE 6-31G\nP 1\n0.7 1\n"},
+  };
+  for (const auto& c : cases) {
+    for (const char* memr : {"", "-memr 200"}) {
+      SCOPED_TRACE(std::string(c.what) + " " + memr);
+      Dir blocks, fns;
+      const RunResult rb = blocks.run(deck("", c.group, c.molecule), memr);
+      const RunResult rf = fns.run_program("TESKARO", deck("", c.group, c.molecule), memr, kFunctionKernels);
+      ASSERT_EQ(rb.status, 0) << rb.out;
+      ASSERT_EQ(rf.status, 0) << rf.out;
+      Fort3 m;
+      m.load(blocks.file("fort.3"));
+      expect_same_statistics(rb.out, rf.out);
+      expect_same_integrals(read_ints(blocks, 1, m.head.NBASIS), read_ints(fns, 1, m.head.NBASIS), 1e-11);
+    }
+  }
+}
+
+// The peak resident memory of one run of TESKARO, in kB: the run made from
+// a child of its own, whose children's peak is that run's alone.
+long peak_kb(const Dir& d, const std::string& input, const std::string& args, const std::string& env) {
+  int fd[2];
+  if (pipe(fd) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fd[0]);
+    const RunResult r = d.run_program("TESKARO", input, args, env);
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    const long v = r.status == 0 ? u.ru_maxrss : -1;
+    const bool ok = write(fd[1], &v, sizeof v) == ssize_t(sizeof v);
+    _exit(ok ? 0 : 1);
+  }
+  close(fd[1]);
+  long v = -1;
+  if (read(fd[0], &v, sizeof v) != ssize_t(sizeof v)) v = -1;
+  close(fd[0]);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  return v;
+}
+
+// With -memr small, a function whose quartets alone outgrow the window is
+// taken in stretches: the whole run (every block screened out, so that it
+// is quick) holds no more memory than a run stopped in its first window,
+// where a window of the last function's 1.75 million quartets would take
+// 17 MB more.
+TEST(TeskaroShellBlocks, WindowsStayWithinTheMemoryGiven) {
+  std::string waters;
+  for (int k = 0; k < 8; ++k) {
+    const double x = 5.5 * (k / 4), y = 5.5 * (k % 4);
+    const std::string o = std::to_string(x) + " " + std::to_string(y);
+    waters += "O" + std::to_string(k + 1) + " " + o + " 0\nPOPLE 6-31G*\nH" + std::to_string(2 * k + 1) + " " +
+              std::to_string(x) + " " + std::to_string(y + 1.43) + " -1.1\nPOPLE 6-31G\nH" +
+              std::to_string(2 * k + 2) + " " + std::to_string(x) + " " + std::to_string(y - 1.43) +
+              " -1.1\nPOPLE 6-31G\n";
+  }
+  // A sanitizer build's quarantine of freed blocks would hide the window.
+  const std::string env = "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0 OMP_NUM_THREADS=2 ";
+  Dir first, whole;
+  const long first_kb = peak_kb(first, deck("MAXREC 1", "C1", waters), "-memr 200", env);
+  const long whole_kb = peak_kb(whole, deck("SCALE 1.0E+20", "C1", waters), "-memr 200", env);
+  ASSERT_GT(first_kb, 0);
+  ASSERT_GT(whole_kb, 0);
+  EXPECT_TRUE(contains(slurp(whole.file("stdout.txt")), "NO. DI FUNZIONI DI BASE..........=  152"));
+  EXPECT_TRUE(contains(slurp(whole.file("stdout.txt")), "CALCOLO --> COMPLETO"));
+  EXPECT_LE(whole_kb, first_kb + 5000) << "first window " << first_kb << " kB";
 }
 
 }  // namespace
