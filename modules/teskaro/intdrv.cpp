@@ -155,8 +155,12 @@ void INTDRV(frame::Frame& fr, const IntdrvArgs& a) {
   // them apart (for comparing the two).
   const char* sp = std::getenv("KARVO_SP_SETS");
   ts.sp_sets = sp == nullptr || std::string(sp) != "0";
-  // The window of the loop order gets the memory -memr gives the run.
-  ts.window_bytes = std::max<int64_t>(int64_t(fr.real().size()) * int64_t(sizeof(double)), int64_t(1) << 20);
+  // The window of the loop order gets what -memr gives the run past the
+  // pair and primitive tables, the only part of the area in use here (the
+  // rest of it is never touched, so the two together stay within -memr).
+  const int64_t in_use = npair + 5 * int64_t(nprim) + 1;
+  ts.window_bytes =
+      std::max<int64_t>((int64_t(fr.real().size()) - in_use) * int64_t(sizeof(double)), int64_t(1) << 20);
   TWOINT(m, b, d, Vec1<int32_t>{iw(int64_t(MAXBAS) + 1)}, ts, file);
 }
 
