@@ -279,7 +279,7 @@ bool TWOSHELLS(const ShellSet& ss, const TwoeData& d, const TwoSettings& set, Wa
       while (i1 < n && place.start[std::size_t(i1) + 2] - at <= budget) end = place.start[std::size_t(++i1) + 1];
     const int64_t npos = end - at;
     const double tw0 = omp_get_wtime();
-    const int64_t base = at, from = 0;
+    const int64_t base = at;
     // A block holds a quartet of the window only if one of its shells has
     // a function of i0..i1 (the quartet's i is one of its four functions).
     for (int x = 0; x < ns; ++x) {
@@ -428,7 +428,7 @@ bool TWOSHELLS(const ShellSet& ss, const TwoeData& d, const TwoSettings& set, Wa
     // next, into the other half of the chunk buffers.  In the last window
     // each scanned chunk gives its pages back, on the thread that scanned
     // it, rather than all at once when the window is freed.
-    const int64_t nchunks = (npos - from + CHUNK - 1) / CHUNK, ngroups = (nchunks + group - 1) / group;
+    const int64_t nchunks = (npos + CHUNK - 1) / CHUNK, ngroups = (nchunks + group - 1) / group;
     const bool last = end == total;
     bool stopped = false, stop[2] = {false, false};  // stop[g % 2]: set by thread 0 in round g
     double serial = 0.0;
@@ -453,7 +453,7 @@ bool TWOSHELLS(const ShellSet& ss, const TwoeData& d, const TwoSettings& set, Wa
           Chunk* buf = &chunks[std::size_t((g % 2) * group)];
 #pragma omp for schedule(dynamic, 1) nowait
           for (int64_t c = g * group; c < std::min(nchunks, (g + 1) * group); ++c) {
-            const int64_t s0 = from + c * CHUNK, s1 = std::min(npos, from + (c + 1) * CHUNK);
+            const int64_t s0 = c * CHUNK, s1 = std::min(npos, (c + 1) * CHUNK);
             scan(buf[c - g * group], s0, s1);
             if (last) {
               give_back(v + s0, v + s1);
