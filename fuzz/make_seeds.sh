@@ -15,7 +15,7 @@ root=$(cd "$here/.." && pwd)
 bin=$(cd "$1" && pwd)
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
-targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist)
+targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt)
 for t in "${targets[@]}"; do rm -rf "${out:?}/$t"; mkdir -p "$out/$t"; done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/karvo-seeds.XXXXXX")
@@ -68,6 +68,18 @@ printf '%b' 'WATER C1\nANGSTR BIFILES 2\n\nC1\nO1 0 0 0.1173\nPOPLE 6-31G*\nH1 0
 nb=$(nbasis_of fort.3)
 cp fort.3 "$out/molsym/water_c1"
 { le 1 1; le "$nb" 2; part fort.61; cat fort.62; } > "$out/intfile/water_c1_two_pieces"
+cd "$work"
+
+# --- ZEPHALT: the water chain's four files and their container ---
+mkdir zephalt && cd zephalt
+cp ../fort.3 ../fort.4 ../fort.11 ../fort.20 .
+"$bin/QUILMER" < "$root/examples/water/quilmer.in" > quilmer.out 2>&1
+echo "PACK C" | "$bin/ZEPHALT" > zephalt.out 2>&1
+printf 'PACK C\n' > pack.line
+printf 'UNPACK C\n' > unpack.line
+: > empty
+{ part pack.line; part fort.3; part fort.11; part fort.23; part fort.28; } > "$out/zephalt/pack"
+{ part unpack.line; part empty; part empty; part empty; part empty; cat C.kzv; } > "$out/zephalt/unpack"
 cd "$work"
 
 # --- the analysis loader's files, as skarvelin writes them from the .wfx files ---
