@@ -11,6 +11,7 @@
 #include "analysis/data/vespilo.h"
 #include "programs/weskar/cells.h"
 #include "programs/weskar/drivers.h"
+#include "programs/weskar/spg.h"
 #include "runtime/format.h"
 
 namespace karvo::weskar {
@@ -75,6 +76,39 @@ const char* const kAxes[3] = {" X ", " Y ", " Z "};
 const char* const kPairs[6] = {" XX ", " YY ", " ZZ ", " XY ", " XZ ", " YZ "};
 const int kPa[6] = {0, 1, 2, 0, 0, 1}, kPb[6] = {0, 1, 2, 1, 2, 2};
 
+using Op = std::array<double, 9>;  // 3 x 3 by columns
+const Op kIdentity{1, 0, 0, 0, 1, 0, 0, 0, 1};
+
+// f(G) for every atom of the set of unique cell c, G the operation that
+// carries the cell onto that atom's: the molecular sums of vectors and
+// tensors take each image as the operation turns it, not the unique cell's
+// value times the multiplicity.
+template <class F>
+void images(const Cell& c, F f) {
+  if (c.mult == 1 || AUNIQ_OF.empty() || c.index >= VESPILO.counts.NATOM) {
+    for (int k = 0; k < c.mult; ++k) f(kIdentity);
+    return;
+  }
+  for (std::size_t j = 0; j < AUNIQ_OF.size(); ++j)
+    if (AUNIQ_OF[j] == c.index) f(AUNIQ_OP[j]);
+}
+
+void apply(const Op& G, const double* v, double* out) {
+  for (int r = 0; r < 3; ++r) out[r] = G[r] * v[0] + G[r + 3] * v[1] + G[r + 6] * v[2];
+}
+
+// True when every operation that maps a unique atom onto another leaves R0
+// in place: the cells of a set then see R0 alike.
+bool origin_fixed(const std::array<double, 3>& R0) {
+  for (const Op& G : AUNIQ_OP) {
+    double g[3];
+    apply(G, R0.data(), g);
+    for (int k = 0; k < 3; ++k)
+      if (std::fabs(g[k] - R0[k]) > 1e-10) return false;
+  }
+  return true;
+}
+
 void check_all(const double* v, int n, const std::string& what) {
   for (int k = 0; k < n; ++k) check_finite(v[k], what + " component " + std::to_string(k + 1));
 }
@@ -124,8 +158,9 @@ void INT_DIPOLE(int BCKtype, const std::array<double, 3>& R0) {
   double el[3] = {0.0, 0.0, 0.0};
   CellLoop loop;
   loop.BCKtype = BCKtype;
+  // The cell's charge rides along: an image about R0 is G d + (G R0 - R0) q.
   integrate_cells(
-      loop, 3,
+      loop, 4,
       [&R0](const CellPoints& p, double* sums) {
         const double *rho, *spin;
         if (!block_density(p, rho, spin)) return;
@@ -134,12 +169,18 @@ void INT_DIPOLE(int BCKtype, const std::array<double, 3>& R0) {
           sums[0] += wr * (p.x[k] - R0[0]);
           sums[1] += wr * (p.y[k] - R0[1]);
           sums[2] += wr * (p.z[k] - R0[2]);
+          sums[3] += wr;
         }
       },
       [&](const Cell& c, const double* v) {
         check_all(v, 3, "the dipole moment of cell " + std::to_string(c.index + 1));
         put(cell_head("nucleus ", c) + f13(v, 3) + freq(c));
-        for (int k = 0; k < 3; ++k) el[k] += c.mult * v[k];
+        images(c, [&](const Op& G) {
+          double gd[3], gr[3];
+          apply(G, v, gd);
+          apply(G, R0.data(), gr);
+          for (int k = 0; k < 3; ++k) el[k] += gd[k] + (gr[k] - R0[k]) * v[3];
+        });
       });
   check_all(el, 3, "the electronic dipole moment");
   double nuc[3] = {0.0, 0.0, 0.0};
@@ -160,6 +201,7 @@ void INT_ESP(int BCKtype, const std::array<double, 3>& R0) {
   CellLoop loop;
   loop.BCKtype = BCKtype;
   loop.extra = extra_centre(R0.data());
+  loop.skip_equivalent = origin_fixed(R0);
   integrate_cells(
       loop, 1,
       [&R0](const CellPoints& p, double* sums) {
@@ -193,6 +235,7 @@ void INT_EFD(int BCKtype, const std::array<double, 3>& R0) {
   CellLoop loop;
   loop.BCKtype = BCKtype;
   loop.extra = extra_centre(R0.data());
+  loop.skip_equivalent = origin_fixed(R0);
   integrate_cells(
       loop, 3,
       [&R0](const CellPoints& p, double* sums) {
@@ -210,7 +253,11 @@ void INT_EFD(int BCKtype, const std::array<double, 3>& R0) {
       [&](const Cell& c, const double* v) {
         check_all(v, 3, "the electric field of cell " + std::to_string(c.index + 1));
         put(cell_head("nucleus ", c) + f13(v, 3) + freq(c));
-        for (int k = 0; k < 3; ++k) el[k] += c.mult * v[k];
+        images(c, [&](const Op& G) {
+          double gf[3];
+          apply(G, v, gf);
+          for (int k = 0; k < 3; ++k) el[k] += gf[k];
+        });
       });
   check_all(el, 3, "the electronic field");
   double nuc[3] = {0.0, 0.0, 0.0};
@@ -235,8 +282,10 @@ void INT_QUADRU(int BCKtype, const std::array<double, 3>& R0) {
   double el[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
   CellLoop loop;
   loop.BCKtype = BCKtype;
+  // With the cell's dipole and charge an image about R0 is, for t = G R0 - R0,
+  // G Q G^T + (G d t^T + t (G d)^T) / 2 + q t t^T / 2.
   integrate_cells(
-      loop, 6,
+      loop, 10,
       [&R0](const CellPoints& p, double* sums) {
         const double *rho, *spin;
         if (!block_density(p, rho, spin)) return;
@@ -244,13 +293,30 @@ void INT_QUADRU(int BCKtype, const std::array<double, 3>& R0) {
           const double d[3] = {p.x[k] - R0[0], p.y[k] - R0[1], p.z[k] - R0[2]};
           const double wr = p.w[k] * rho[k];
           for (int c = 0; c < 6; ++c) sums[c] += wr * d[kPa[c]] * d[kPb[c]] / 2.0;
+          for (int c = 0; c < 3; ++c) sums[6 + c] += wr * d[c];
+          sums[9] += wr;
         }
       },
       [&](const Cell& c, const double* v) {
         check_all(v, 6, "the quadrupole moment of cell " + std::to_string(c.index + 1));
         put(cell_head("nucleus ", c) + f13(v, 3) + freq(c));
         put(cell_head("nucleus ", c) + f13(v + 3, 3) + freq(c));
-        for (int k = 0; k < 6; ++k) el[k] += c.mult * v[k];
+        double Q[3][3];
+        for (int k = 0; k < 6; ++k) Q[kPa[k]][kPb[k]] = Q[kPb[k]][kPa[k]] = v[k];
+        images(c, [&](const Op& G) {
+          auto g = [&G](int r, int col) { return G[r + 3 * col]; };
+          double gd[3], gr[3], t[3];
+          apply(G, v + 6, gd);
+          apply(G, R0.data(), gr);
+          for (int k = 0; k < 3; ++k) t[k] = gr[k] - R0[k];
+          for (int k = 0; k < 6; ++k) {
+            const int a = kPa[k], b = kPb[k];
+            double gqg = 0.0;
+            for (int i = 0; i < 3; ++i)
+              for (int j = 0; j < 3; ++j) gqg += g(a, i) * Q[i][j] * g(b, j);
+            el[k] += gqg + (gd[a] * t[b] + t[a] * gd[b]) / 2.0 + v[9] * t[a] * t[b] / 2.0;
+          }
+        });
       });
   check_all(el, 6, "the electronic quadrupole moment");
   double nuc[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};

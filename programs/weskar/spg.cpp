@@ -265,6 +265,8 @@ void DeAl_sympntgrp() {
   SPG.OPS.clear();
   SPG.REPS.clear();
   AUNIQ.clear();
+  AUNIQ_OF.clear();
+  AUNIQ_OP.clear();
   SPG.IRDIM.shrink_to_fit();
   SPG.IRLAB.shrink_to_fit();
   SPG.OPS.shrink_to_fit();
@@ -455,7 +457,12 @@ void UNIQ_ATOMS(const std::string& PERM) {
   if (!valid_permutation(PERM)) refuse("UNIQ_ATOMS: axis permutation " + PERM + " not allowed");
   const int na = data::VESPILO.counts.NATOM;
   AUNIQ.assign(std::size_t(na) + 1, 1);
+  AUNIQ_OF.resize(std::size_t(na));
+  AUNIQ_OP.assign(std::size_t(na), {1, 0, 0, 0, 1, 0, 0, 0, 1});
+  for (int a = 0; a < na; ++a) AUNIQ_OF[a] = a;
   const int ix[3] = {PERM[0] - 'x', PERM[1] - 'x', PERM[2] - 'x'};
+  int inv[3];
+  for (int k = 0; k < 3; ++k) inv[ix[k]] = k;
   auto v = [&ix](int a, double* out) {
     for (int k = 0; k < 3; ++k) out[k] = data::COORD(ix[k], a);
   };
@@ -477,6 +484,10 @@ void UNIQ_ATOMS(const std::string& PERM) {
         if (std::sqrt(d2) < 0.001) {
           AUNIQ[j] = 0;
           AUNIQ[i] += 1;
+          AUNIQ_OF[j] = i;
+          // The operation back in the molecule's axes: G = P^T M P.
+          for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) AUNIQ_OP[j][r + 3 * c] = SPG.M(k, inv[r] + 1, inv[c] + 1);
           break;
         }
       }

@@ -35,6 +35,12 @@ struct Spg {
 
 inline Spg SPG;
 inline std::vector<int> AUNIQ;
+// For each atom, the unique atom of its set (itself for a unique one) and
+// the operation, in the molecule's own axes (3 x 3 by columns), that maps
+// that atom onto it: the drivers of vector and tensor densities carry a
+// unique cell's moments to the equivalent cells with it.
+inline std::vector<int> AUNIQ_OF;
+inline std::vector<std::array<double, 9>> AUNIQ_OP;
 
 void get_sympntgrp();
 void Al_sympntgrp();
