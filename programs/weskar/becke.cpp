@@ -1,5 +1,6 @@
 #include "programs/weskar/becke.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "analysis/current/stepbecke.h"
@@ -48,6 +49,33 @@ double weight_of(int M, int ia, double x, double y, double z, const double* c, c
     S += P;
   }
   return cell[ia] / S;
+}
+
+// Without size adjustments the pair (j, i) needs no steps of its own: mu
+// changes sign, p is odd, so s_ji = 0.5 (1 + f_ij) - the same numbers as
+// weight_of, bit for bit, from half the steps.  s holds M x M.
+double weight_unadjusted(int M, int ia, double x, double y, double z, const double* c, const double* R,
+                         std::size_t ldR, double* dist, double* s) {
+  for (int i = 0; i < M; ++i) {
+    const double dx = x - c[3 * i], dy = y - c[3 * i + 1], dz = z - c[3 * i + 2];
+    dist[i] = std::sqrt(dx * dx + dy * dy + dz * dz);
+  }
+  for (int i = 0; i < M; ++i)
+    for (int j = i + 1; j < M; ++j) {
+      const double mu = (dist[i] - dist[j]) / R[i + ldR * j];
+      const double f = StepBecke(StepBecke(StepBecke(mu)));
+      s[i + std::size_t(M) * j] = 0.5 * (1.0 - f);
+      s[j + std::size_t(M) * i] = 0.5 * (1.0 + f);
+    }
+  double S = 0.0, Pia = 0.0;
+  for (int i = 0; i < M; ++i) {
+    double P = 1.0;
+    for (int j = 0; j < M; ++j)
+      if (j != i) P *= s[i + std::size_t(M) * j];
+    if (i == ia) Pia = P;
+    S += P;
+  }
+  return Pia / S;
 }
 
 // Scratch of the functions that read the data module: per thread.
@@ -134,7 +162,7 @@ BeckeCells becke_cells(int BCKtype, const double* G) {
   const std::size_t M = std::size_t(c.M);
   c.R.resize(M * M);
   for (int i = 0; i < c.M; ++i)
-    for (int j = 0; j < c.M; ++j) c.R[i + M * j] = data::DIST(i, j);
+    for (int j = 0; j < c.M; ++j) c.R[i + M * j] = data::DIST(std::min(i, j), std::max(i, j));
   if (BCKtype != 0) {
     c.a.resize(M * M);
     for (int i = 0; i < c.M; ++i)
@@ -145,15 +173,14 @@ BeckeCells becke_cells(int BCKtype, const double* G) {
 
 double BeckeCells::weight(int ia, double x, double y, double z, double* work) const {
   double* dist = work;
-  double* cell = work + M;
+  double* cell = work + M;  // M x M pair steps without adjustments
   const std::size_t ld = std::size_t(M);
   if (BCKtype != 0)
     return weight_of(
         M, ia, x, y, z, xyz.data(), R.data(), ld,
         [this, ld](int i, int j, double mu) { return mu + a[i + ld * j] * (1.0 - mu * mu); }, dist,
         cell);
-  return weight_of(M, ia, x, y, z, xyz.data(), R.data(), ld, [](int, int, double mu) { return mu; },
-                   dist, cell);
+  return weight_unadjusted(M, ia, x, y, z, xyz.data(), R.data(), ld, dist, cell);
 }
 
 }  // namespace karvo::weskar
