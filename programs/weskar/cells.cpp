@@ -1,5 +1,6 @@
 #include "programs/weskar/cells.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "analysis/current/pointloop.h"
@@ -68,9 +69,8 @@ void integrate_cells(const CellLoop& loop, int ncomp, const BlockKernel& kernel,
     w1[i - 1] = 2.0 * w * r1[i - 1] * r1[i - 1] / ((1.0 - x) * (1.0 - x) * std::sqrt(1.0 - x * x));
   }
 
-  const std::int64_t nblocks = current::block_count(n);
-  std::vector<double> partial(std::size_t(nblocks) * ncomp);
-  std::vector<double> value(ncomp);
+  // The counted cells, in order.
+  std::vector<Cell> list;
   for (int c = 0; c < cells.M; ++c) {
     Cell cell;
     cell.index = c;
@@ -86,32 +86,60 @@ void integrate_cells(const CellLoop& loop, int ncomp, const BlockKernel& kernel,
     }
     cell.symbol.resize(6, ' ');
     cell.rm = rm_of[c];
-    const double rm = cell.rm;
-    const double cx = cell.centre[0], cy = cell.centre[1], cz = cell.centre[2];
-    std::fill(partial.begin(), partial.end(), 0.0);
+    list.push_back(cell);
+  }
 
-    current::point_blocks(n, [&](std::int64_t first, int count) {
-      BlockScratch& s = tl_scratch;
-      s.fit(cells.work_size());
-      for (int k = 0; k < count; ++k) {
-        const std::int64_t p = first + k;
+  // One point loop over the points of every counted cell, cell after cell,
+  // so the threads meet once per driver.  A block that straddles two cells
+  // keeps a sum for each piece; a cell's value adds its pieces in block
+  // order.  A block covers pieces of at most 2 + POINT_BLOCK / n cells.
+  const std::int64_t total = n * std::int64_t(list.size());
+  const std::int64_t nblocks = current::block_count(total);
+  const int pieces = 2 + int(current::POINT_BLOCK / n);
+  std::vector<double> partial(std::size_t(nblocks) * pieces * ncomp, 0.0);
+  current::point_blocks(total, [&](std::int64_t first, int count) {
+    BlockScratch& s = tl_scratch;
+    s.fit(cells.work_size());
+    const std::int64_t b = first == 0 ? 0 : 1 + (first - 1) / current::POINT_BLOCK;
+    int piece = 0;
+    for (int k0 = 0; k0 < count;) {
+      const std::int64_t p0 = first + k0;
+      const std::size_t ci = std::size_t(p0 / n);
+      const Cell& cell = list[ci];
+      const int m = int(std::min<std::int64_t>(count - k0, (std::int64_t(ci) + 1) * n - p0));
+      const double rm = cell.rm;
+      for (int k = 0; k < m; ++k) {
+        const std::int64_t p = p0 + k - std::int64_t(ci) * n;
         const int i = int(p / nleb), j = int(p % nleb) + 1;
         const double r = rm * r1[i];
-        const double x = cx + r * q.leb(j, 1), y = cy + r * q.leb(j, 2), z = cz + r * q.leb(j, 3);
+        const double x = cell.centre[0] + r * q.leb(j, 1), y = cell.centre[1] + r * q.leb(j, 2),
+                     z = cell.centre[2] + r * q.leb(j, 3);
         s.x[k] = x;
         s.y[k] = y;
         s.z[k] = z;
-        s.w[k] = rm * w1[i] * rm * rm * q.leb(j, 4) * cells.weight(c, x, y, z, s.becke.data());
+        s.w[k] = rm * w1[i] * rm * rm * q.leb(j, 4) * cells.weight(cell.index, x, y, z, s.becke.data());
       }
-      const std::int64_t b = first == 0 ? 0 : 1 + (first - 1) / current::POINT_BLOCK;
-      CellPoints pts{count, s.x.data(), s.y.data(), s.z.data(), s.w.data()};
-      kernel(pts, partial.data() + b * ncomp);
-    });
+      CellPoints pts{m, s.x.data(), s.y.data(), s.z.data(), s.w.data()};
+      kernel(pts, partial.data() + (b * pieces + piece) * ncomp);
+      k0 += m;
+      ++piece;
+    }
+  });
 
+  std::vector<double> value(ncomp);
+  for (std::size_t ci = 0; ci < list.size(); ++ci) {
     std::fill(value.begin(), value.end(), 0.0);
-    for (std::int64_t b = 0; b < nblocks; ++b)
-      for (int k = 0; k < ncomp; ++k) value[k] += partial[b * ncomp + k];
-    report(cell, value.data());
+    const std::int64_t lo = std::int64_t(ci) * n, hi = lo + n;  // the cell's points [lo, hi)
+    for (std::int64_t b = 0; b < nblocks; ++b) {
+      std::int64_t f;
+      int c;
+      current::block_range(total, b, f, c);
+      if (f + c <= lo || f >= hi) continue;
+      // The block's first piece is that of the cell its first point is in.
+      const int piece = int(std::int64_t(ci) - f / n);
+      for (int k = 0; k < ncomp; ++k) value[k] += partial[(b * pieces + piece) * ncomp + k];
+    }
+    report(list[ci], value.data());
   }
 }
 

@@ -4,8 +4,10 @@
 // the Becke weight of the cell at every point.  The integrand is a block
 // kernel: it receives the points of a block with their full weights
 // (radial x angular x Becke) and adds its weighted components to the
-// block's sums; blocks are those of point_blocks, summed in block order, so
-// the values do not depend on the thread count.
+// block's sums.  The points of all counted cells, cell after cell, go
+// through one loop of point_blocks; a block that straddles cells hands
+// each cell's piece apart, and a cell's value sums its pieces in block
+// order, so the values do not depend on the thread count.
 //
 // Cells count from 0; cell NATOM is the extra centre.
 #pragma once
