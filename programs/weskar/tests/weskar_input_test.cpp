@@ -205,5 +205,21 @@ TEST(WeskarInput, UnrestrictedDensityAndSpin) {
   EXPECT_NEAR(dip.at("Z")[1], -(2.0 * -0.7 + 0.7), 1e-6);
 }
 
+TEST(WeskarInput, NonFiniteCellStops) {
+  karvo::data::fixtures::TempDir dir;
+  auto m = open_shell();
+  m.mos[1].c[1] = std::nan("");
+  karvo::data::fixtures::write_fort3(m);
+  karvo::data::fixtures::write_fort11(m);
+  karvo::test::ScratchDir d("weskarnan");
+  for (const char* f : {"fort.3", "fort.11"}) fs::copy_file(dir.path() / f, d.path() / f);
+  const auto before = d.files();
+  const auto r = d.run_program("WESKAR", "", "-i rho -leb 11 -chb 4");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(has_line(r.out, " WESKAR: the density of cell 1 component 1 is not finite")) << r.out;
+  EXPECT_EQ(r.out.find("Int rho="), std::string::npos);
+  EXPECT_EQ(d.files(), before);
+}
+
 }  // namespace
 }  // namespace weskar_test
