@@ -4,7 +4,7 @@
 // point loop (distances between centres and the pair adjustments), so that
 // the loop reads nothing that changes and works in its own scratch.
 //
-// Cells count from 1 in WeightBecke/WeightBeckeGL (IA, the Part's numbers)
+// Cells count from 1 in WeightBecke/WeightBeckeGL (IA, as their callers pass it)
 // and from 0 in BeckeCells; cell NATOM + 1 (index NATOM) is the extra
 // centre.
 #pragma once
