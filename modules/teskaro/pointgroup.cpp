@@ -9,6 +9,7 @@
 
 #include "modules/frame/frame.h"
 #include "modules/frame/linea.h"
+#include "programs/weskar/fixedreps.h"
 #include "runtime/format.h"
 
 namespace karvo::teskaro {
@@ -36,7 +37,6 @@ double POINT_GROUP::character(int k, int g) const {
 namespace {
 
 constexpr double PI = 3.141592653589793;
-constexpr double R3 = 0.8660254037844386;  // sqrt(3)/2
 
 // A matrix given by rows, as the tables write it.
 using Rows = std::initializer_list<double>;
@@ -225,7 +225,6 @@ constexpr Rows PLANE_XY{1, 0, 0, 0, 1, 0, 0, 0, -1};
 constexpr Rows PLANE_XZ{1, 0, 0, 0, -1, 0, 0, 0, 1};
 constexpr Rows PLANE_YZ{-1, 0, 0, 0, 1, 0, 0, 0, 1};
 constexpr Rows C2X{1, 0, 0, 0, -1, 0, 0, 0, -1};
-constexpr Rows C3XYZ{0, 0, 1, 1, 0, 0, 0, 1, 0};
 
 void add_inversion(POINT_GROUP& pg) {
   add_doubling_generator(pg, INVERSION, "INVERSIONE", [&](int k) { return scalar(pg.IRDIM[k], 1.0); });
@@ -251,76 +250,36 @@ void setup_cs(POINT_GROUP& pg) {
   put_block(pg, 1, 2, {-1.0});
 }
 
-// Cartesian matrix of C3XYZ, the representation of T1 and T2 as well.
-const std::vector<double> C3XYZ_V{0, 0, 1, 1, 0, 0, 0, 1, 0};
-const std::vector<double> C3_E{-0.5, -R3, R3, -0.5};
-
-void setup_t(POINT_GROUP& pg) {
-  pg.NGEN = 2;
-  pg.NOPS = 12;
-  set_irreps(pg, {"A", "E", "T"});
-  set_ixyz(pg, 1, 1, 1);
-  put_generator(pg, 1, C3XYZ, "C3XYZ");
-  put_block(pg, 1, 1, {1.0});
-  put_block(pg, 1, 2, C3_E);
-  put_block(pg, 1, 3, C3XYZ_V);
-  put_generator(pg, 2, C2X, "C2X");
-  put_block(pg, 2, 1, {1.0});
-  put_block(pg, 2, 2, scalar(2, 1.0));
-  put_block(pg, 2, 3, {1, 0, 0, 0, -1, 0, 0, 0, -1});
+// Generator j of a cubic or icosahedral group with its irrep blocks, from
+// the table that WESKAR's point-group module reads too.
+void put_fixed(POINT_GROUP& pg, const weskar::FixedGroup& f, int j, std::string_view name) {
+  double m[9];
+  for (int e = 0; e < 9; ++e) m[(e % 3) * 3 + e / 3] = f.cart[j - 1][e];
+  write_slot(pg, pg.NOPS + 1 + j, m);
+  generator_line(j, name);
+  for (int k = 1; k <= f.nirr; ++k) {
+    const double* b = f.block(j - 1, k - 1);
+    const int d = f.dims[k - 1];
+    put_block(pg, j, k, std::vector<double>(b, b + d * d));
+  }
 }
 
-void setup_o(POINT_GROUP& pg) {
+void setup_fixed(POINT_GROUP& pg, weskar::FixedGroupKind kind, int nops, std::string_view second) {
+  const weskar::FixedGroup& f = weskar::fixed_group(kind);
   pg.NGEN = 2;
-  pg.NOPS = 24;
-  set_irreps(pg, {"A1", "A2", "E", "T1", "T2"});
+  pg.NOPS = nops;
+  set_irreps(pg, std::vector<std::string>(f.labels.begin(), f.labels.begin() + f.nirr));
   set_ixyz(pg, 1, 1, 1);
-  put_generator(pg, 1, C3XYZ, "C3XYZ");
-  put_block(pg, 1, 1, {1.0});
-  put_block(pg, 1, 2, {1.0});
-  put_block(pg, 1, 3, C3_E);
-  put_block(pg, 1, 4, C3XYZ_V);
-  put_block(pg, 1, 5, C3XYZ_V);
-  put_generator(pg, 2, {0, 0, -1, 0, 1, 0, 1, 0, 0}, "C4Y**-1");
-  put_block(pg, 2, 1, {1.0});
-  put_block(pg, 2, 2, {-1.0});
-  put_block(pg, 2, 3, {-0.5, R3, R3, 0.5});
-  put_block(pg, 2, 4, {0, 0, -1, 0, 1, 0, 1, 0, 0});
-  put_block(pg, 2, 5, {0, 0, 1, 0, -1, 0, -1, 0, 0});
+  put_fixed(pg, f, 1, "C3XYZ");
+  put_fixed(pg, f, 2, second);
 }
+
+void setup_t(POINT_GROUP& pg) { setup_fixed(pg, weskar::FixedGroupKind::T, 12, "C2X"); }
+
+void setup_o(POINT_GROUP& pg) { setup_fixed(pg, weskar::FixedGroupKind::O, 24, "C4Y**-1"); }
 
 void setup_i(POINT_GROUP& pg) {
-  const double c = 0.8090169943749475, s = 0.3090169943749474;
-  const double q = std::sqrt(5.0) / 4.0, a = std::sqrt(3.0) / 4.0, b = std::sqrt(2.0) / 4.0;
-  const double w = std::sqrt(2.0) / 2.0, e = std::sqrt(6.0) / 4.0;
-  pg.NGEN = 2;
-  pg.NOPS = 60;
-  set_irreps(pg, {"A", "T1", "T2", "G", "H"});
-  set_ixyz(pg, 1, 1, 1);
-  put_generator(pg, 1, C3XYZ, "C3XYZ");
-  put_block(pg, 1, 1, {1.0});
-  put_block(pg, 1, 2, C3XYZ_V);
-  put_block(pg, 1, 3, C3XYZ_V);
-  put_block(pg, 1, 4, {1, 0, 0, 0,  0, 0, 0, 1,  0, 1, 0, 0,  0, 0, 1, 0});
-  put_block(pg, 1, 5, {-0.5, -R3, 0, 0, 0,
-                       R3, -0.5, 0, 0, 0,
-                       0, 0, 0, 0, 1,
-                       0, 0, 1, 0, 0,
-                       0, 0, 0, 1, 0});
-  put_generator(pg, 2, {0.5, c, s, -c, s, 0.5, s, -0.5, c},
-                "C5 PIANO XZ, ANGOLO C5-ASSE Z=31.717...GRADI");
-  put_block(pg, 2, 1, {1.0});
-  put_block(pg, 2, 2, {0.5, c, s, -c, s, 0.5, s, -0.5, c});
-  put_block(pg, 2, 3, {0.5, -s, -c, s, -c, 0.5, -c, -0.5, -s});
-  put_block(pg, 2, 4, {-0.25, q, q, -q,
-                       -q, -0.75, 0.25, -0.25,
-                       q, -0.25, -0.25, -0.75,
-                       q, -0.25, 0.75, 0.25});
-  put_block(pg, 2, 5, {-0.25, -a, -b, w, b,
-                       -a, 0.25, e, 0, e,
-                       b, -e, 0, -0.5, 0.5,
-                       w, 0, 0.5, 0.5, 0,
-                       -b, -e, 0.5, 0, -0.5});
+  setup_fixed(pg, weskar::FixedGroupKind::I, 60, "C5 PIANO XZ, ANGOLO C5-ASSE Z=31.717...GRADI");
 }
 
 // Cnv and Dn: Rz(2 pi/n) and a second generator with the vertical blocks.
@@ -550,24 +509,7 @@ void GSSN(int n, POINT_GROUP& pg) {
 
 void GST(int, POINT_GROUP& pg) { setup_t(pg); }
 
-void GSTD(int, POINT_GROUP& pg) {
-  pg.NGEN = 2;
-  pg.NOPS = 24;
-  set_irreps(pg, {"A1", "A2", "E", "T1", "T2"});
-  set_ixyz(pg, 1, 1, 1);
-  put_generator(pg, 1, C3XYZ, "C3XYZ");
-  put_block(pg, 1, 1, {1.0});
-  put_block(pg, 1, 2, {1.0});
-  put_block(pg, 1, 3, C3_E);
-  put_block(pg, 1, 4, C3XYZ_V);
-  put_block(pg, 1, 5, C3XYZ_V);
-  put_generator(pg, 2, {0, 0, -1, 0, -1, 0, 1, 0, 0}, "S4Y**-1");
-  put_block(pg, 2, 1, {1.0});
-  put_block(pg, 2, 2, {-1.0});
-  put_block(pg, 2, 3, {-0.5, R3, R3, 0.5});
-  put_block(pg, 2, 4, {0, 0, 1, 0, 1, 0, -1, 0, 0});
-  put_block(pg, 2, 5, {0, 0, -1, 0, -1, 0, 1, 0, 0});
-}
+void GSTD(int, POINT_GROUP& pg) { setup_fixed(pg, weskar::FixedGroupKind::TD, 24, "S4Y**-1"); }
 
 void GSTH(int, POINT_GROUP& pg) {
   setup_t(pg);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analysis/data/molist.h"
+#include "analysis/data/optvalues.h"
 #include "analysis/data/vespilo.h"
 #include "programs/zorvik/settings.h"
 #include "runtime/format.h"
@@ -40,59 +41,9 @@ std::string_view rtrim(std::string_view s) {
   return s;
 }
 
-// The first item of a list-directed read: it ends at a blank, comma or slash.
-std::string_view first_item(std::string_view s) {
-  std::size_t b = 0;
-  while (b < s.size() && (s[b] == ' ' || s[b] == '\t')) ++b;
-  std::size_t e = b;
-  while (e < s.size() && s[e] != ' ' && s[e] != '\t' && s[e] != ',' && s[e] != '/') ++e;
-  return s.substr(b, e - b);
-}
-
-bool digits(std::string_view s, std::size_t& i) {
-  const std::size_t b = i;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
-  return i > b;
-}
-
-// A real as a list-directed read takes it: [sign] mantissa [exponent], the
-// exponent letter E, D or Q (either case) or a bare signed exponent.
-bool parse_real(std::string_view t, double& v) {
-  std::size_t i = 0;
-  std::string text;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) text += t[i++];
-  std::size_t m = i;
-  const bool whole = digits(t, i);
-  bool frac = false;
-  if (i < t.size() && t[i] == '.') {
-    ++i;
-    frac = digits(t, i);
-  }
-  if (!whole && !frac) return false;
-  text.append(t.substr(m, i - m));
-  if (i < t.size()) {
-    const char c = t[i];
-    if (std::string_view("EeDdQq").find(c) != std::string_view::npos) ++i;
-    else if (c != '+' && c != '-') return false;
-    text += 'E';
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) text += t[i++];
-    const std::size_t e = i;
-    if (!digits(t, i) || i != t.size()) return false;
-    text.append(t.substr(e));
-  }
-  v = std::strtod(text.c_str(), nullptr);
-  return std::isfinite(v);
-}
-
-bool parse_int(std::string_view t, int& v) {
-  std::size_t i = 0;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-  if (!digits(t, i) || i != t.size()) return false;
-  const long long x = std::strtoll(std::string(t).c_str(), nullptr, 10);
-  if (x < INT32_MIN || x > INT32_MAX) return false;
-  v = int(x);
-  return true;
-}
+using data::first_item;
+using data::parse_int;
+using data::parse_real;
 
 [[noreturn]] void fail(const std::string& what) {
   rt::lprint("OPZ_ZORVIK: " + what);
@@ -141,22 +92,7 @@ class Scan {
   int n_;
 };
 
-int method_of(const std::string& w) {
-  struct Pat {
-    std::size_t n;  // leading characters compared; 5: the whole field
-    const char* text;
-    int meth;
-  };
-  static const Pat pats[] = {{2, "NN", -1},     {4, "CSGT", -2},   {2, "BS", -3},     {3, "BCP", -4},
-                             {2, "CO", 0},      {3, "DZ1", 1},     {3, "DZ2", 2},     {3, "PZ1", 3},
-                             {3, "PZ2", 4},     {4, "DJZ1", 5},    {4, "DJZ2", 6},    {5, "DJZ01", 7},
-                             {5, "DJZ02", 8},   {3, "DZ3", 9},     {4, "GRRO", 10},   {4, "GPRO", 100},
-                             {4, "GRLN", 1000}};
-  int meth = kUnknownMethod;
-  for (const Pat& p : pats)
-    if (pad(p.text, p.n) == w.substr(0, p.n)) meth = p.meth;
-  return meth;
-}
+int method_of(const std::string& w) { return data::method_of_word(w, false); }
 
 void read_mo_list_file(const std::string& name, int capacity, ZorvikSettings& s) {
   data::MoList list = data::read_mo_list_file(name, capacity, "OPZ_ZORVIK: ");

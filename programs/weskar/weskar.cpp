@@ -1,0 +1,114 @@
+#include "programs/weskar/weskar.h"
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <sys/time.h>
+
+#include "analysis/data/vespilo.h"
+#include "programs/weskar/drivers.h"
+#include "programs/weskar/options.h"
+#include "programs/weskar/quadrature.h"
+#include "programs/weskar/spg.h"
+#include "runtime/clock.h"
+#include "runtime/format.h"
+#include "runtime/stop.h"
+
+namespace karvo::weskar {
+
+namespace {
+
+using data::VESPILO;
+
+void put(const std::string& s) {
+  std::fwrite(s.data(), 1, s.size(), stdout);
+  std::fputc('\n', stdout);
+}
+
+// Seconds since local midnight, single precision as the timing line takes it.
+float seconds_of_day() {
+  timeval tv{};
+  gettimeofday(&tv, nullptr);
+  std::tm lt{};
+  const std::time_t t = tv.tv_sec;
+  localtime_r(&t, &lt);
+  return float(lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec + tv.tv_usec * 1e-6);
+}
+
+// The drivers of the later integrations are not built yet: they stop here,
+// after the settings block, before any driver runs.
+void refuse_unbuilt(const WeskarSettings& s) {
+  struct Feature {
+    bool on;
+    const char* what;
+  };
+  const Feature features[] = {
+      {s.DO_NMR, "-i NMR (current density tensor integration)"},
+      {s.DO_NMRS, "-i NMRS (spin current density tensors)"},
+      {s.DO_RR || s.DO_PR || s.DO_RP || s.DO_PP, "-i alpha|rR|pR|rP|pP (EDP density integration)"},
+      {s.DO_RL || s.DO_PL || s.DO_LR || s.DO_LP, "-i kappa|rL|pL|lR|lP (MEMDP density integration)"},
+      {s.DO_KPRM, "-i kprm (k' density integration)"},
+      {s.DO_FP || s.DO_AM, "-i FP|AM (anapole integrations)"},
+      {s.METH == -5, "-m NUM (current density tensor from a grid file)"},
+      {s.nims(), "-NIMS (NIMS tensors at points)"},
+      {s.nies(), "-NIES (NIES tensors at points)"},
+  };
+  for (const Feature& f : features)
+    if (f.on) {
+      rt::lprint(std::string("WESKAR: ") + f.what + " is not built yet");
+      rt::stop(1);
+    }
+}
+
+}  // namespace
+
+int WESKAR_MAIN(int argc, char** argv) {
+  const float cpu0 = float(rt::cpu_seconds());
+  const float wall0 = seconds_of_day();
+  rt::lprint("*******************************************");
+  rt::lprint("*               W E S K A R               *");
+  rt::lprint("* Becke multicenter numerical integration *");
+  rt::lprint("*******************************************");
+  rt::lprint("      Version:  Dec 12, 2023 - 12:16       ");
+
+  WeskarSettings s;
+  WESKAR_OPT(argc, argv, s);
+  if (s.BCKtype == 2 && !VESPILO.switches.BCP_SIZES) {
+    put("BCKtype for rm and ASA from BCP not available");
+    rt::stop(1);
+  }
+  refuse_unbuilt(s);
+
+  const int na = VESPILO.counts.NATOM;
+  if (!s.nims() && !s.nies()) {
+    SPG.NAME = s.SPG_NAME;
+    get_sympntgrp();
+    AUNIQ.assign(std::size_t(na) + 1, 1);
+    UNIQ_ATOMS(s.PERM);
+  } else {
+    // No group is built: every atom counts once, as with C1.
+    AUNIQ.assign(std::size_t(na) + 1, 1);
+  }
+
+  Load_LEB(s.LEB_ORDER, false);
+  QUADRATURE.NCHB = s.NCHB;
+  Load_CHEBY2(false);
+
+  if (s.DO_RHO) INT_RHO(s.BCKtype);
+  if (s.DO_DIPOLE) INT_DIPOLE(s.BCKtype, s.R_ORIGIN);
+  if (s.DO_ESP) INT_ESP(s.BCKtype, s.R_ORIGIN);
+  if (s.DO_EFD) INT_EFD(s.BCKtype, s.R_ORIGIN);
+  if (s.DO_QUADRU) INT_QUADRU(s.BCKtype, s.R_ORIGIN);
+
+  Unld_QUA();
+  DeAl_sympntgrp();
+  data::SCARICA();
+
+  const float cpu = float(rt::cpu_seconds()) - cpu0;
+  float wall = seconds_of_day() - wall0;
+  if (wall < 0.0f) wall += 86400.0f;
+  put(" cpu time =" + rt::fmt_f(cpu, 12, 2) + " sec, elapsed time =" + rt::fmt_f(wall, 12, 2) + " sec");
+  return 0;
+}
+
+}  // namespace karvo::weskar
