@@ -74,6 +74,29 @@ bool inside_line(const ContourSet& cs, int L, double X0, double Y0, double H, do
 
 namespace {
 
+// Of the lines of cs that enclose (X, Y), the innermost: nested lines, so
+// the one of least area (in cells; the first of equal ones).
+int innermost_line(const ContourSet& cs, double X0, double Y0, double H, double X, double Y) {
+  int best = 0;
+  long least = -1;
+  for (int c = 1; c <= cs.NCL; ++c) {
+    if (!inside_line(cs, c, X0, Y0, H, X, Y)) continue;
+    const long o = long(CONTOUR_MAXPNT) * (c - 1);
+    const int n = cs.NPT[c - 1];
+    long twice = 0;
+    for (int k = 0; k < n; ++k) {
+      const int j = k + 1 == n ? 0 : k + 1;
+      twice += long(cs.IX[o + k]) * cs.IY[o + j] - long(cs.IX[o + j]) * cs.IY[o + k];
+    }
+    if (twice < 0) twice = -twice;
+    if (least < 0 || twice < least) {
+      least = twice;
+      best = c;
+    }
+  }
+  return best;
+}
+
 // Cuts domain line D of the level set along the separation through the
 // saddle between extremum m and the other colour; returns the line that now
 // bounds m's domain (D when no cut could be made).
@@ -278,59 +301,78 @@ std::vector<double> domain_stage(const ZorvikSettings& s, PlaneGrid& g, PlaneWor
   for (int m = first; m <= last; ++m) {
     if (incorporated[m - 1]) continue;
     const bool red = m <= NRED;
-    double lo = 0.0, hi = VM[m - 1], L = 0.0;
-    int iter = 0, retry = 0, D = 0, K = 0;
+    double L = 0.0;
+    int D = 0, K = 0;
     bool cut_made = false;
-    for (;;) {
-      if (++iter > 1000) {
-        rt::lprint("niter=", iter, " STOP A PROBABILE LOOP INFINITO");
-        rt::stop(1);
-      }
-      L = (lo + hi) / 2.0;
-      curliv(g.F, g.MARK, g.NX, g.NY, &L, 1, H, lv.NCL, lv.NPT, lv.IX, lv.IY, CONTOUR_MAXPNT, CONTOUR_MCL,
-             s.VERBOSE);
-      if (lv.NCL <= 0) {
-        lo = L;
-        if (++retry == 10) {
-          rt::fput("(A,I3,A)", " ?????? ncur=", lv.NCL, " dopo 10 volte");
+    // The bisection of m's level.  Returns false where no line encloses m's
+    // point after the retries.  With `shifted` m's point is tested half a
+    // cell down and left: a line stands at the lower-left nodes of the cells
+    // it crosses, so the last nodes of a region on its right and top sides
+    // lie on the line, where the strict test calls them outside.
+    auto bisect = [&](bool shifted) {
+      const double xm = XM[m - 1] - (shifted ? 0.5 * H : 0.0), ym = YM[m - 1] - (shifted ? 0.5 * H : 0.0);
+      double lo = 0.0, hi = VM[m - 1];
+      int iter = 0, retry = 0;
+      for (;;) {
+        if (++iter > 1000) {
+          rt::lprint("niter=", iter, " STOP A PROBABILE LOOP INFINITO");
           rt::stop(1);
         }
-        continue;
-      }
-      int count = 0;
-      for (int c = 1; c <= lv.NCL; ++c)
-        if (inside_line(lv, c, x0, y0, H, XM[m - 1], YM[m - 1])) {
-          ++count;
-          D = c;
-        }
-      if (count == 0) {
-        if (retry < 10) {
-          hi = L;
-          ++retry;
-        } else if (retry == 10) {
-          hi = VM[m - 1];
-          lo = 0.0;
-          retry = 11;
-        } else if (retry < 20) {
+        L = (lo + hi) / 2.0;
+        curliv(g.F, g.MARK, g.NX, g.NY, &L, 1, H, lv.NCL, lv.NPT, lv.IX, lv.IY, CONTOUR_MAXPNT, CONTOUR_MCL,
+               s.VERBOSE);
+        if (lv.NCL <= 0) {
           lo = L;
-          ++retry;
-        } else {
-          rt::fput("(A,I3,A)", " ?????? iconta=", 0, " dopo 20 volte");
-          rt::stop(1);
+          if (++retry == 10) {
+            rt::fput("(A,I3,A)", " ?????? ncur=", lv.NCL, " dopo 10 volte");
+            rt::stop(1);
+          }
+          continue;
         }
-        continue;
+        int count = 0;
+        for (int c = 1; c <= lv.NCL; ++c)
+          if (inside_line(lv, c, x0, y0, H, xm, ym)) {
+            ++count;
+            D = c;
+          }
+        if (count == 0) {
+          if (retry < 10) {
+            hi = L;
+            ++retry;
+          } else if (retry == 10) {
+            hi = VM[m - 1];
+            lo = 0.0;
+            retry = 11;
+          } else if (retry < 20) {
+            lo = L;
+            ++retry;
+          } else {
+            return false;
+          }
+          continue;
+        }
+        if (count > 1) {
+          // Lines of one level never cross: they are nested about m, and the
+          // innermost bounds m's own region, which lies in a ring of the
+          // other sign inside a region that reaches the border.
+          D = innermost_line(lv, x0, y0, H, xm, ym);
+          rt::fput("(A,I3,A,I3)", " linee annidate:", count, ", dominio la piu' interna:", D);
+        }
+        K = 0;
+        for (int k = 1; k <= NMM; ++k) {
+          inside[k - 1] = k == m && shifted ? true : inside_line(lv, D, x0, y0, H, XM[k - 1], YM[k - 1]);
+          if (inside[k - 1] && (k == m || k > NRED)) ++K;
+        }
+        hi = L;
+        if (!(std::fabs(L - lo) > e)) return true;
       }
-      if (count > 1) {
-        rt::fput("(A,I3,A)", " ?????? iconta=", count, " sombrero?");
+    };
+    if (!bisect(false)) {
+      if (!bisect(true)) {
+        rt::fput("(A,I3,A)", " ?????? iconta=", 0, " dopo 20 volte");
         rt::stop(1);
       }
-      K = 0;
-      for (int k = 1; k <= NMM; ++k) {
-        inside[k - 1] = inside_line(lv, D, x0, y0, H, XM[k - 1], YM[k - 1]);
-        if (inside[k - 1] && (k == m || k > NRED)) ++K;
-      }
-      hi = L;
-      if (!(std::fabs(L - lo) > e)) break;
+      rt::lprint("estremo sul bordo del dominio: provato a mezza maglia in basso a sinistra");
     }
     if (red)
       rt::fput("(A,I3,A,E15.7)", " rosso", m, " livello", e);

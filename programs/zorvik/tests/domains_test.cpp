@@ -263,7 +263,9 @@ TEST(DomainStage, NothingAboveTheCriterionAndNoGreenPoint) {
 // The level line takes the lower-left node of each crossed cell, so a maximum
 // on the last node column before a jump of F lies on its own line's right
 // edge, which the point-in-line test leaves outside at every level; the same
-// maximum on the first column after a jump is inside.
+// maximum on the first column after a jump is inside.  Only where the test
+// finds no line is it made again half a cell down and left, and the listing
+// says so: both sides integrate, the integration keeping the strict test.
 TEST(DomainStage, MaximumBesideAJumpOnlyFromItsLeft) {
   auto half = [](bool left) {
     return [left](double x, double y) {
@@ -271,18 +273,45 @@ TEST(DomainStage, MaximumBesideAJumpOnlyFromItsLeft) {
       return kept ? 0.01 * gauss(x, y, 1.0, 0.0, 1.0) : -5e-4;
     };
   };
-  Synthetic cliff(work(), half(true));
-  auto r = cliff.run();
-  EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(lines_starting(r.out, " ?????? iconta=  0 dopo 20 volte").size(), 1u) << r.out;
-  Synthetic mirror(work(), half(false));
-  r = mirror.run();
+  const char* note = " estremo sul bordo del dominio: provato a mezza maglia in basso a sinistra";
+  for (bool left : {true, false}) {
+    SCOPED_TRACE(left ? "left of the jump" : "right of the jump");
+    Synthetic cliff(work(), half(left));
+    const auto r = cliff.run();
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(lines_starting(r.out, note).size(), left ? 1u : 0u) << r.out;
+    EXPECT_TRUE(lines_starting(r.out, " ?????? iconta=").empty()) << r.out;
+    const auto c = lines_starting(r.out, " CONTRIBUTION");
+    ASSERT_EQ(c.size(), 1u) << r.out;
+    const double half_bump = cliff.sum_where([&](double x, double, double v) {
+      return (left ? x < 1.025 : x > 0.975) && v > 0.0;
+    });
+    EXPECT_GT(au_of(c[0]), 0.5 * half_bump);
+    EXPECT_LE(au_of(c[0]), half_bump);
+  }
+}
+
+// A minimum in a ring of the other sign, itself in a region of the
+// minimum's sign that reaches the rim: at the last levels three nested lines
+// enclose the minimum, and its domain is the innermost.
+TEST(DomainStage, NestedLinesTakeTheInnermost) {
+  auto f = [](double x, double y) {
+    const double r = std::sqrt(x * x + y * y), c = r > 0 ? x / r : 1.0;
+    return -0.5 * gauss(x, y, 0, 0, 0.4) + 0.2 * (1 + 0.3 * c) * std::exp(-(r - 1.5) * (r - 1.5) / 0.09) - 0.003 +
+           0.0002 * x + 0.00001 * y * y;
+  };
+  Synthetic p(work(), f);
+  const auto r = p.run();
   ASSERT_EQ(r.code, 0) << r.out;
-  const auto c = lines_starting(r.out, " CONTRIBUTION");
-  ASSERT_EQ(c.size(), 1u) << r.out;
-  const double half_bump = mirror.sum_where([](double x, double, double v) { return x > 0.975 && v > 0.0; });
-  EXPECT_GT(au_of(c[0]), 0.5 * half_bump);
-  EXPECT_LE(au_of(c[0]), half_bump);
+  EXPECT_FALSE(lines_starting(r.out, " linee annidate:  3, dominio la piu' interna:").empty()) << r.out;
+  EXPECT_TRUE(lines_starting(r.out, " ?????? iconta=").empty()) << r.out;
+  const auto n = lines_starting(r.out, " punti di integrazione=");
+  ASSERT_FALSE(n.empty()) << r.out;
+  // The island: the nodes within the ring where F lies below the level.
+  int island = 0;
+  p.sum_where([](double x, double y, double v) { return x * x + y * y < 1.0 && v < -0.001; }, &island);
+  const int got = std::stoi(n[0].substr(23, 8));
+  EXPECT_NEAR(got, island, 0.1 * island) << r.out;
 }
 
 TEST(DomainStage, GreenRangeNumbersGreenPointsFromOne) {
