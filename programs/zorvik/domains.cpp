@@ -108,7 +108,10 @@ int cut_domain(const ZorvikSettings& s, PlaneGrid& g, PlaneWork& w, int D, int m
   ContourSet& Y = *w.sety;
   constexpr long MP = CONTOUR_MAXPNT;
   GRAD2D(g.F, g.G1, g.G2, g.NX, g.NY, H);
-  const double zero = DERIVATIVE_ZERO_LEVEL;
+  // The zero lines are traced just off zero on the side of m's sign, so that
+  // a field and its negative (a reversed field, a mirrored frame) cut along
+  // the same rows where a derivative vanishes on a whole row (a mirror line).
+  const double zero = VM[m - 1] < 0.0 ? -DERIVATIVE_ZERO_LEVEL : DERIVATIVE_ZERO_LEVEL;
   curliv(g.G1, g.MARK, g.NX, g.NY, &zero, 1, H, X.NCL, X.NPT, X.IX, X.IY, CONTOUR_MAXPNT, CONTOUR_MCL, s.VERBOSE);
   curliv(g.G2, g.MARK, g.NX, g.NY, &zero, 1, H, Y.NCL, Y.NPT, Y.IX, Y.IY, CONTOUR_MAXPNT, CONTOUR_MCL, s.VERBOSE);
   const int nd = lv.NPT[D - 1];
@@ -156,6 +159,14 @@ int cut_domain(const ZorvikSettings& s, PlaneGrid& g, PlaneWork& w, int D, int m
   const int b = nb > 0 ? nearest(bx[nb - 1], by[nb - 1]) : 0;
   if (a == 0 || b == 0 || a == b) {
     rt::lprint("  ?????? intersezione con bordo nulla");
+    return D;
+  }
+  // A branch that stopped short of D (in an extremum of the other sign, at
+  // the rim) would be closed by a chord to the nearest node of D, whose end
+  // and kept side follow the grid, not the field: D is kept whole.
+  auto reaches = [&](int k, int ix, int iy) { return std::abs(dx[k - 1] - ix) <= 1 && std::abs(dy[k - 1] - iy) <= 1; };
+  if (!reaches(a, ax[na - 1], ay[na - 1]) || !reaches(b, bx[nb - 1], by[nb - 1])) {
+    rt::lprint("  ?????? separazione che non raggiunge il bordo: dominio intero");
     return D;
   }
   const int Dc = D == 1 ? 2 : D - 1;
