@@ -216,6 +216,74 @@ TEST_F(FailedRun, NormalRunsWriteTheSameBytes) {
   }
 }
 
+// A word of a keyword line that is no keyword, nor the value of the keyword
+// before it, stops the run before a file is touched, naming the word.
+TEST_F(FailedRun, WordsThatAreNoKeywordStop) {
+  auto options = [](std::string input, const std::string& line) { return input.insert(input.find('\n') + 1, line + "\n"); };
+  struct Case {
+    const char* program;
+    std::string input;
+    const char* word;
+  };
+  const Case cases[] = {
+      {"TESKARO", options(deck(), "ANGSTROM"), "ANGSTROM"},
+      {"TESKARO", options(deck(), "ANGSRT"), "ANGSRT"},
+      {"TESKARO", options(deck(), "CUTOFF 1.0E-12 NOINT DIIIS"), "DIIIS"},
+      {"TESKARO", options(deck(), "EPSINP 1ENT3/ CONVERGENCE 1.0E-9"), "CONVERGENCE"},
+      {"DOLVASK", options(kDolvask, "DIIIS"), "DIIIS"},
+      {"DOLVASK", options(kDolvask, "CONVERGENCE 1.0E-9"), "CONVERGENCE"},
+      {"DOLVASK", options(kDolvask, "ITMAX 30 ANGSTR"), "ANGSTR"},
+      {"DOLVASK", options(kDolvask, "EXTRA 2 5 9 DIIS 1"), "1"},
+      {"PORMELD", options(kPormeld, "ANGSTROM"), "ANGSTROM"},
+      {"PORMELD", options(kPormeld, "RESTART DIIIS"), "DIIIS"},
+      {"QUILMER", options(kQuilmer, "DIIIS"), "DIIIS"},
+      {"QUILMER", options(kQuilmer, "CONVERGENCE 1.0E-9"), "CONVERGENCE"},
+      {"QUILMER", options(kQuilmer, "EXTRA 1 5 SICURA 1"), "1"},
+      {"QUILMER", options(kQuilmer, "PROPAGATORE PRECALCOLATO ITMAX 9 NOGAGUE"), "NOGAGUE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + ": " + c.input.substr(0, c.input.find("\n\n")));
+    RunDir d;
+    copy_chain(d);
+    const auto before = snapshot(d.path());
+    const ProgramRun r = d.run(c.program, c.input);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(contains(r.out, "\n PAROLA CHIAVE NON RICONOSCIUTA: " + std::string(c.word) + "\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, kLatin)) << r.out;
+    EXPECT_EQ(changed_files(before, snapshot(d.path())), "");
+  }
+
+  // Value fields, numbers and expressions, still pass: the same settings
+  // written another way write the same files as the chain's input.
+  struct Same {
+    const char* program;
+    std::string input, plain;
+  };
+  const Same same[] = {
+      {"TESKARO", options(deck(), "CUTOFF 1.0E-16 MAXREC 2000000000 EPSINP 1E-5ENT2*ENT2/ SCALE 1E5"), deck()},
+      {"DOLVASK", options(kDolvask, "CONVERGENZA 1.0E-6 ITMAX 5ENT10* DAMPINGFACT 1"), kDolvask},
+      {"QUILMER", "ACQUA\nCONVERGENZA 1.0E-8 ITMAX 2ENT100* HFEXCHANGE 1\n\n", kQuilmer},
+  };
+  for (const Same& c : same) {
+    SCOPED_TRACE(c.program);
+    RunDir plain, d;
+    copy_chain(plain);
+    copy_chain(d);
+    ASSERT_EQ(plain.run(c.program, c.plain).status, 0);
+    const ProgramRun r = d.run(c.program, c.input);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(changed_files(snapshot(plain.path()), snapshot(d.path())), "");
+  }
+
+  // CUTOFF 1.0E-12 and MAXREC 3 run: MAXREC stops the integrals at its record.
+  RunDir d;
+  copy_chain(d);
+  const ProgramRun r = d.run("TESKARO", options(deck(), "CUTOFF 1.0E-12 MAXREC 3"));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(contains(r.out, " CUTOFF INTEGRALI BIELETTRONICI SU PRIMITIVE 0.10E-11\n")) << r.out;
+  EXPECT_TRUE(contains(r.out, " RECORD FINALE   INTEGRALI BIELETTRONICI =          3\n")) << r.out;
+}
+
 // ---------------------------------------------------------------------------
 // SIGKILL halfway.
 
