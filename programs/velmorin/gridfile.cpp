@@ -2,7 +2,9 @@
 // the CUBE_FILE for outside viewers.
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <istream>
 #include <new>
 #include <string>
@@ -66,6 +68,17 @@ void read_grid_file(const std::string& name, Grid& g, std::string& title) {
   const std::uintmax_t size = std::filesystem::file_size(name, ec);
   const std::string bad = "VELMORIN: the grid file " + name + " ";
   if (ec || size < kHeaderBytes) fail(bad + "is too short for its header");
+  {
+    // Both markers of the header record, before the unit reads it.
+    std::ifstream f(name, std::ios::binary);
+    unsigned char b[kHeaderBytes];
+    f.read(reinterpret_cast<char*>(b), std::streamsize(kHeaderBytes));
+    auto marker = [&b](int at) {
+      return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
+             std::uint32_t(b[at + 3]) << 24;
+    };
+    if (!f || marker(0) != 147 || marker(151) != 147) fail(bad + "does not begin with a grid header");
+  }
   rt::UnitFile u = rt::UnitFile::open(kGridUnit, name, rt::OpenStatus::Old);
   rt::RecordReader r;
   if (!u.try_read(r) || r.size() != 147) fail(bad + "does not begin with a grid header");
