@@ -387,13 +387,16 @@ int VELMORIN_MAIN(int argc, char** argv, std::istream& in) {
   if (external) {
     for (std::int64_t l = 0; l < n; ++l) account(l);
   } else if (prints_per_point(s)) {
-    for (std::int64_t l = 0; l < n; ++l) {
-      double q[3];
-      eval_point(l, q);
-      std::fflush(stdout);
-      g.SCALAR_GRID[slot(l)] = property_at(s, nis, q);
-      account(l);
-    }
+    // Its lines and the marks interleave as a serial loop prints them.
+    current::point_loop(
+        n,
+        [&](std::int64_t l) {
+          double q[3];
+          eval_point(l, q);
+          g.SCALAR_GRID[slot(l)] = property_at(s, nis, q);
+          account(l);
+        },
+        current::Order::Serial);
   } else {
     const bool block = uses_block(s);
     current::point_blocks(n, [&](std::int64_t first, int count) {
