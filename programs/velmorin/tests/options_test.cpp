@@ -247,6 +247,12 @@ TEST_F(Options, OptionValues) {
   EXPECT_EQ(s.RI, (std::array<double, 3>{4, 5, 6}));
   parse_ok({"RHO", "-BU", "0", "3", "4", "-B", "1", "1", "1"});
   EXPECT_EQ(s.B, (std::array<double, 3>{1, 1, 1}));
+  // Fifty arguments are looked at; names keep their length.
+  std::vector<std::string> many = {"RHO", "-o", std::string(60, 's')};
+  while (many.size() < 50) many.push_back("-quote");
+  many.push_back("-bogus");
+  parse_ok(many);
+  EXPECT_EQ(s.STRING, std::string(60, 's'));
   parse_ok({"RHO", "-o", "-v"});
   EXPECT_EQ(s.STRING, "-v");
   EXPECT_EQ(s.VAL, 0.05);
