@@ -1,6 +1,8 @@
 // The property-on-grid driver: the box grid, one value per grid point on
 // every core, the statistics in the loop order (x outermost, z innermost),
 // the -svcb copy, the integral and the release.
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -331,8 +333,10 @@ int VELMORIN_MAIN(int argc, char** argv, std::istream& in) {
     g.NX = fits ? int(nx) : 0, g.NY = fits ? int(ny) : 0, g.NZ = fits ? int(nz) : 0;
     rt::fput("(A, I4, A, I4, A, I4)", " dimensione parallelepipedo =", nx, " *", ny, " *", nz);
     if (!fits) not_allocated();
+    // A grid beyond the machine's memory is refused before it is asked for.
     const long double points = (long double)(nx) * (long double)(ny) * (long double)(nz);
-    if (points > (long double)(INT64_MAX) / 16) not_allocated();
+    const long double memory = (long double)(sysconf(_SC_PHYS_PAGES)) * (long double)(sysconf(_SC_PAGESIZE));
+    if (points * 8.0L > (memory > 0 ? memory : (long double)(INT64_MAX))) not_allocated();
     try {
       g.SCALAR_GRID.assign(std::size_t(nx * ny * nz), 0.0);
     } catch (const std::exception&) {
