@@ -15,7 +15,7 @@ root=$(cd "$here/.." && pwd)
 bin=$(cd "$1" && pwd)
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
-targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt)
+targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt velmorin_grid velmorin_nis)
 for t in "${targets[@]}"; do rm -rf "${out:?}/$t"; mkdir -p "$out/$t"; done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/karvo-seeds.XXXXXX")
@@ -60,6 +60,10 @@ cp fort.3 "$out/molsym/water"
 { part fort.3; cat fort.11; } > "$out/reafil/water"
 { le 0 1; part fort.3; part fort.11; part /dev/null; } > "$out/loader/water"
 { le "$nb" 2; cat fort.20; } > "$out/opfile/water"
+# VELMORIN's grid files of the water molecule: a box, a line, no points
+"$bin/VELMORIN" RHO -p 1 -svcb "$out/velmorin_grid/water_rho" < /dev/null > velmorin.out 2>&1
+"$bin/VELMORIN" LAPLRHO -p 0.5 -y 0 0 -z 0 0 -svcb "$out/velmorin_grid/water_line" < /dev/null > velmorin.out 2>&1
+"$bin/VELMORIN" MO -x 1 0 -svcb "$out/velmorin_grid/water_empty" < /dev/null > velmorin.out 2>&1
 { le 0 1; le "$nb" 2; cat fort.4; } > "$out/intfile/water"
 # the integrals in two pieces, and a C1 molecule file
 mkdir c1 && cd c1
@@ -105,6 +109,15 @@ molist plus 8 250 '3\n2\n5 8\n7,1\n'
 molist minus 6 250 ' -2 comment\n4\n6\n99\n'
 molist short 5 250 '3\n1\n2\n'
 molist too_many 5 1 '9\n1\n2\n3\n4\n5\n'
+
+# --- NIMS/NIES point files as the tests write them: reader, step, text ---
+nis() { { le "$2" 1; le "$3" 1; printf '%b' "$4"; } > "$out/velmorin_nis/$1"; }
+row() { printf '  %sx=%16.9f  %sy=%16.9f  %sz=%16.9f\\n' "$1" "$2" "$1" "$3" "$1" "$4"; }
+blk() { printf '%s%16.9f%16.9f%16.9f%s\\n' "$1" "$2" "$3" "$4" "$5"; row x 1 2 3; row y 4 5 6; row z 7 8 9; printf '  NIMS average     5.000000000\\n'; }
+nis nims_two 0 3 "$(blk 'NIMS(' 0 0 0 ' ) in ppm')$(blk 'NIMS(' 1.5 0.25 -2 ' )_Para in ppm')"
+nis nies_totals 1 15 "---------------------------NIES--------------------------------\\nnucleus H1     rm = 0.3000000\\n$(blk 'NIES(' 0 0 0 ' ) in  au')-----------------------TOTAL RESULTS---------------------------\\n$(blk 'NIES(' 0 0 0.5 ' ) in  au')"
+nis not_points 0 3 'nims(  1 1 1 ) in ppm\nNIMS(-1234567.123456789 1 1 ) in ppm\nNIMS( 1 1 ) in ppm\n  xx= 1 xy= 2 xz= 3\n'
+nis cut 0 3 'NIMS( 0 0 0 ) in ppm\n  xx= 1 xy= 2 xz= 3\n'
 
 for t in "${targets[@]}"; do
   n=$(find "$out/$t" -type f | wc -l)
