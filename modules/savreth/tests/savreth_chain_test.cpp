@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -482,6 +484,195 @@ TEST_F(SavrethThreads, ListingAndFilesAreTheSameOnOneAndFourThreads) {
     EXPECT_EQ(read_file(d.path() / "fort.50"), before);
   }
   EXPECT_EQ(stop[0], stop[1]);
+}
+
+}  // namespace
+}  // namespace karvo::savreth
+
+namespace karvo::savreth {
+namespace {
+
+// Byte offset of the payload of record k (from 0) of a unit file.
+std::size_t payload_at(const std::string& f, int k) {
+  std::size_t p = 0;
+  for (int i = 0; i < k; ++i) {
+    int32_t n = 0;
+    std::memcpy(&n, f.data() + p, 4);
+    p += std::size_t(n) + 8;
+  }
+  return p + 4;
+}
+
+void patch(const fs::path& file, std::size_t at, const void* bytes, std::size_t n) {
+  std::string f = read_file(file);
+  std::memcpy(f.data() + at, bytes, n);
+  std::ofstream(file, std::ios::binary) << f;
+}
+
+// Each mistake: exit 1, its message, and every file of the directory as
+// the run found it, earlier output files included; no temporary left.
+TEST_F(SavrethChain, BadInputChangesNothing) {
+  const std::string grid = deck("", "GRIGLIA J 0 0 1", kBox);
+  auto set_type = [](int32_t type) {
+    return [type](const fs::path& d) {
+      // Water: header, 3 centres, 36 primitives, then the basis functions.
+      const std::string f = read_file(d / "fort.3");
+      patch(d / "fort.3", payload_at(f, 1 + 3 + 36) + 4, &type, 4);
+    };
+  };
+  struct Case {
+    const char* what;
+    std::string input;
+    std::function<void(const fs::path&)> make;
+    std::vector<std::string> said;
+    bool block = true;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      {"CHI_AX", deck("", "INTEGRA CHI_AX ADADET 1E-3 10 100", kBox), nullptr,
+       {" INTEGRA CHI_AX ADADET 1E-3 10 100", " COMPONENTE IMPOSSIBILE\n"}},
+      {"J_AV", deck("", "INTEGRA J_XV ADAMC 1E-3 10 100", kBox), nullptr, {" COMPONENTE IMPOSSIBILE\n"}},
+      {"MAXPTS below MINPTS", deck("", "INTEGRA CHI_XX ADADET 1E-3 10 5", kBox), nullptr,
+       {" MAXPTS<MINPTS OVVERO            5 <          10\n"}},
+      {"CONA and CTOCD-DZ", deck("CONA CTOCD-DZ", "GRIGLIA J 0 0 1", kBox), nullptr,
+       {" OPZIONI CTOCD-DZ E CONA INCOMPATIBILI\n"}},
+      {"CONA and CTOCD-PZ", deck("CONA CTOCD-PZ 1", "GRIGLIA J 0 0 1", kBox), nullptr,
+       {" OPZIONI CONA E CTOCD-PZ INCOMPATIBILI\n"}},
+      {"bad EPS, no such name", deck("", "INTEGRA PIPPO ADADET 0 10 100", kBox), nullptr,
+       {" PRECISIONE INTEGRAZIONE <=0\n"}},
+      {"unknown name", deck("", "INTEGRA PIPPO ADADET 1 10 100", kBox), nullptr,
+       {" INTEGRA|GRIGLIA|GRAFO STAGNAZIONE MANCANTI\n OR COSA|METODO SCONOSCIUTI\n"}},
+      {"SIGMA without a centre", deck("", "INTEGRA SIGMA_ZZ ADADET 1 10 100", kBox), nullptr,
+       {" NUCLEO DA SCHERMARE SCONOSCIUTO\n"}},
+      {"SIGMA of no centre", deck("", "INTEGRA SIGMA_ZZ(C9) ADADET 1 10 100", kBox), nullptr,
+       {" NUCLEO DA SCHERMARE SCONOSCIUTO\n"}},
+      {"GX last", deck("GX", "GRIGLIA J 0 0 1", kBox), nullptr, {" GX", " MANCA CAMPO NUMERICO\n"}},
+      {"eleven rotations", deck("RX 1 RX 1 RX 1 RX 1 RX 1 RX 1 RX 1 RX 1 RX 1 RX 1 RY 1", "GRIGLIA J 0 0 1", kBox),
+       nullptr, {" TROPPE ROTAZIONI MAX 10\n"}},
+      {"unknown word", deck("DUMPP", "GRIGLIA J 0 0 1", kBox), nullptr, {" ----->DUMPP OPZIONE NON VALIDA\n"}},
+      {"no run line", "PROVA\nDUMP\n", nullptr, {" FINE INATTESA DELL'INPUT: RIGA INTEGRA, GRIGLIA O GRAFO STAGNAZIONE"}},
+      {"no second limit line", "PROVA\n\nGRIGLIA J 0 0 1\n-1 1 0.5\n", nullptr,
+       {" FINE INATTESA DELL'INPUT: RIGA DEI LIMITI Y"}},
+      {"grid without a step", deck("", "GRIGLIA J 0 0 1", "-1 1\n-1 1 1\n-1 1 1\n"), nullptr,
+       {" MANCA IL TERZO CAMPO\n"}},
+      {"step 0", deck("", "GRIGLIA J 0 0 1", "-1 1 0\n-1 1 1\n-1 1 1\n"), nullptr,
+       {" PASSO DI GRIGLIA <= 0 NON PERMESSO\n"}},
+      {"min above max", deck("", "GRIGLIA J 0 0 1", "1 -1 1\n-1 1 1\n-1 1 1\n"), nullptr,
+       {" MIN > MAX NON PERMESSO\n"}},
+      {"a limit of 1E999", deck("", "GRIGLIA J 0 0 1", "-1 1E999 1\n-1 1 1\n-1 1 1\n"), nullptr,
+       {" LIMITE NON FINITO SULL'ASSE X\n"}},
+      {"too many points on y", deck("", "GRIGLIA J 0 0 1", "-1 1 1\n0 1 1E-10\n-1 1 1\n"), nullptr,
+       {" TROPPI PUNTI DI GRIGLIA SULL'ASSE Y"}},
+      {"no fort.23", grid, [](const fs::path& d) { fs::remove(d / "fort.23"); }, {" FILE NON TROVATO: fort.23\n"}},
+      {"no fort.3", grid, [](const fs::path& d) { fs::remove(d / "fort.3"); }, {" FILE NON TROVATO: fort.3\n"}},
+      {"water's fort.11 beside benzene's fort.3", grid,
+       [](const fs::path& d) { fs::copy_file(chain_of("benzene").path() / "fort.3", d / "fort.3",
+                                              fs::copy_options::overwrite_existing); },
+       {" fort.11: IL RECORD 1 HA 168 BYTE INVECE DI"}},
+      {"fort.23 cut inside its third block", grid,
+       [](const fs::path& d) { fs::resize_file(d / "fort.23", fs::file_size(d / "fort.23") * 9 / 10); },
+       {" I/O error: unit 23, file fort.23: file ends inside a record\n"}, false},
+      {"NaN in an occupied orbital", grid,
+       [&](const fs::path& d) { patch(d / "fort.11", 4 + 8 + 8 + 8 * 3, &nan, 8); },
+       {" VALORE NON FINITO: COEFFICIENTE 4 DELL'ORBITALE OCCUPATO 1 IN fort.11\n"}},
+      {"type 21", grid, set_type(21), {" max TYPE est f, ossia NTYPE=20\n letto NTYPE=          21\n"}, false},
+      {"type 0", grid, set_type(0), {" letto NTYPE=           0\n"}, false},
+      {"selection 0", deck("", "GRIGLIA J 0 0 1", kBox, "\n1 0\n\n"), nullptr, {" ORBITALE 0 FUORI DA 1..5\n"}},
+      {"selection NOCC + 1", deck("", "GRIGLIA J 0 0 1", kBox, "\n6\n\n"), nullptr, {" ORBITALE 6 FUORI DA 1..5\n"}},
+      {"short log", deck("", "GRIGLIA J 0 0 1", kBox, "run.log\n\n"),
+       [](const fs::path& d) { std::ofstream(d / "run.log") << " Orbital symmetries:\n  Occupied (A1) (A1)\n"; },
+       {" IL FILE run.log FINISCE DOPO 2 ETICHETTE DI ORBITALE SU 5\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunDir d(water());
+    for (const char* f : {"fort.50", "fort.52"}) d.put(f, std::string("earlier ") + f);
+    if (c.make) c.make(d.path());
+    const auto before = d.files();
+    const auto r = d.savreth(c.input);
+    EXPECT_EQ(r.status, 1) << r.out;
+    for (const std::string& s : c.said) EXPECT_TRUE(contains(r.out, s)) << s << "\n" << r.out;
+    EXPECT_EQ(contains(r.out, " MISER, MISER!\n MODO NIGER\n ET USTUS FORTITER\n"), c.block) << r.out;
+    EXPECT_FALSE(contains(r.out, "CONCLUSIONE NORMALE"));
+    EXPECT_TRUE(d.files() == before);
+  }
+}
+
+// The record of fort.52 takes at most 120 operations.
+TEST(Init52, GroupOrderLimit) {
+  for (int nops : {120, 121}) {
+    SCOPED_TRACE(nops);
+    quilmer_test::Dir d;
+    {
+      rt::UnitFile u = rt::UnitFile::open(3, d.file("fort.3"), rt::OpenStatus::Unknown);
+      rt::RecordWriter w;
+      u.write(w.chars("C1", 4).i4(nops).i4(1).i4(0).i4(0).r8(0.0));
+      w.clear();
+      u.write(w.chars("H1", 6).r8(0.0).r8(0.0).r8(0.0).r8(1.0));
+      w.clear();
+      u.write(w.i4(1).i4(2).i4(3).i4(0).r8(1.0).r8(0.0).i4(0).i4(0).i4(0).i4(0).i4(0).i4(0));
+      w.clear();
+      for (int g = 0; g < nops; ++g) w.i4(1);
+      u.write(w);
+      for (int a = 0; a < 3; ++a) {
+        w.clear();
+        for (int k = 0; k < 3 * nops; ++k) w.r8(0.0);
+        for (int g = 0; g < nops; ++g)
+          for (int j = 0; j < 3; ++j) w.r8(a == j ? 1.0 : 0.0);
+        u.write(w);
+      }
+      w.clear();
+      for (int g = 0; g < nops; ++g) w.i4(1);
+      u.write(w);
+      w.clear();
+      u.write(w.i4(0).i4(0).i4(0).i4(0));
+      w.clear();
+      u.write(w.i4(1).chars("A   ", 4));
+      w.clear();
+      u.write(w.i4(1));
+      w.clear();
+      u.write(w.i4(1));
+      w.clear();
+      u.write(w.i4(1).i4(0));
+      w.clear();
+      u.write(w.i4(0).i4(0).i4(1).i4(0));
+      u.close();
+    }
+    rt::UnitFile u3 = rt::UnitFile::open(3, d.file("fort.3"), rt::OpenStatus::Old);
+    rt::UnitFile u52 = rt::UnitFile::open(52, d.file("fort.52"), rt::OpenStatus::Unknown);
+    SSTATE st;
+    READ_HEADER(u3, st.m, &st.sym);
+    st.s.MIN = {0, 0, 0};
+    st.s.MAX = {1, 1, 1};
+    st.s.STEP = {0.1, 0.1, 0.1};
+    testing::internal::CaptureStdout();
+    int code = 0;
+    try {
+      INIT52(st, u3, u52);
+    } catch (const rt::Stop& s) {
+      code = s.code();
+    }
+    const std::string said = testing::internal::GetCapturedStdout();
+    if (nops == 121) {
+      EXPECT_EQ(code, 1);
+      EXPECT_TRUE(contains(said, " INIT52: TROPPE OPERAZIONI DI SIMMETRIA          121         120\n")) << said;
+      u52.abort();
+      continue;
+    }
+    ASSERT_EQ(code, 0) << said;
+    u52.close();
+    const std::string f = read_file(d.path() / "fort.52");
+    ASSERT_EQ(f.size(), std::size_t(140 + 30 + 72 * 120 + 8));
+    int32_t n[3];
+    std::memcpy(n, f.data() + 4, 12);
+    EXPECT_EQ(n[0], 11);
+    EXPECT_EQ(n[2], 11);
+    double r[9];
+    std::memcpy(r, f.data() + 4 + 12 + 48 + 4 + 30 + 4 + 72 * 119, 72);
+    EXPECT_EQ(r[0], 1.0);
+    EXPECT_EQ(r[1], 0.0);
+    EXPECT_EQ(r[4], 1.0);
+  }
 }
 
 }  // namespace
