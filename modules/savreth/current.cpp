@@ -29,6 +29,32 @@ void PointWork::size_for(int nprim, int nbasis) {
   }
 }
 
+void PointWork::size_acc(int nsel) {
+  const std::size_t n = 28 * std::size_t(std::max(nsel, 1));
+  if (ACC.size() < n) ACC.resize(n);
+}
+
+int ORBITAL_ROWS(const Orbitals& o, int nbasis, std::vector<double>& rows) {
+  const std::size_t nb = std::size_t(nbasis), no = std::size_t(o.NOCC);
+  int nsel = 0;
+  for (std::size_t n = 0; n < no; ++n) nsel += o.MOSEL[n] != 0;
+  const std::size_t w = 7 * std::size_t(nsel);
+  rows.assign(nb * w, 0.0);
+  for (std::size_t k = 0; k < nb; ++k) {
+    double* row = rows.data() + k * w;
+    for (std::size_t n = 0, i = 0; n < no; ++n) {
+      if (o.MOSEL[n] == 0) continue;
+      row[7 * i] = o.C0[k + nb * n];
+      for (std::size_t q = 0; q < 3; ++q) {
+        row[7 * i + 1 + q] = o.CL[k + nb * (n + no * q)];
+        row[7 * i + 4 + q] = o.CP[k + nb * (n + no * q)];
+      }
+      ++i;
+    }
+  }
+  return nsel;
+}
+
 void BASIS_AT_POINT(const Basis& b, double X, double Y, double Z, PointWork& w) {
   w.size_for(b.NPRIM, b.NBASIS);
   const std::size_t np = std::size_t(b.NPRIM);
@@ -194,27 +220,9 @@ bool CURRENT_AT_POINT(const Basis& b, const Orbitals& o, const Centres& c, const
   const double* GZ = w.DVDZ.data();
   double rhoh = 0.0;
   double TL[9] = {}, TPP[9] = {};
-  for (std::size_t n = 0; n < no; ++n) {
-    if (o.MOSEL[n] == 0) continue;
-    // Streams: psi, psi^L x, y, z, psi^P x, y, z; each with its gradient.
-    const double* cf[7];
-    cf[0] = o.C0 + nb * n;
-    for (std::size_t q = 0; q < 3; ++q) {
-      cf[1 + q] = o.CL + nb * (n + no * q);
-      cf[4 + q] = o.CP + nb * (n + no * q);
-    }
-    double s[7][4] = {};
-    for (int j = 0; j < nl; ++j) {
-      const int k = live[j];
-      const double v = V[k], gx = GX[k], gy = GY[k], gz = GZ[k];
-      for (int q = 0; q < 7; ++q) {
-        const double a = cf[q][k];
-        s[q][0] += a * v;
-        s[q][1] += a * gx;
-        s[q][2] += a * gy;
-        s[q][3] += a * gz;
-      }
-    }
+  // Adds one orbital's terms: s[q][c], q the stream (psi, psi^L x, y, z,
+  // psi^P x, y, z), c the value and the three derivatives.
+  auto add = [&](const double (*s)[4]) {
     const double* psi = s[0];
     rhoh += psi[0] * psi[0];
     for (int be = 0; be < 3; ++be) {
@@ -224,6 +232,62 @@ bool CURRENT_AT_POINT(const Basis& b, const Orbitals& o, const Centres& c, const
         TL[al + 3 * be] += l[0] * psi[1 + al] - psi[0] * l[1 + al];
         TPP[al + 3 * be] += p[0] * psi[1 + al] - psi[0] * p[1 + al];
       }
+    }
+  };
+  if (o.ROWS) {
+    // The same sums, function by function over the rows of the selection.
+    const std::size_t wd = 7 * std::size_t(o.NSEL);
+    w.size_acc(o.NSEL);
+    double* A0 = w.ACC.data();
+    double* A1 = A0 + wd;
+    double* A2 = A1 + wd;
+    double* A3 = A2 + wd;
+    for (std::size_t m = 0; m < 4 * wd; ++m) A0[m] = 0.0;
+    for (int j = 0; j < nl; ++j) {
+      const int k = live[j];
+      const double v = V[k], gx = GX[k], gy = GY[k], gz = GZ[k];
+      const double* row = o.ROWS + wd * std::size_t(k);
+      for (std::size_t m = 0; m < wd; ++m) {
+        const double a = row[m];
+        A0[m] += a * v;
+        A1[m] += a * gx;
+        A2[m] += a * gy;
+        A3[m] += a * gz;
+      }
+    }
+    for (int i = 0; i < o.NSEL; ++i) {
+      double s[7][4];
+      for (int q = 0; q < 7; ++q) {
+        const std::size_t m = 7 * std::size_t(i) + std::size_t(q);
+        s[q][0] = A0[m];
+        s[q][1] = A1[m];
+        s[q][2] = A2[m];
+        s[q][3] = A3[m];
+      }
+      add(s);
+    }
+  } else {
+    for (std::size_t n = 0; n < no; ++n) {
+      if (o.MOSEL[n] == 0) continue;
+      const double* cf[7];
+      cf[0] = o.C0 + nb * n;
+      for (std::size_t q = 0; q < 3; ++q) {
+        cf[1 + q] = o.CL + nb * (n + no * q);
+        cf[4 + q] = o.CP + nb * (n + no * q);
+      }
+      double s[7][4] = {};
+      for (int j = 0; j < nl; ++j) {
+        const int k = live[j];
+        const double v = V[k], gx = GX[k], gy = GY[k], gz = GZ[k];
+        for (int q = 0; q < 7; ++q) {
+          const double a = cf[q][k];
+          s[q][0] += a * v;
+          s[q][1] += a * gx;
+          s[q][2] += a * gy;
+          s[q][3] += a * gz;
+        }
+      }
+      add(s);
     }
   }
   r.RHOH = rhoh;

@@ -74,6 +74,7 @@ void SAVRETH_DRV(frame::Frame& fr) {
   READ_OCC_MOS(*st);
   READ_FIRST_ORDER(w.CL, w.CP, *st->u23, *st->u28, w.NBASIS, w.NOCC);
   ORBITAL_SELECTION(*st);
+  st->NSEL = ORBITAL_ROWS(Orbitals{w.NOCC, w.C0.data(), w.CL.data(), w.CP.data(), w.MOSEL.data()}, w.NBASIS, st->ROWS);
   if (s.PZFLAG) INIT52(*st, *st->u3, u52);
   if (s.IRET == 19) {
     JDR(*st, p50.temp_path());

@@ -8,6 +8,7 @@
 // the first such point's.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,14 @@ Basis basis_of(const Wave& w) {
                w.LAST.data()};
 }
 
-Orbitals orbitals_of(const Wave& w) {
-  return Orbitals{w.NOCC, w.C0.data(), w.CL.data(), w.CP.data(), w.MOSEL.data()};
+Orbitals orbitals_of(const SSTATE& st) {
+  const Wave& w = st.w;
+  Orbitals o{w.NOCC, w.C0.data(), w.CL.data(), w.CP.data(), w.MOSEL.data()};
+  if (!st.ROWS.empty()) {
+    o.ROWS = st.ROWS.data();
+    o.NSEL = st.NSEL;
+  }
+  return o;
 }
 
 void check_ops(int nsymop) {
@@ -144,14 +151,17 @@ void JDR(SSTATE& st, const std::string& path50) {
   buf += "             dx                dy                dz   \n";
 
   const Basis b = basis_of(st.w);
-  const Orbitals o = orbitals_of(st.w);
+  const Orbitals o = orbitals_of(st);
   const Centres c{m.NATOM, m.X.data(), m.Y.data(), m.Z.data()};
   const OriginFlags fl{s.DZFLAG, s.PZFLAG, s.DUMPFLAG, s.CONAFLAG, s.PZTHR2};
   const GridWalk gw = walk_of(s);
   const int64_t total = total_points(s);
+  // Each point's line is formatted by the thread that computed it.
+  constexpr std::size_t LINE = 6 * 18 + 1;
   struct Slot {
     double P[3], J[3];
     bool ok;
+    char line[LINE];
   };
   std::vector<Slot> slots(std::size_t(std::min(total, CHUNK)));
   const int kind = s.GRIDKIND;
@@ -182,6 +192,11 @@ void JDR(SSTATE& st, const std::string& path50) {
           for (int i2 = 0; i2 < 3; ++i2)
             sl.J[i2] = rot[std::size_t(3 * i2)] * J[0] + rot[std::size_t(1 + 3 * i2)] * J[1] +
                        rot[std::size_t(2 + 3 * i2)] * J[2];
+          std::string text;
+          for (int q = 0; q < 3; ++q) text += rt::fmt_f(sl.P[q], 18, 6);
+          for (int q = 0; q < 3; ++q) text += rt::fmt_f(sl.J[q], 18, 6);
+          text += '\n';
+          std::memcpy(sl.line, text.data(), LINE);
         },
         GRAIN);
     for (int64_t i = 0; i < n; ++i) {
@@ -197,9 +212,7 @@ void JDR(SSTATE& st, const std::string& path50) {
           closer.f = nullptr;
           frame::NONFINITE("CORRENTE NEL PUNTO" + point_name(sl.P));
         }
-      for (int q = 0; q < 3; ++q) buf += rt::fmt_f(sl.P[q], 18, 6);
-      for (int q = 0; q < 3; ++q) buf += rt::fmt_f(sl.J[q], 18, 6);
-      buf += "\n";
+      buf.append(sl.line, LINE);
     }
     if (std::fwrite(buf.data(), 1, buf.size(), f) != buf.size()) {
       out("\n ERRORE SCRIVENDO fort.50\n");
@@ -227,7 +240,7 @@ void DENSITY_GRID(SSTATE& st, rt::UnitFile& u51) {
   u51.write(rec);
 
   const Basis b = basis_of(st.w);
-  const Orbitals o = orbitals_of(st.w);
+  const Orbitals o = orbitals_of(st);
   const GridWalk gw = walk_of(s);
   const int64_t total = total_points(s);
   struct Slot {

@@ -98,6 +98,8 @@ struct SSTATE {
   rt::UnitFile* u11 = nullptr;
   rt::UnitFile* u23 = nullptr;
   rt::UnitFile* u28 = nullptr;
+  std::vector<double> ROWS;  // ORBITAL_ROWS of the selection, outside the work areas
+  int NSEL = 0;
 };
 
 // The input of Part one of the driver: title, options, run line, limit
@@ -135,7 +137,15 @@ struct Orbitals {
   int NOCC = 0;
   const double *C0 = nullptr, *CL = nullptr, *CP = nullptr;
   const int32_t* MOSEL = nullptr;
+  // Optional (ORBITAL_ROWS): the coefficients of the selected orbitals by
+  // basis function, row k holding for each selected orbital in order its
+  // C0, CL x, y, z and CP x, y, z coefficients of function k.  The sums
+  // are then vector loops over the row; the values are the same to the bit.
+  const double* ROWS = nullptr;
+  int NSEL = 0;
 };
+// Fills rows for o (whose ROWS and NSEL the caller then sets).
+int ORBITAL_ROWS(const Orbitals& o, int nbasis, std::vector<double>& rows);
 
 struct Centres {
   int N = 0;
@@ -152,6 +162,8 @@ struct PointWork {
   std::vector<double> V, DVDX, DVDY, DVDZ;
   std::vector<int32_t> LIVE;  // basis functions with a primitive in reach
   int NLIVE = 0;
+  std::vector<double> ACC;    // sums of the row path: 4 x 7 NSEL
+  void size_acc(int nsel);
   void size_for(int nprim, int nbasis);
 };
 

@@ -142,7 +142,7 @@ TEST(CurrentAtPoint, PzZeroesTheOffDiagonalAndAllocatesNothing) {
   int64_t count = 0;
   const OriginFlags pz{false, true, false, false, 0.0};
   ASSERT_TRUE(CURRENT_AT_POINT(b, o, c, pz, {0, 0, 0}, 0.3, 0.1, -0.2, w, r, count));
-  const long before = karvo::testsupport::g_allocations.load();
+  long before = karvo::testsupport::g_allocations.load();
   for (int k = 0; k < 20; ++k) {
     const double x = 0.05 * k, y = -0.3 + 0.02 * k, z = 0.4;
     ASSERT_TRUE(CURRENT_AT_POINT(b, o, c, pz, {0, 0, 0}, x, y, z, w, r, count));
@@ -153,6 +153,30 @@ TEST(CurrentAtPoint, PzZeroesTheOffDiagonalAndAllocatesNothing) {
         if (al != be) {
           EXPECT_NEAR(r.TP[std::size_t(al + 3 * be)], 0.0, 1e-9 * big) << al << be;
         }
+  }
+#ifndef KARVO_NO_NEW_COUNT
+  EXPECT_EQ(karvo::testsupport::g_allocations.load(), before);
+#endif
+  // The row path of the selected orbitals gives the same bits, and
+  // allocates nothing after its first call either.
+  std::vector<int32_t> sel2{1, 0, 1};
+  Orbitals o2 = o;
+  o2.MOSEL = sel2.data();
+  std::vector<double> rows;
+  Orbitals o3 = o2;
+  o3.NSEL = ORBITAL_ROWS(o2, s.nb, rows);
+  o3.ROWS = rows.data();
+  ASSERT_EQ(o3.NSEL, 2);
+  PointWork w3;
+  PointResult r2, r3;
+  ASSERT_TRUE(CURRENT_AT_POINT(b, o3, c, pz, {0.5, 0, 0}, 0.3, 0.2, 0.1, w3, r3, count));
+  before = karvo::testsupport::g_allocations.load();
+  for (const OriginFlags& f : {OriginFlags{}, pz}) {
+    ASSERT_TRUE(CURRENT_AT_POINT(b, o2, c, f, {0.5, 0, 0}, 0.3, 0.2, 0.1, w, r2, count));
+    ASSERT_TRUE(CURRENT_AT_POINT(b, o3, c, f, {0.5, 0, 0}, 0.3, 0.2, 0.1, w3, r3, count));
+    EXPECT_EQ(r2.TP, r3.TP);
+    EXPECT_EQ(r2.TD, r3.TD);
+    EXPECT_EQ(r2.RHOH, r3.RHOH);
   }
 #ifndef KARVO_NO_NEW_COUNT
   EXPECT_EQ(karvo::testsupport::g_allocations.load(), before);
