@@ -285,6 +285,9 @@ void read_limits(Settings& s) {
     s.STEP[std::size_t(a)] = step;
     s.NPTS[std::size_t(a)] = AXIS_COUNT(lo, hi, step);
   }
+  // The total is counted in 64 bits.
+  if (grid && double(s.NPTS[0]) * double(s.NPTS[1]) * double(s.NPTS[2]) > 9.0e18)
+    message("TROPPI PUNTI DI GRIGLIA IN TUTTO (MASSIMO 9E18)");
   for (int a = 0; a < 3; ++a) {
     const std::size_t i = std::size_t(a);
     const std::string axis(1, char('X' + a));

@@ -526,6 +526,7 @@ TEST_F(SavrethChain, BadInputChangesNothing) {
     std::function<void(const fs::path&)> make;
     std::vector<std::string> said;
     bool block = true;
+    std::string args = "";
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const Case cases[] = {
@@ -579,6 +580,14 @@ TEST_F(SavrethChain, BadInputChangesNothing) {
       {"type 0", grid, set_type(0), {" letto NTYPE=           0\n"}, false},
       {"selection 0", deck("", "GRIGLIA J 0 0 1", kBox, "\n1 0\n\n"), nullptr, {" ORBITALE 0 FUORI DA 1..5\n"}},
       {"selection NOCC + 1", deck("", "GRIGLIA J 0 0 1", kBox, "\n6\n\n"), nullptr, {" ORBITALE 6 FUORI DA 1..5\n"}},
+      {"total beyond 64 bits", deck("", "GRIGLIA J 0 0 1", "0 1 1E-9\n0 1 1E-9\n0 1 1E-9\n"), nullptr,
+       {" TROPPI PUNTI DI GRIGLIA IN TUTTO"}},
+      {"-memr 1 for benzene", grid,
+       [](const fs::path& d) {
+         for (const char* f : {"fort.3", "fort.11", "fort.23", "fort.28"})
+           fs::copy_file(chain_of("benzene").path() / f, d / f, fs::copy_options::overwrite_existing);
+       },
+       {" PAROLE DI MEMORIA REALI,\n DISPONIBILI    1024 PAROLE DI MEMORIA REALI.\n"}, true, "-memr 1"},
       {"short log", deck("", "GRIGLIA J 0 0 1", kBox, "run.log\n\n"),
        [](const fs::path& d) { std::ofstream(d / "run.log") << " Orbital symmetries:\n  Occupied (A1) (A1)\n"; },
        {" IL FILE run.log FINISCE DOPO 2 ETICHETTE DI ORBITALE SU 5\n"}},
@@ -589,7 +598,7 @@ TEST_F(SavrethChain, BadInputChangesNothing) {
     for (const char* f : {"fort.50", "fort.52"}) d.put(f, std::string("earlier ") + f);
     if (c.make) c.make(d.path());
     const auto before = d.files();
-    const auto r = d.savreth(c.input);
+    const auto r = d.run_program("SAVRETH", c.input, c.args, karvo::test::threads(2));
     EXPECT_EQ(r.status, 1) << r.out;
     for (const std::string& s : c.said) EXPECT_TRUE(contains(r.out, s)) << s << "\n" << r.out;
     EXPECT_EQ(contains(r.out, " MISER, MISER!\n MODO NIGER\n ET USTUS FORTITER\n"), c.block) << r.out;
