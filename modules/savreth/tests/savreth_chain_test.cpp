@@ -51,7 +51,9 @@ struct Loaded {
   Basis b;
   Orbitals o;
   Centres c;
-  explicit Loaded(const fs::path& dir) {
+  std::vector<double> rows;
+  // rows: the orbital sums by the row path of the program's grids.
+  explicit Loaded(const fs::path& dir, bool by_rows = false) {
     u3 = rt::UnitFile::open(3, (dir / "fort.3").string(), rt::OpenStatus::Old);
     u11 = rt::UnitFile::open(11, (dir / "fort.11").string(), rt::OpenStatus::Old);
     u23 = rt::UnitFile::open(23, (dir / "fort.23").string(), rt::OpenStatus::Old);
@@ -74,6 +76,10 @@ struct Loaded {
     for (auto& v : w.MOSEL) v = 1;
     b = Basis{w.NPRIM, w.NBASIS, w.PRIM.data(), w.LX.data(), w.LY.data(), w.LZ.data(), w.FIRST.data(), w.LAST.data()};
     o = Orbitals{w.NOCC, w.C0.data(), w.CL.data(), w.CP.data(), w.MOSEL.data()};
+    if (by_rows) {
+      o.NSEL = ORBITAL_ROWS(o, w.NBASIS, rows);
+      o.ROWS = rows.data();
+    }
     c = Centres{st.m.NATOM, st.m.X.data(), st.m.Y.data(), st.m.Z.data()};
   }
 };
@@ -154,7 +160,7 @@ void expect_close(const std::array<double, 9>& a, const double* b, double scale,
 TEST_F(SavrethChain, TensorsAgreeWithTheAnalysisLibrary) {
   for (const quilmer_test::Dir* d : {&water(), &benzene()}) {
     SCOPED_TRACE(d->path().string());
-    Loaded L(d->path());
+    Loaded L(d->path(), d == &benzene());
     load_analysis(d->path());
     ASSERT_EQ(data::VESPILO.counts.NOCC, L.st.w.NOCC);
     ASSERT_FALSE(data::VESPILO.switches.L_ORIGIN_OFF);
