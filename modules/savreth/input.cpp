@@ -308,11 +308,13 @@ int64_t AXIS_COUNT(double lo, double hi, double step) {
   return int64_t(q);
 }
 
-void GRID_ROTATION(Settings& s) {
+void GRID_ROTATION(Settings& s) { s.ROT = GRID_ROTATION(s.ANGLE, s.ROTLIST); }
+
+std::array<double, 9> GRID_ROTATION(const std::array<double, 3>& angle, const std::vector<int>& list) {
   const double deg = 4.0 * std::atan(1.0) / 180.0;
   std::array<double, 9> rot{1, 0, 0, 0, 1, 0, 0, 0, 1};
-  for (int w : s.ROTLIST) {
-    const double t = s.ANGLE[std::size_t(w - 1)] * deg, c = std::cos(t), sn = std::sin(t);
+  for (int w : list) {
+    const double t = angle[std::size_t(w - 1)] * deg, c = std::cos(t), sn = std::sin(t);
     std::array<double, 9> R{};  // column-major
     auto at = [&](int i, int j) -> double& { return R[std::size_t(i + 3 * j)]; };
     if (w == 1) {
@@ -337,7 +339,7 @@ void GRID_ROTATION(Settings& s) {
       }
     rot = p;
   }
-  s.ROT = rot;
+  return rot;
 }
 
 void SAVRETH_INPUT(SSTATE& st) {

@@ -105,7 +105,10 @@ struct SSTATE {
 // The input of Part one of the driver: title, options, run line, limit
 // lines; the centre table is read from unit 3 on the way.
 void SAVRETH_INPUT(SSTATE& st);
-void GRID_ROTATION(Settings& s);
+// ROT from the angles (degrees, x, y, z) and the axis list, each axis of
+// the list applied after those before it: ROT = R(last) ... R(first).
+std::array<double, 9> GRID_ROTATION(const std::array<double, 3>& angle, const std::vector<int>& list);
+void GRID_ROTATION(Settings& s);  // s.ROT from s.ANGLE and s.ROTLIST
 // Axis points of a box side: x_i = min + i step, i < the count; the count
 // is int((max + 1e-12 - min + step) / step), none when not positive.
 int64_t AXIS_COUNT(double lo, double hi, double step);
