@@ -526,6 +526,23 @@ TEST_F(SavrethChain, BadInputChangesNothing) {
       patch(d / "fort.3", payload_at(f, 1 + 3 + 36) + 4, &type, 4);
     };
   };
+  // The orbital-count record of water: NMOTOT 19, NOCC 5, 4 blocks.
+  auto set_nocc = [](int32_t nocc) {
+    return [nocc](const fs::path& d) {
+      const std::string f = read_file(d / "fort.3");
+      const int32_t head[4] = {28, 19, 5, 4};
+      const std::size_t at = f.find(std::string(reinterpret_cast<const char*>(head), 16));
+      ASSERT_NE(at, std::string::npos);
+      patch(d / "fort.3", at + 8, &nocc, 4);
+    };
+  };
+  auto set_range = [](int32_t first, int32_t last) {
+    return [first, last](const fs::path& d) {
+      const std::string f = read_file(d / "fort.3");
+      const int32_t range[2] = {first, last};
+      patch(d / "fort.3", payload_at(f, 1 + 3 + 36 + 1) + 8, range, 8);
+    };
+  };
   struct Case {
     const char* what;
     std::string input;
@@ -582,6 +599,12 @@ TEST_F(SavrethChain, BadInputChangesNothing) {
       {"NaN in an occupied orbital", grid,
        [&](const fs::path& d) { patch(d / "fort.11", 4 + 8 + 8 + 8 * 3, &nan, 8); },
        {" VALORE NON FINITO: COEFFICIENTE 4 DELL'ORBITALE OCCUPATO 1 IN fort.11\n"}},
+      {"NOCC above NMOTOT", grid, set_nocc(20), {" fort.3: NOCC = 20 FUORI DA 0..19\n"}},
+      {"fewer OCCUPATO than NOCC", grid, set_nocc(6), {" fort.11: 5 ORBITALI OCCUPATI INVECE DI 6 (NOCC DI fort.3)\n"}},
+      {"more OCCUPATO than NOCC", grid, set_nocc(4), {" fort.11: PIU' DI 4 ORBITALI OCCUPATI (NOCC DI fort.3)\n"}},
+      {"a function summing an earlier primitive", grid, set_range(1, 2),
+       {" fort.3: LA FUNZIONE DI BASE 2 SOMMA LE PRIMITIVE 1.."}},
+      {"a primitive beyond NPRIM", grid, set_range(36, 37), {" fort.3: LA FUNZIONE DI BASE 2 SOMMA LE PRIMITIVE 36..37 (AMMESSE 2..36)\n"}},
       {"type 21", grid, set_type(21), {" max TYPE est f, ossia NTYPE=20\n letto NTYPE=          21\n"}, false},
       {"type 0", grid, set_type(0), {" letto NTYPE=           0\n"}, false},
       {"selection 0", deck("", "GRIGLIA J 0 0 1", kBox, "\n1 0\n\n"), nullptr, {" ORBITALE 0 FUORI DA 1..5\n"}},
