@@ -15,7 +15,7 @@ root=$(cd "$here/.." && pwd)
 bin=$(cd "$1" && pwd)
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
-targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt velmorin_grid velmorin_nis)
+targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt velmorin_grid velmorin_nis savreth)
 for t in "${targets[@]}"; do rm -rf "${out:?}/$t"; mkdir -p "$out/$t"; done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/karvo-seeds.XXXXXX")
@@ -57,6 +57,13 @@ cd "$work"
 "$bin/PORMELD" < "$root/examples/water/pormeld.in" > pormeld.out 2>&1
 nb=$(nbasis_of fort.3)
 cp fort.3 "$out/molsym/water"
+# SAVRETH: decks, a log, and the four unit files of the water chain
+"$bin/QUILMER" < "$root/examples/water/quilmer.in" > quilmer.out 2>&1
+printf '%b' ' Orbital symmetries:\n       Occupied  (A1) (A1) (B2) (A1) (B1)\n       Virtual   (A1)\n' > run.log
+savreth_seed() { printf '%b' "$2" > deck.txt; { part deck.txt; part run.log; part fort.3; part fort.11; part fort.23; cat fort.28; } > "$out/savreth/$1"; }
+savreth_seed grid_j 'ACQUA\nCONA DOPPIA\n\nGRIGLIA J 0 0 1\n-1 1 1\n-1 1 1\n-1 1 1\n\n1 3\n\n'
+savreth_seed grid_d_log 'ACQUA\nCTOCD-PZ 0.1 RX 30 ANALISIMO 2 3 0.5 1E-3 1E-5\n\nGRIGLIA D 0 0 1\n-1 1 1\n-1 1 1\n-1 1 1\nrun.log\n\n'
+savreth_seed integra 'ACQUA\n\nINTEGRA SIGMA_ZZ(H1) ADAMC 1E-3 10 100\n-1 1\n-1 1\n-1 1\n'
 { part fort.3; cat fort.11; } > "$out/reafil/water"
 { le 0 1; part fort.3; part fort.11; part /dev/null; } > "$out/loader/water"
 { le "$nb" 2; cat fort.20; } > "$out/opfile/water"

@@ -183,6 +183,52 @@ TEST_F(FailedRun, NothingChanges) {
   }
 }
 
+// SAVRETH on the chain's files: each mistake leaves every file as found,
+// earlier grid files included (its full table is in modules/savreth/tests).
+TEST_F(FailedRun, SavrethChangesNothing) {
+  const std::string grid = "ACQUA\n\nGRIGLIA J 0 0 1\n-1 1 1\n-1 1 1\n-1 1 1\n\n\n";
+  auto type21 = [](const fs::path& d) {
+    std::fstream f(d / "fort.3", std::ios::binary | std::ios::in | std::ios::out);
+    int32_t natom = 0, nprim = 0, len = 0;
+    f.seekg(4 + 8);
+    f.read(reinterpret_cast<char*>(&natom), 4);
+    f.seekg(4 + 16);
+    f.read(reinterpret_cast<char*>(&nprim), 4);
+    std::streamoff p = 0;
+    for (int k = 0; k < 1 + natom + nprim; ++k) {
+      f.seekg(p);
+      f.read(reinterpret_cast<char*>(&len), 4);
+      p += len + 8;
+    }
+    const int32_t type = 21;
+    f.seekp(p + 4 + 4);
+    f.write(reinterpret_cast<const char*>(&type), 4);
+  };
+  auto nan11 = [](const fs::path& d) { put_nan(d / "fort.11", 4 + 8 + 8); };
+  const Mistake cases[] = {
+      {"unknown word", "SAVRETH", "ACQUA\nCONAA\n\nGRIGLIA J 0 0 1\n", nullptr, " ----->CONAA OPZIONE NON VALIDA"},
+      {"no third limit line", "SAVRETH", "ACQUA\n\nGRIGLIA D 0 0 1\n-1 1 1\n-1 1 1\n", nullptr,
+       " FINE INATTESA DELL'INPUT: RIGA DEI LIMITI Z"},
+      {"NaN orbital", "SAVRETH", grid, nan11, " VALORE NON FINITO: COEFFICIENTE 1 DELL'ORBITALE OCCUPATO 1"},
+      {"type 21", "SAVRETH", grid, type21, " letto NTYPE=          21"},
+      {"cut fort.28", "SAVRETH", grid,
+       [](const fs::path& d) { fs::resize_file(d / "fort.28", fs::file_size(d / "fort.28") - 100); }, "fort.28"},
+  };
+  for (const Mistake& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunDir d;
+    copy_chain(d);
+    d.put("fort.50", "earlier");
+    if (c.make) c.make(d.path());
+    const auto before = snapshot(d.path());
+    const ProgramRun r = d.run(c.program, c.input);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(contains(r.out, c.cause)) << r.out;
+    EXPECT_FALSE(contains(r.out, "CONCLUSIONE NORMALE")) << r.out;
+    EXPECT_EQ(changed_files(before, snapshot(d.path())), "");
+  }
+}
+
 // FNV-1a, 64 bits.
 uint64_t digest(const std::string& bytes) {
   uint64_t h = 14695981039346656037ull;
