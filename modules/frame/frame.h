@@ -150,6 +150,11 @@ class Frame {
   void close_unit(int n);              // with its disposition
   void close_unit(int n, AtEnd how);
   void set_at_end(int n, AtEnd how);   // e.g. keep a result chosen by the run
+  // Exit status of the normal end (closing lines printed, files kept):
+  // 1 for a run whose result fell short of what was asked, e.g. an
+  // unconverged solver.
+  void set_end_status(int status) { end_status_ = status; }
+  int end_status() const { return end_status_; }
 
   // --- used by run() ---
   bool allocate(int64_t real_words, int64_t int_words, int status[4]);
@@ -174,6 +179,7 @@ class Frame {
   std::unique_ptr<int32_t, FreeDeleter> iarea_;
   int64_t ni_ = 0;
   std::vector<std::unique_ptr<Open>> open_;
+  int end_status_ = 0;
 };
 
 using Driver = std::function<void(Frame&)>;

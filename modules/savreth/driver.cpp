@@ -53,9 +53,8 @@ void SAVRETH_DRV(frame::Frame& fr) {
   st->u28 = &fr.unit(28);
   SAVRETH_INPUT(*st);
   const Settings& s = st->s;
-  if (s.IRET <= 18 || s.IRET == 21) {
-    out(std::string(" ") + (s.IRET == 21 ? "GRAFO STAGNAZIONE" : "INTEGRA") +
-        ": CALCOLO NON ANCORA DISPONIBILE IN QUESTA VERSIONE DI SAVRETH\n");
+  if (s.IRET == 21) {
+    out(" GRAFO STAGNAZIONE: CALCOLO NON ANCORA DISPONIBILE IN QUESTA VERSIONE DI SAVRETH\n");
     rt::stop(1);
   }
 
@@ -76,7 +75,9 @@ void SAVRETH_DRV(frame::Frame& fr) {
   ORBITAL_SELECTION(*st);
   st->NSEL = ORBITAL_ROWS(Orbitals{w.NOCC, w.C0.data(), w.CL.data(), w.CP.data(), w.MOSEL.data()}, w.NBASIS, st->ROWS);
   if (s.PZFLAG) INIT52(*st, *st->u3, u52);
-  if (s.IRET == 19) {
+  if (s.IRET <= 18) {
+    if (INTEGRA(*st, st->w.FREE) != 0) fr.set_end_status(1);
+  } else if (s.IRET == 19) {
     JDR(*st, p50.temp_path());
     p50.commit();
   } else {

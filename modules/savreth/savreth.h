@@ -210,6 +210,23 @@ void JDR(SSTATE& st, const std::string& path50);
 void DENSITY_GRID(SSTATE& st, rt::UnitFile& u51);
 
 // ---------------------------------------------------------------------------
+// Integration over the box
+
+struct IntegrandSpec {
+  int KIND = 0, IA = 0, IB = 0;            // kind 1..9, components 1..4, 1..5
+  std::array<double, 3> GORIG{}, RN{};     // gauge origin; SIGMA: the centre
+};
+IntegrandSpec integrand_of(const SSTATE& st);
+// The density at P from the tensors of CURRENT_AT_POINT there.
+double CHI_INTEGRAND(const IntegrandSpec& sp, const PointResult& r, const double P[3]);
+double SIGMA_INTEGRAND(const IntegrandSpec& sp, const PointResult& r, const double P[3]);
+double TENSOR_INTEGRAND(const IntegrandSpec& sp, const PointResult& r, const double P[3]);
+double INTEGRAND(const IntegrandSpec& sp, const PointResult& r, const double P[3]);
+// Run codes 1 to 18 over the work array (the free rest of the layout):
+// returns 1 when the accuracy asked was not reached (the results printed).
+int INTEGRA(SSTATE& st, std::span<double> work);
+
+// ---------------------------------------------------------------------------
 // Program
 
 const frame::MODULE_FRAME& SAVRETH_FRAME();
