@@ -16,6 +16,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "analysis/current/cdtdr.h"
@@ -93,11 +94,18 @@ void load_analysis(const fs::path& dir) {
 
 const fs::path kExamples = fs::path(KARVO_SOURCE_DIR) / "examples";
 
+// The listings of the chains' programs, by chain and program.
+std::map<std::string, std::map<std::string, std::string>>& listings() {
+  static std::map<std::string, std::map<std::string, std::string>> l;
+  return l;
+}
+
 bool run_example(const quilmer_test::Dir& d, const std::string& name) {
   for (const char* p : {"teskaro", "dolvask", "pormeld", "quilmer"}) {
     std::string prog = p;
     std::transform(prog.begin(), prog.end(), prog.begin(), ::toupper);
     const auto r = d.run(prog, karvo::test::read_text(kExamples / name / (std::string(p) + ".in")));
+    listings()[name][prog] = r.out;
     if (r.status != 0) {
       ADD_FAILURE() << prog << "\n" << r.out;
       return false;
@@ -117,6 +125,19 @@ const quilmer_test::Dir& chain_of(const std::string& name) {
     EXPECT_TRUE(quilmer_test::chain(*d, c, quilmer_test::teskaro_deck("", "D2H", "N1 0 0 1.035\nPOPLE 6-31G*\n"), 7));
   else if (name == "h2")
     EXPECT_TRUE(quilmer_test::chain(*d, c, quilmer_test::teskaro_deck("", "D2H", "H1 0 0 0.7\nPOPLE STO-3G\n"), 1));
+  else if (name == "he") {
+    // 14 even-tempered s functions, 0.04 2.4^k.
+    std::ostringstream he;
+    he.precision(12);
+    he << "HE1 0 0 0\n";
+    for (int k = 0; k < 14; ++k) he << "S 1\n" << 0.04 * std::pow(2.4, k) << "\n";
+    EXPECT_TRUE(quilmer_test::prepare(*d, c, quilmer_test::teskaro_deck("", "D2H", he.str()), 1,
+                                      quilmer_test::kPormeldDeck.substr(0, quilmer_test::kPormeldDeck.size() - 1) +
+                                          "SCHERMO-DIAMAGNETICO TUTTI\n\n"));
+    c.quilmer = d->run("QUILMER", quilmer_test::quilmer_deck("CONVERGENZA 1.0E-9 ITMAX 200"));
+    EXPECT_EQ(c.quilmer.status, 0) << c.quilmer.out;
+    listings()[name]["PORMELD"] = c.pormeld.out;
+  }
   else
     EXPECT_TRUE(run_example(*d, name));
   return *d;
@@ -710,6 +731,208 @@ TEST(Init52, GroupOrderLimit) {
     EXPECT_EQ(r[0], 1.0);
     EXPECT_EQ(r[1], 0.0);
     EXPECT_EQ(r[4], 1.0);
+  }
+}
+
+}  // namespace
+}  // namespace karvo::savreth
+
+namespace karvo::savreth {
+namespace {
+
+// The number after a result label of an INTEGRA listing.
+double result_of(const std::string& out, const std::string& label) {
+  const std::size_t p = out.find(label);
+  EXPECT_NE(p, std::string::npos) << label << "\n" << out;
+  if (p == std::string::npos) return std::nan("");
+  return std::stod(out.substr(p + label.size(), 40));
+}
+
+// Column TOTALE of a PORMELD property block's row (XX, YY, ZZ ...).
+double pormeld_total(const std::string& out, const std::string& title, const std::string& row) {
+  std::size_t p = out.find(title);
+  EXPECT_NE(p, std::string::npos) << title;
+  p = out.find("\n       " + row + " ", p);
+  std::istringstream in(out.substr(p + 10, 60));
+  double nuc = 0, ele = 0, tot = 0;
+  in >> nuc >> ele >> tot;
+  return tot;
+}
+
+// Water's box: 8 bohr beyond the atoms.
+const std::string kWaterBox =
+    "-8 8\n-9.430900518551961 9.430900518551961\n-8.886659433841231 8.221664858460308\n";
+
+std::string integra(const std::string& options, const std::string& what, const std::string& method, double eps,
+                    int minpts, int maxpts, const std::string& box) {
+  std::ostringstream run;
+  run << "INTEGRA " << what << " " << method << " " << eps << " " << minpts << " " << maxpts;
+  return deck(options, run.str(), box);
+}
+
+// Water's magnetizability against QUILMER's paramagnetic tensor and
+// PORMELD's diamagnetic one; under CTOCD-DZ the total against QUILMER's
+// paramagnetic plus its diamagnetic tensor of the H(RL) route.
+TEST_F(SavrethChain, WaterMagnetizabilityAgreesWithTheResponseModules) {
+  RunDir d(water());
+  const std::string& q = listings()["water"]["QUILMER"];
+  const std::string& pm = listings()["water"]["PORMELD"];
+  const auto para = quilmer_test::must_tensor(q, "SUSCETTIVITA' PARAMAGNETICA (P.P.M. - A.U.) -> ");
+  const auto dia = quilmer_test::must_tensor(q, "CHI-DIA (H(RL),R(P)) (P.P.M. - A.U.) -> ");
+  struct Case {
+    const char* options;
+    const char* what;
+    double expected;
+  } cases[] = {
+      {"", "CHI^P_ZZ", para[8]},
+      {"", "CHI^D_ZZ", pormeld_total(pm, "SUSCETTIVITA' DIAMAG. PPM AU", "ZZ")},
+      {"CTOCD-DZ", "CHI_ZZ", para[8] + dia[8]},
+      {"CTOCD-DZ", "CHI_XX", para[0] + dia[0]},
+      {"CTOCD-DZ", "CHI_YY", para[4] + dia[4]},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.options) + " " + c.what);
+    const auto r = d.savreth(integra(c.options, c.what, "ADADET", 1e-4, 1, 3000000, kWaterBox), 4);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(contains(r.out, "\n METODO ADATTIVO DETERMINISTICO\n"));
+    const double v = result_of(r.out, std::string(" MIGLIOR STIMA PER ") + c.what + ".........");
+    EXPECT_NEAR(v, c.expected, 1e-4 * std::abs(c.expected));
+    EXPECT_LE(result_of(r.out, " ERRORE STIMATO......................."), 1e-4);
+    EXPECT_FALSE(contains(r.out, "ERRORE INTEGRAZIONE"));
+  }
+}
+
+// Helium's diamagnetic shielding against PORMELD's at the nucleus, over a
+// box whose cut planes miss the nucleus; the paramagnetic part vanishes.
+TEST_F(SavrethChain, HeliumShieldingAgreesWithPormeld) {
+  RunDir d(chain_of("he"));
+  const double expected = pormeld_total(listings()["he"]["PORMELD"], "SCHERMO DIAMAGNETICO PPM", "ZZ");
+  EXPECT_NEAR(expected, 59.90, 0.01);
+  const std::string box = "-8 8.5\n-8 8.5\n-8 8.5\n";
+  auto r = d.savreth(integra("", "SIGMA^D_ZZ(HE1)", "ADADET", 1e-4, 1, 3000000, box), 4);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NEAR(result_of(r.out, " MIGLIOR STIMA PER SIGMA^D_ZZ(HE1   )..."), expected, 1e-3 * expected);
+  // The centre's coordinates come first, on a line of their own.
+  EXPECT_TRUE(contains(r.out, "\n   0.0000000000000000        0.0000000000000000        0.0000000000000000     \n"
+                              " MIGLIOR STIMA PER SIGMA^D_ZZ(HE1   )..."))
+      << r.out;
+  r = d.savreth(integra("", "SIGMA^P_ZZ(HE1)", "ADADET", 1e-4, 1, 3000000, box), 2);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(result_of(r.out, " MIGLIOR STIMA PER SIGMA^P_ZZ(HE1   )..."), 0.0);
+  // A box centred on the nucleus puts the first sample on it: the result
+  // stays finite.
+  r = d.savreth(integra("", "SIGMA_ZZ(HE1)", "ADADET", 1e-3, 1, 20000, "-8 8\n-8 8\n-8 8\n"), 2);
+  EXPECT_TRUE(std::isfinite(result_of(r.out, " MIGLIOR STIMA PER SIGMA_ZZ(HE1   )..."))) << r.out;
+}
+
+// The integrator's limits, its warning, and an integration stopped by
+// MAXPTS: the results printed, the closing lines, exit 1.
+TEST_F(SavrethChain, IntegrationLimitsAndShortfall) {
+  RunDir d(water());
+  const std::string box = "-2 2\n-2 2\n-2 2\n";
+  auto r = d.savreth(integra("", "CHI_ZZ", "ADADET", 1e-4, 1, 32, box));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.out, " METODO ADATTIVO DETERMINISTICO\n MAXPTS<ALPHA OVVERO           32 <          33\n\n"
+                              " MISER, MISER!"))
+      << r.out;
+  r = d.savreth(integra("", "CHI_ZZ", "ADAMC", 1e-4, 1, 15, box));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.out, " METODO ADATTIVO MONTECARLO\n MAXPTS<4*(NDIM+1) OVVERO           15 <          16\n"))
+      << r.out;
+  // 33 calls: one rule application, then the budget is spent.
+  r = d.savreth(integra("", "CHI_ZZ", "ADADET", 1e-12, 1, 33, box));
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(contains(r.out, " ERRORE INTEGRAZIONE NUMERICA=           2\n COMUNQUE I RISULTATI SONO:\n"
+                              " MIGLIOR STIMA PER CHI_ZZ........."))
+      << r.out;
+  EXPECT_TRUE(contains(r.out, " NO. PUNTI EFFETTIVAMENTE CALCOLATI...          33\n\n TEMPO ="));
+  EXPECT_TRUE(contains(r.out, " CONCLUSIONE NORMALE DI SAVRETH\n"));
+  EXPECT_FALSE(contains(r.out, "MISER"));
+  EXPECT_FALSE(contains(r.out, "I VALORI DI"));
+  // A work area below the efficiency bound warns and goes on.
+  r = d.savreth(integra("CTOCD-PZ 0.1", "CHI_ZZ", "ADADET", 1e-12, 1, 2000000, box), 2);
+  EXPECT_TRUE(contains(r.out, "\n I VALORI DI:\n DIMENSIONE AREA DI LAVORO...      101406\n"
+                              " E NO. MASSIMO DI PUNTI......     2000000\n NON PERMETTONO LA MASSIMA EFFICIENZA\n"))
+      << r.out;
+  EXPECT_TRUE(contains(r.out, " CTOCD-PZ IMPOSSIBILE IN..............           0  PUNTI\n")) << r.out;
+}
+
+// The dispatch step with a work area too small for one region.
+TEST_F(SavrethChain, WorkAreaTooSmall) {
+  Loaded l(water().path());
+  l.st.s.IA = 3;
+  l.st.s.IB = 3;
+  l.st.s.EPS = 1e-3;
+  l.st.s.MINPTS = 1;
+  l.st.s.MAXPTS = 1000;
+  std::vector<double> work(100);
+  for (const auto& [iret, len, said] :
+       {std::tuple{5, 9, " AREA DI LAVORO INSUFFICIENTE           9 <          10\n"},
+        std::tuple{6, 29, " AREA DI LAVORO INSUFFICIENTE          29 <          30\n"}}) {
+    l.st.s.IRET = iret;
+    ::testing::internal::CaptureStdout();
+    int code = 0;
+    try {
+      INTEGRA(l.st, std::span<double>(work.data(), std::size_t(len)));
+    } catch (const rt::Stop& s) {
+      code = s.code();
+    }
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(contains(out, said)) << out;
+  }
+}
+
+// Each integrand against the tensors of the same point, the CHI one on the
+// origin, the averages, and the SIGMA one on its centre.
+TEST(Integrands, ComponentsAndAverages) {
+  PointResult r;
+  for (int e = 0; e < 9; ++e) {
+    r.TP[std::size_t(e)] = 0.1 * (e + 1);
+    r.TD[std::size_t(e)] = -0.03 * (e * e + 1);
+    r.DTD[std::size_t(e)] = 7.0 + e;
+    r.DTP[std::size_t(e)] = -3.0 - e;
+  }
+  auto T = [&](int kind, int a, int b) {
+    const std::size_t e = std::size_t(a + 3 * b);
+    return kind == 1 ? r.TD[e] : kind == 2 ? r.TP[e] : r.TP[e] + r.TD[e];
+  };
+  IntegrandSpec sp;
+  sp.GORIG = {0.5, -1.0, 2.0};
+  sp.RN = {0.5, -1.0, 2.0};
+  const double P[3] = {1.5, 0.5, -1.0};
+  const double d[3] = {1.0, 1.5, -3.0};
+  const double d3 = std::pow(1.0 + 2.25 + 9.0, 1.5);
+  for (int kind = 1; kind <= 3; ++kind)
+    for (int a = 1; a <= 4; ++a)
+      for (int b = 1; b <= 5; ++b) {
+        sp.KIND = kind;
+        sp.IA = a;
+        sp.IB = b;
+        double want;
+        auto rxj = [&](int al, int be) {  // (d x J^(be))_al
+          const int i = (al + 1) % 3, j = (al + 2) % 3;
+          return d[i] * T(kind, j, be) - d[j] * T(kind, i, be);
+        };
+        if (a <= 3 && b <= 3) want = rxj(a - 1, b - 1);
+        else want = (rxj(0, 0) + rxj(1, 1) + rxj(2, 2)) / 3.0;
+        EXPECT_NEAR(CHI_INTEGRAND(sp, r, P), want, 1e-14) << kind << a << b;
+        sp.KIND = kind + 3;
+        EXPECT_NEAR(SIGMA_INTEGRAND(sp, r, P), want / d3, 1e-15) << kind << a << b;
+        EXPECT_EQ(INTEGRAND(sp, r, P), SIGMA_INTEGRAND(sp, r, P));
+      }
+  sp.KIND = 1;
+  sp.IA = sp.IB = 1;
+  const double O[3] = {0.5, -1.0, 2.0};
+  EXPECT_EQ(CHI_INTEGRAND(sp, r, O), 0.0);
+  sp.KIND = 6;
+  EXPECT_EQ(SIGMA_INTEGRAND(sp, r, O), 0.0);
+  for (int kind = 7; kind <= 9; ++kind) {
+    sp.KIND = kind;
+    sp.IA = 2;
+    sp.IB = 3;
+    const std::size_t e = 1 + 3 * 2;
+    EXPECT_EQ(TENSOR_INTEGRAND(sp, r, P), kind == 7 ? r.DTD[e] : kind == 8 ? r.DTP[e] : r.TP[e] + r.TD[e]);
   }
 }
 
