@@ -227,6 +227,18 @@ double INTEGRAND(const IntegrandSpec& sp, const PointResult& r, const double P[3
 int INTEGRA(SSTATE& st, std::span<double> work);
 
 // ---------------------------------------------------------------------------
+// Stagnation graph
+
+// One display-list line of fort.53 (codes 0 to 32; other codes give "").
+std::string GRAPH_PRIMITIVE(double X, double Y, double Z, int CODE, double VALUE);
+// Eigenvalues of a 3x3 matrix (column-major): 0 with three real ones, 1
+// with L1 real and the pair L2 +- i L3.
+int EIGEN3(const double* A, double& L1, double& L2, double& L3);
+// Run code 21: the point store is the free rest of the layout (a third per
+// coordinate); the display list goes to path53.
+void STAGNATION_GRAPH(SSTATE& st, std::span<double> store, const std::string& path53);
+
+// ---------------------------------------------------------------------------
 // Program
 
 const frame::MODULE_FRAME& SAVRETH_FRAME();
