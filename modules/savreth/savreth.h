@@ -236,7 +236,12 @@ std::string GRAPH_PRIMITIVE(double X, double Y, double Z, int CODE, double VALUE
 int EIGEN3(const double* A, double& L1, double& L2, double& L3);
 // Run code 21: the point store is the free rest of the layout (a third per
 // coordinate); the display list goes to path53.
-void STAGNATION_GRAPH(SSTATE& st, std::span<double> store, const std::string& path53);
+// Returns the number of points kept (x, y, z at store[k], store[k + SGMAX],
+// store[k + 2 SGMAX], SGMAX a third of the store's length).
+int64_t STAGNATION_GRAPH(SSTATE& st, std::span<double> store, const std::string& path53);
+// The drawing code of a stagnation point from the Jacobian there: 10
+// SELLA, 8 PARMA, 9 DIAMA.
+int STAGNATION_CLASS(const double* JAC, const std::array<double, 3>& B);
 
 // ---------------------------------------------------------------------------
 // Program

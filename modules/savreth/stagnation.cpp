@@ -94,7 +94,15 @@ int EIGEN3(const double* A, double& L1, double& L2, double& L3) {
   return 1;
 }
 
-void STAGNATION_GRAPH(SSTATE& st, std::span<double> store, const std::string& path53) {
+int STAGNATION_CLASS(const double* JAC, const std::array<double, 3>& B) {
+  const double curl = (JAC[2 + 3 * 1] - JAC[1 + 3 * 2]) * B[0] + (JAC[0 + 3 * 2] - JAC[2 + 3 * 0]) * B[1] +
+                      (JAC[1 + 3 * 0] - JAC[0 + 3 * 1]) * B[2];
+  double L1 = 0, L2 = 0, L3 = 0;
+  if (EIGEN3(JAC, L1, L2, L3) == 0) return 10;
+  return curl > 0.0 ? 8 : 9;
+}
+
+int64_t STAGNATION_GRAPH(SSTATE& st, std::span<double> store, const std::string& path53) {
   const Settings& s = st.s;
   const Molecule& m = st.m;
   const int64_t SGMAX = int64_t(store.size()) / 3;
@@ -247,7 +255,7 @@ void STAGNATION_GRAPH(SSTATE& st, std::span<double> store, const std::string& pa
       ++kept;
       double L1 = 0, L2 = 0, L3 = 0;
       const int cx = EIGEN3(sl.JAC, L1, L2, L3);
-      const int code = cx == 0 ? 10 : sl.curl > 0.0 ? 8 : 9;
+      const int code = cx == 0 ? 10 : sl.curl > 0.0 ? 8 : 9;  // as STAGNATION_CLASS
       list53 += GRAPH_PRIMITIVE(Q[0], Q[1], Q[2], code, RBALL);
       if (SGPRINT != 0) {
         std::string line;
@@ -315,6 +323,7 @@ void STAGNATION_GRAPH(SSTATE& st, std::span<double> store, const std::string& pa
     if (f) std::fclose(f);
     frame::ARRESTO("ERRORE DI SCRITTURA SU fort.53");
   }
+  return kept;
 }
 
 }  // namespace karvo::savreth

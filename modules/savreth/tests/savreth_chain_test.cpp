@@ -421,12 +421,14 @@ TEST_F(SavrethChain, KeywordInput) {
     std::string options, run, limits;
     int status;
     std::vector<std::string> lines;
+    bool shortfall = false;  // an integration short of its accuracy: a normal end, status 1
   };
   const Case cases[] = {
       {"", "INTEGRA CHI_XA ADADET 1E-3 100 1000", "-1 1\n-1 1\n-1 1 5\n", 1,
        {" INTEGRA CHI_XA METODO ADADET, EPS,MIN,MAX= 0.10E-02      100     1000\n",
-        " LIMITI INTEGRAZIONE Z   -1.0    1.0\n", "INTEGRA: CALCOLO NON ANCORA DISPONIBILE"}},
-      {"", "INTEGRA CHI_AV ADADET 1E-3 100 1000", "-1 1\n-1 1\n-1 1\n", 1, {" INTEGRA CHI_AV METODO ADADET"}},
+        " LIMITI INTEGRAZIONE Z   -1.0    1.0\n", " ERRORE INTEGRAZIONE NUMERICA=           2\n"},
+       true},
+      {"", "INTEGRA CHI_AV ADADET 1E-3 100 1000", "-1 1\n-1 1\n-1 1\n", 1, {" INTEGRA CHI_AV METODO ADADET"}, true},
       {"", "INTEGRA SIGMA_ZZ(H1) ADAMC 1E-3 100 1000", "-1 1\n-1 1\n-1 1\n", 1,
        {" NUOVA ORIGINE CORRENTE=    0.0000000    1.43090",
         " INTEGRA SIGMA_ZZ(H1    ) METODO ADAMC, EPS,MIN,MAX="}},
@@ -438,7 +440,7 @@ TEST_F(SavrethChain, KeywordInput) {
        {" UNA NOTA  QUI\n", " COORDINATE ORIGINE GAUGE    1.0000000    2.0000000    0.0000000\n",
         " DUMP: ORIGINE CORRENTE VERSO NUCLEO VICINO\n"}},
       {"GX 1 PIPPO", "GRIGLIA J 0 0 1", kBox, 1, {" ----->PIPPO OPZIONE NON VALIDA\n"}},
-      {"", "GRAFO STAGNAZIONE 0 0 1", kBox, 1, {"GRAFO STAGNAZIONE: CALCOLO NON ANCORA DISPONIBILE"}},
+      {"", "GRAFO STAGNAZIONE 0 0 1", kBox, 0, {" Grafo di Stagnazione metodo Newton-Raphosn\n"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options + " / " + c.run);
@@ -447,8 +449,8 @@ TEST_F(SavrethChain, KeywordInput) {
     EXPECT_EQ(r.status, c.status) << r.out;
     for (const std::string& l : c.lines) EXPECT_TRUE(contains(r.out, l)) << l << "\n" << r.out;
     if (c.status != 0) {
-      EXPECT_FALSE(contains(r.out, "CONCLUSIONE NORMALE"));
-      EXPECT_TRUE(d.files() == before);
+      EXPECT_EQ(contains(r.out, "CONCLUSIONE NORMALE"), c.shortfall);
+      if (!c.shortfall) EXPECT_TRUE(d.files() == before);
     }
   }
 }
@@ -620,6 +622,18 @@ TEST_F(SavrethChain, BadInputChangesNothing) {
       {"NaN in an occupied orbital", grid,
        [&](const fs::path& d) { patch(d / "fort.11", 4 + 8 + 8 + 8 * 3, &nan, 8); },
        {" VALORE NON FINITO: COEFFICIENTE 4 DELL'ORBITALE OCCUPATO 1 IN fort.11\n"}},
+      {"NaN in a first-order orbital under INTEGRA", deck("", "INTEGRA CHI_ZZ ADADET 1E-3 1 1000", kBox),
+       [&](const fs::path& d) {
+         const std::string f = read_file(d / "fort.23");
+         patch(d / "fort.23", payload_at(f, 1 + 2 * 19) + 8, &nan, 8);
+       },
+       {" VALORE NON FINITO: COEFFICIENTE DEL PRIMO ORDINE 2 DELL'ORBITALE 1, COMPONENTE X IN fort.23\n"}},
+      {"NaN in a first-order orbital under GRAFO", deck("", "GRAFO STAGNAZIONE 0 0 1", kBox),
+       [&](const fs::path& d) {
+         const std::string f = read_file(d / "fort.23");
+         patch(d / "fort.23", payload_at(f, 1 + 2 * 19) + 8, &nan, 8);
+       },
+       {" VALORE NON FINITO: COEFFICIENTE DEL PRIMO ORDINE 2 DELL'ORBITALE 1, COMPONENTE X IN fort.23\n"}},
       {"NOCC above NMOTOT", grid, set_nocc(20), {" fort.3: NOCC = 20 FUORI DA 0..19\n"}},
       {"fewer OCCUPATO than NOCC", grid, set_nocc(6), {" fort.11: 5 ORBITALI OCCUPATI INVECE DI 6 (NOCC DI fort.3)\n"}},
       {"more OCCUPATO than NOCC", grid, set_nocc(4), {" fort.11: PIU' DI 4 ORBITALI OCCUPATI (NOCC DI fort.3)\n"}},
@@ -645,7 +659,7 @@ TEST_F(SavrethChain, BadInputChangesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RunDir d(water());
-    for (const char* f : {"fort.50", "fort.52"}) d.put(f, std::string("earlier ") + f);
+    for (const char* f : {"fort.50", "fort.52", "fort.53"}) d.put(f, std::string("earlier ") + f);
     if (c.make) c.make(d.path());
     const auto before = d.files();
     const auto r = d.run_program("SAVRETH", c.input, c.args, karvo::test::threads(2));
@@ -934,6 +948,217 @@ TEST(Integrands, ComponentsAndAverages) {
     const std::size_t e = 1 + 3 * 2;
     EXPECT_EQ(TENSOR_INTEGRAND(sp, r, P), kind == 7 ? r.DTD[e] : kind == 8 ? r.DTP[e] : r.TP[e] + r.TD[e]);
   }
+}
+
+}  // namespace
+}  // namespace karvo::savreth
+
+namespace karvo::savreth {
+namespace {
+
+// EIGEN3 on matrices of known spectra, S diag S^-1 with a random S, real
+// triples and complex pairs; a diagonal matrix gives its entries.
+TEST(Eigen3, KnownSpectra) {
+  std::mt19937 gen(11);
+  std::normal_distribution<double> g(0.0, 1.0);
+  auto inverse = [](const double* S, double* Si) {
+    auto M = [&](int i, int j) { return S[i + 3 * j]; };
+    const double det = M(0, 0) * (M(1, 1) * M(2, 2) - M(1, 2) * M(2, 1)) -
+                       M(0, 1) * (M(1, 0) * M(2, 2) - M(1, 2) * M(2, 0)) +
+                       M(0, 2) * (M(1, 0) * M(2, 1) - M(1, 1) * M(2, 0));
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        const int a = (j + 1) % 3, b = (j + 2) % 3, c = (i + 1) % 3, d = (i + 2) % 3;
+        Si[i + 3 * j] = (M(a, c) * M(b, d) - M(a, d) * M(b, c)) / det;
+      }
+  };
+  int pairs = 0;
+  for (int t = 0; t < 400; ++t) {
+    double S[9], Si[9], D[9] = {}, A[9] = {};
+    for (double& v : S) v = g(gen);
+    inverse(S, Si);
+    const bool complex_pair = t % 2 == 1;
+    double l[3] = {g(gen), g(gen), g(gen)};
+    if (complex_pair) {
+      D[0] = l[0];
+      D[4] = D[8] = l[1];
+      D[5] = std::abs(l[2]) + 0.01;
+      D[7] = -D[5];
+    } else {
+      std::sort(l, l + 3);
+      if (l[1] - l[0] < 1e-2 || l[2] - l[1] < 1e-2) continue;
+      D[0] = l[0];
+      D[4] = l[1];
+      D[8] = l[2];
+    }
+    double T[9] = {};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        for (int k = 0; k < 3; ++k) T[i + 3 * j] += S[i + 3 * k] * D[k + 3 * j];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        for (int k = 0; k < 3; ++k) A[i + 3 * j] += T[i + 3 * k] * Si[k + 3 * j];
+    double L1, L2, L3;
+    const int kind = EIGEN3(A, L1, L2, L3);
+    const double scale = std::max({std::abs(l[0]), std::abs(l[1]), std::abs(l[2]), D[5]});
+    if (complex_pair) {
+      ASSERT_EQ(kind, 1) << t;
+      ++pairs;
+      EXPECT_NEAR(L1, l[0], 1e-7 * scale);
+      EXPECT_NEAR(L2, l[1], 1e-7 * scale);
+      EXPECT_NEAR(std::abs(L3), D[5], 1e-7 * scale);
+    } else {
+      ASSERT_EQ(kind, 0) << t;
+      double got[3] = {L1, L2, L3};
+      std::sort(got, got + 3);
+      for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], l[i], 1e-7 * scale) << t;
+    }
+  }
+  EXPECT_EQ(pairs, 200);
+  const double diag[9] = {2.0, 0, 0, 0, -0.5, 0, 0, 0, 1.25};
+  double L1, L2, L3;
+  ASSERT_EQ(EIGEN3(diag, L1, L2, L3), 0);
+  double got[3] = {L1, L2, L3};
+  std::sort(got, got + 3);
+  EXPECT_NEAR(got[0], -0.5, 1e-9);
+  EXPECT_NEAR(got[1], 1.25, 1e-9);
+  EXPECT_NEAR(got[2], 2.0, 1e-9);
+  // A root on an end of the bracket (the determinant 0) is kept.
+  const double singular[9] = {0.0, 0, 0, 0, 1.0, 0, 0, 0, 3.0};
+  ASSERT_EQ(EIGEN3(singular, L1, L2, L3), 0);
+  EXPECT_NEAR(std::min({std::abs(L1), std::abs(L2), std::abs(L3)}), 0.0, 1e-9);
+}
+
+// A vortex about z with an axial eigenvalue: J circulating against B is
+// diamagnetic, the same J with B reversed paramagnetic; a saddle is SELLA.
+TEST(StagnationClass, VortexAndSaddle) {
+  // J = (y, -x, 0.3 z): clockwise seen from +z.
+  const double vortex[9] = {0.0, -1.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.3};
+  EXPECT_EQ(STAGNATION_CLASS(vortex, {0.0, 0.0, 1.0}), 9);
+  EXPECT_EQ(STAGNATION_CLASS(vortex, {0.0, 0.0, -1.0}), 8);
+  const double saddle[9] = {1.0, 0.0, 0.0, 0.0, -2.0, 0.0, 0.0, 0.0, 1.0};
+  EXPECT_EQ(STAGNATION_CLASS(saddle, {0.0, 0.0, 1.0}), 10);
+  EXPECT_EQ(GRAPH_PRIMITIVE(0.0, 1.5, -2.0, 25, 0.15), "  0.000000E+00 0.150000E+01-0.200000E+01 O 0.1500000E+00\n");
+  EXPECT_EQ(GRAPH_PRIMITIVE(0.0, 0.0, 0.0, -32, 1.0).substr(40, 3), " 7 ");
+  EXPECT_EQ(GRAPH_PRIMITIVE(0.0, 0.0, 0.0, 33, 1.0), "");
+}
+
+const std::string kWaterGraphBox = "-3 3 0.5\n-3 3 0.5\n-3 3 0.5\n";
+
+// Water's graph: every kept point is a zero of the analysis library's
+// current, the group maps kept points onto kept points, and fort.53 holds
+// the molecule.
+TEST_F(SavrethChain, WaterStagnationGraph) {
+  Loaded L(water().path());
+  Settings& s = L.st.s;
+  s.MIN = {-3, -3, -3};
+  s.MAX = {3, 3, 3};
+  s.STEP = {0.5, 0.5, 0.5};
+  s.B = {0, 0, 1};
+  s.DIRADA = 0.05;
+  quilmer_test::Dir out;
+  std::vector<double> store(30000);
+  ::testing::internal::CaptureStdout();
+  const int64_t kept = STAGNATION_GRAPH(L.st, store, out.file("fort.53"));
+  const std::string listing = ::testing::internal::GetCapturedStdout();
+  ASSERT_GT(kept, 3) << listing;
+  EXPECT_TRUE(contains(listing, " PUNTI DI STAGNAZIONE SU UNTOTALE DI         2197  PUNTI DI PARTENZA\n")) << listing;
+  const int64_t SG = 10000;
+  load_analysis(water().path());
+  for (int64_t k = 0; k < kept; ++k) {
+    const double P[3] = {store[std::size_t(k)], store[std::size_t(k + SG)], store[std::size_t(k + 2 * SG)]};
+    double TA[9], TB[9], CO[3] = {0, 0, 0};
+    cur::CDTDR(P[0], P[1], P[2], TA, TB, cur::METH_CO, CO, false);
+    const double J[3] = {TA[6] + TB[6], TA[7] + TB[7], TA[8] + TB[8]};
+    EXPECT_LE(std::sqrt(J[0] * J[0] + J[1] * J[1] + J[2] * J[2]), 1e-6 + 1e-10) << k;
+    for (const auto& [sx, sy] : {std::pair{-1, 1}, std::pair{1, -1}, std::pair{-1, -1}}) {
+      double best = 1e300;
+      for (int64_t q = 0; q < kept; ++q) {
+        const double dx = store[std::size_t(q)] - sx * P[0], dy = store[std::size_t(q + SG)] - sy * P[1],
+                     dz = store[std::size_t(q + 2 * SG)] - P[2];
+        best = std::min(best, std::sqrt(dx * dx + dy * dy + dz * dz));
+      }
+      EXPECT_LE(best, 0.05) << k << " " << sx << sy;
+    }
+  }
+  data::SCARICA();
+  const std::string f53 = read_file(out.path() / "fort.53");
+  std::istringstream in(f53);
+  std::string line;
+  int o = 0, h = 0, moves = 0, lines = 0, stag = 0;
+  std::vector<std::array<double, 3>> stick;
+  while (std::getline(in, line)) {
+    ASSERT_EQ(line.size(), 1u + 39 + 3 + 13) << line;
+    const std::string code = line.substr(40, 3);
+    const double v = std::stod(line.substr(43));
+    std::array<double, 3> p{std::stod(line.substr(1, 13)), std::stod(line.substr(14, 13)), std::stod(line.substr(27, 13))};
+    if (code == " O ") {
+      ++o;
+      EXPECT_EQ(v, 0.15);
+    }
+    if (code == " H ") {
+      ++h;
+      EXPECT_EQ(v, 0.1);
+    }
+    if (code == " x ") {
+      ++moves;
+      stick.push_back(p);
+    }
+    if (code == " g ") {
+      ++lines;
+      stick.push_back(p);
+      EXPECT_EQ(v, 1.5);
+    }
+    if (code == " i " || code == " h " || code == " l ") ++stag;
+  }
+  EXPECT_EQ(o, 1);
+  EXPECT_EQ(h, 2);
+  EXPECT_EQ(stag, kept);
+  ASSERT_EQ(moves, 1);
+  ASSERT_EQ(lines, 1);
+  // The H-H stick, from ball surface to ball surface.
+  EXPECT_NEAR(stick[0][1], 1.430900518551961 - 0.1, 1e-6);
+  EXPECT_NEAR(stick[1][1], -1.430900518551961 + 0.1, 1e-6);
+}
+
+// Reversing B gives the same points and classes; the listing with its
+// trace and fort.53 do not depend on the thread count.
+TEST_F(SavrethThreads, StagnationGraphOnOneAndFourThreads) {
+  RunDir d(water());
+  std::string listing[2], file[2];
+  for (int t = 0; t < 2; ++t) {
+    const auto r = d.savreth(deck("DIRADA 0.05 IOPS 2", "GRAFO STAGNAZIONE 0 0 1", kWaterGraphBox), t == 0 ? 1 : 4);
+    ASSERT_EQ(r.status, 0) << r.out;
+    listing[t] = karvo::test::without_time(r.out);
+    file[t] = read_file(d.path() / "fort.53");
+  }
+  EXPECT_EQ(listing[0], listing[1]);
+  EXPECT_EQ(file[0], file[1]);
+  // The trace: a start on the box's corner, its first pass.
+  EXPECT_TRUE(contains(listing[0], "\n  3.0000  3.0000  3.0000  1  3.0000  3.0000  3.0000 0.")) << listing[0];
+  const auto r = d.savreth(deck("DIRADA 0.05", "GRAFO STAGNAZIONE 0 0 -1", kWaterGraphBox), 4);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(read_file(d.path() / "fort.53"), file[0]);
+  // INTEGRA's listing too.
+  for (int t = 0; t < 2; ++t) {
+    const auto q = d.savreth(integra("", "CHI_ZZ", "ADADET", 1e-3, 1, 200000, "-5 5\n-5 5\n-5 5\n"), t == 0 ? 1 : 4);
+    ASSERT_EQ(q.status, 0) << q.out;
+    listing[t] = karvo::test::without_time(q.out);
+  }
+  EXPECT_EQ(listing[0], listing[1]);
+}
+
+// A store too small for the points found stops; fort.53 stays as it was.
+TEST_F(SavrethChain, StagnationStoreFull) {
+  RunDir d(water());
+  d.put("fort.53", "earlier fort.53");
+  const auto before = d.files();
+  // -memr 1 leaves water room for 10 points; the box has 21.
+  const auto r = d.run_program("SAVRETH", deck("DIRADA 0", "GRAFO STAGNAZIONE 0 0 1", kWaterGraphBox), "-memr 1",
+                               karvo::test::threads(2));
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(contains(r.out, " TROPPI PUNTI NON RIESCO A MEMORIZZARLI.          10\n\n MISER, MISER!")) << r.out;
+  EXPECT_TRUE(d.files() == before);
 }
 
 }  // namespace
