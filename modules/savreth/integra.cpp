@@ -1,13 +1,15 @@
 // INTEGRA: one response-property density over the box by QOFT's adaptive
-// cubature, the limits and warnings before it and the scaled result after.
-// The points of one integrator step are evaluated on every core, each into
+// cubature or adaptive Monte Carlo, the limits and warnings before it and the scaled result after.
+// The points of one cubature step are evaluated on every core, each into
 // its own slot; the integrator sums them in its own order, so the listing
-// does not depend on the thread count.
+// does not depend on the thread count.  The Monte Carlo integrator asks for
+// its points one at a time and runs on one thread.
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <vector>
 
+#include "modules/frame/finite.h"
 #include "modules/savreth/savreth.h"
 #include "programs/qoft/integrators.h"
 #include "runtime/format.h"
@@ -139,8 +141,6 @@ int INTEGRA(SSTATE& st, std::span<double> work) {
     }
     const float pw = std::pow(float(MAXPTS / 4), 1.0f / float(NDIM));
     if (float(LENWRK) < float(3 * NDIM) * pw + float(7 * NDIM)) warn();
-    out(" ADAMC: METODO NON ANCORA DISPONIBILE IN QUESTA VERSIONE DI SAVRETH\n");
-    frame::ARRESTO();
   }
 
   const IntegrandSpec sp = integrand_of(st);
@@ -174,9 +174,8 @@ int INTEGRA(SSTATE& st, std::span<double> work) {
       const double* P = X + 3 * p;
       if (!ok[std::size_t(p)]) CONA_STOP(P[0], P[1], P[2]);
       if (!std::isfinite(F[p])) {
-        out(" INTEGRANDO " + s.CNAME + " NON FINITO NEL PUNTO" + rt::fmt_f(P[0], 13, 7) + rt::fmt_f(P[1], 13, 7) +
-            rt::fmt_f(P[2], 13, 7) + "\n");
-        frame::ARRESTO();
+        frame::NONFINITE("INTEGRANDO " + s.CNAME + " NEL PUNTO" + rt::fmt_f(P[0], 13, 7) + rt::fmt_f(P[1], 13, 7) +
+                         rt::fmt_f(P[2], 13, 7));
       }
     }
   };
@@ -184,10 +183,22 @@ int INTEGRA(SSTATE& st, std::span<double> work) {
   int MINPTS = s.MINPTS;
   double RELERR = 0.0, FINEST = 0.0;
   const int len = int(std::min<int64_t>(LENWRK, INT_MAX));
-  qoft::ADADET(NDIM, A, B, MINPTS, MAXPTS, block, s.EPS, RELERR, len, work.data(), FINEST, IFAIL);
+  bool short_of_eps = false;
+  if (det) {
+    qoft::ADADET(NDIM, A, B, MINPTS, MAXPTS, block, s.EPS, RELERR, len, work.data(), FINEST, IFAIL);
+    short_of_eps = IFAIL != 0;
+  } else {
+    // The Monte Carlo integrator asks for one point at a time.
+    double f = 0.0;
+    const qoft::Integrand one = [&](int nd, const double* X) {
+      block(nd, 1, X, &f);
+      return f;
+    };
+    ADAMC(NDIM, A, B, MINPTS, MAXPTS, one, s.EPS, RELERR, len, work.data(), FINEST);
+    short_of_eps = RELERR > s.EPS;
+  }
   if (!std::isfinite(FINEST) || !std::isfinite(RELERR)) {
-    out(" INTEGRALE " + s.CNAME + " NON FINITO:" + rt::ld(FINEST, RELERR));
-    frame::ARRESTO();
+    frame::NONFINITE("INTEGRALE DI " + s.CNAME + " O SUO ERRORE STIMATO");
   }
   if (IFAIL != 0) {
     out(rt::ld("ERRORE INTEGRAZIONE NUMERICA=", IFAIL));
@@ -205,7 +216,16 @@ int INTEGRA(SSTATE& st, std::span<double> work) {
   out(rt::ld("ERRORE STIMATO.......................", RELERR));
   out(rt::ld("NO. PUNTI EFFETTIVAMENTE CALCOLATI...", MINPTS));
   if (s.PZFLAG) out(rt::ld("CTOCD-PZ IMPOSSIBILE IN..............", int32_t(PZCOUNT), " PUNTI"));
-  return IFAIL == 0 ? 0 : 1;
+  return short_of_eps ? 1 : 0;
+}
+
+void ADAMC(int NDIM, const double* A, const double* B, int& MINPTS, int MAXPTS, const qoft::Integrand& FUNCTN,
+           double EPS, double& ACC, int LENWRK, double* WRK, double& FINEST) {
+  ACC = 1.0;
+  int status = 0;
+  const int n = NDIM;
+  qoft::MCINTEG(NDIM, A, B, MINPTS, MAXPTS, FUNCTN, EPS, ACC, WRK, WRK + n, WRK + 2 * n, WRK + 3 * n, WRK + 4 * n,
+                WRK + 5 * n, WRK + 6 * n, LENWRK - 7 * n, WRK + 7 * n, FINEST, status);
 }
 
 }  // namespace karvo::savreth

@@ -24,6 +24,7 @@
 
 #include "modules/frame/frame.h"
 #include "modules/frame/molsym.h"
+#include "programs/qoft/integrators.h"
 #include "runtime/protect.h"
 #include "runtime/unitfile.h"
 
@@ -225,6 +226,10 @@ double INTEGRAND(const IntegrandSpec& sp, const PointResult& r, const double P[3
 // Run codes 1 to 18 over the work array (the free rest of the layout):
 // returns 1 when the accuracy asked was not reached (the results printed).
 int INTEGRA(SSTATE& st, std::span<double> work);
+// QOFT's MCINTEG over seven slices of NDIM reals and the rest; ACC returns
+// the relative error reached; the integrator's status is dropped.
+void ADAMC(int NDIM, const double* A, const double* B, int& MINPTS, int MAXPTS, const qoft::Integrand& FUNCTN,
+           double EPS, double& ACC, int LENWRK, double* WRK, double& FINEST);
 
 // ---------------------------------------------------------------------------
 // Stagnation graph

@@ -431,7 +431,8 @@ TEST_F(SavrethChain, KeywordInput) {
       {"", "INTEGRA CHI_AV ADADET 1E-3 100 1000", "-1 1\n-1 1\n-1 1\n", 1, {" INTEGRA CHI_AV METODO ADADET"}, true},
       {"", "INTEGRA SIGMA_ZZ(H1) ADAMC 1E-3 100 1000", "-1 1\n-1 1\n-1 1\n", 1,
        {" NUOVA ORIGINE CORRENTE=    0.0000000    1.43090",
-        " INTEGRA SIGMA_ZZ(H1    ) METODO ADAMC, EPS,MIN,MAX="}},
+        " INTEGRA SIGMA_ZZ(H1    ) METODO ADAMC, EPS,MIN,MAX=", " METODO ADATTIVO MONTECARLO\n"},
+       true},
       {"RX 30 RX 40", "GRIGLIA J 0 0 1", kBox, 0,
        {"     1.0000000    0.0000000    0.0000000\n     0.0000000    0.1736482   -0.9848078\n"}},
       {"CTOCD-PZ -0.01", "GRIGLIA J 0 0 1", kBox, 0,
@@ -1159,6 +1160,37 @@ TEST_F(SavrethChain, StagnationStoreFull) {
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_TRUE(contains(r.out, " TROPPI PUNTI NON RIESCO A MEMORIZZARLI.          10\n\n MISER, MISER!")) << r.out;
   EXPECT_TRUE(d.files() == before);
+}
+
+}  // namespace
+}  // namespace karvo::savreth
+
+namespace karvo::savreth {
+namespace {
+
+// The cubature and the Monte Carlo integrator agree on water's CHI_ZZ
+// within three of their stated errors.
+TEST_F(SavrethChain, AdamcAgreesWithAdadet) {
+  RunDir d(water());
+  const std::string box = "-6 6\n-7 7\n-6 6\n";
+  const auto r1 = d.savreth(integra("", "CHI_ZZ", "ADADET", 1e-4, 1, 2000000, box), 4);
+  ASSERT_EQ(r1.status, 0) << r1.out;
+  const auto r2 = d.savreth(integra("", "CHI_ZZ", "ADAMC", 2e-2, 1000, 400000, box), 4);
+  ASSERT_EQ(r2.status, 0) << r2.out;
+  EXPECT_TRUE(contains(r2.out, "\n METODO ADATTIVO MONTECARLO\n"));
+  EXPECT_FALSE(contains(r2.out, "ERRORE INTEGRAZIONE"));
+  const double v1 = result_of(r1.out, " MIGLIOR STIMA PER CHI_ZZ.........");
+  const double v2 = result_of(r2.out, " MIGLIOR STIMA PER CHI_ZZ.........");
+  const double e1 = result_of(r1.out, " ERRORE STIMATO.......................") * std::abs(v1);
+  const double e2 = result_of(r2.out, " ERRORE STIMATO.......................") * std::abs(v2);
+  EXPECT_LT(e2, 2e-2 * std::abs(v2));
+  EXPECT_NEAR(v1, v2, 3.0 * (e1 + e2));
+  // Stopped by MAXPTS: no IFAIL lines, the relative error reached, exit 1.
+  const auto r3 = d.savreth(integra("", "CHI_ZZ", "ADAMC", 1e-6, 100, 2000, box), 2);
+  EXPECT_EQ(r3.status, 1) << r3.out;
+  EXPECT_FALSE(contains(r3.out, "ERRORE INTEGRAZIONE"));
+  EXPECT_TRUE(contains(r3.out, " CONCLUSIONE NORMALE DI SAVRETH\n"));
+  EXPECT_GT(result_of(r3.out, " ERRORE STIMATO......................."), 1e-6);
 }
 
 }  // namespace
