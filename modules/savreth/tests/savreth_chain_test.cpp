@@ -1195,3 +1195,87 @@ TEST_F(SavrethChain, AdamcAgreesWithAdadet) {
 
 }  // namespace
 }  // namespace karvo::savreth
+
+namespace karvo::savreth {
+namespace {
+
+// The J_YZ integrand is element (y, z) of the analysis library's tensor,
+// and the printed J_YZ is 7.297353079644818 times the integral of that
+// element by the same cubature over water's half box x >= 0; the family
+// factors of <D>, DPP and SIGMA against the same cubature of their own
+// integrands.
+TEST_F(SavrethChain, FamilyFactorsAndTheCurrentIntegral) {
+  Loaded L(water().path(), true);
+  load_analysis(water().path());
+  PointWork w;
+  PointResult r;
+  IntegrandSpec sp;
+  sp.KIND = 9;
+  sp.IA = 2;
+  sp.IB = 3;
+  for (const auto& p : near_points(L.c, 30, 5)) {
+    int64_t pz = 0;
+    ASSERT_TRUE(CURRENT_AT_POINT(L.b, L.o, L.c, OriginFlags{}, sp.GORIG, p[0], p[1], p[2], w, r, pz));
+    double TA[9], TB[9], CO[3] = {0, 0, 0};
+    cur::CDTDR(p[0], p[1], p[2], TA, TB, cur::METH_CO, CO, false);
+    double big = 0.0;
+    for (int e = 0; e < 9; ++e) big = std::max(big, std::abs(TA[e] + TB[e]));
+    EXPECT_NEAR(TENSOR_INTEGRAND(sp, r, p.data()), TA[7] + TB[7], 1e-10 * big);
+  }
+  // SAVRETH's work area under the default -memr 100.
+  const int lenwrk = int(102400 - L.st.lay.NEEDR);
+  const double A[3] = {0.0, -9.430900518551961, -8.886659433841231};
+  const double B[3] = {8.0, 9.430900518551961, 8.221664858460308};
+  int calls = 1, ifail = -1;
+  double relerr = 0.0, value = 0.0;
+  std::vector<double> work(std::size_t(lenwrk), 0.0);
+  const qoft::Integrand element = [&](int, const double* x) {
+    double TA[9], TB[9], CO[3] = {0, 0, 0};
+    cur::CDTDR(x[0], x[1], x[2], TA, TB, cur::METH_CO, CO, false);
+    return TA[7] + TB[7];
+  };
+  qoft::ADADET(3, A, B, calls, 1000000, element, 1e-4, relerr, lenwrk, work.data(), value, ifail);
+  data::SCARICA();
+  EXPECT_EQ(ifail, 0);
+  RunDir d(water());
+  const std::string half = "0 8\n-9.430900518551961 9.430900518551961\n-8.886659433841231 8.221664858460308\n";
+  const auto run = d.savreth(integra("", "J_YZ", "ADADET", 1e-4, 1, 1000000, half), 4);
+  ASSERT_EQ(run.status, 0) << run.out;
+  const double jyz = result_of(run.out, " MIGLIOR STIMA PER J_YZ.........") / 7.297353079644818;
+  const double err = result_of(run.out, " ERRORE STIMATO.......................") * std::abs(jyz);
+  EXPECT_NEAR(jyz, value, err + relerr * std::abs(value));
+
+  // Factors: the same cubature of SAVRETH's own integrand, to the last digits
+  // of the listing.
+  struct Case {
+    const char* name;
+    int kind, a, b;
+    double mult;
+  } cases[] = {{"<D>_XY", 7, 1, 2, 2.0}, {"DPP_ZX", 8, 3, 1, 2.0}, {"SIGMA^P_ZZ(H1)", 5, 3, 3, -53.25136196900172}};
+  const std::string box = "-1 2\n-1 2.5\n-1.5 1\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IntegrandSpec s;
+    s.KIND = c.kind;
+    s.IA = c.a;
+    s.IB = c.b;
+    if (c.kind == 5) s.GORIG = s.RN = {L.c.X[1], L.c.Y[1], L.c.Z[1]};
+    const qoft::Integrand own = [&](int, const double* x) {
+      int64_t pz = 0;
+      EXPECT_TRUE(CURRENT_AT_POINT(L.b, L.o, L.c, OriginFlags{}, s.GORIG, x[0], x[1], x[2], w, r, pz));
+      return INTEGRAND(s, r, x);
+    };
+    const double lo[3] = {-1, -1, -1.5}, hi[3] = {2, 2.5, 1};
+    calls = 1;
+    qoft::ADADET(3, lo, hi, calls, 3000, own, 1e-3, relerr, lenwrk, work.data(), value, ifail);
+    const auto q = d.savreth(integra("", c.name, "ADADET", 1e-3, 1, 3000, box), 2);
+    EXPECT_EQ(q.status, ifail == 0 ? 0 : 1) << q.out;
+    std::string label = std::string(" MIGLIOR STIMA PER ") + c.name;
+    if (c.kind == 5) label = " MIGLIOR STIMA PER SIGMA^P_ZZ(H1    )...";
+    else label += ".........";
+    EXPECT_NEAR(result_of(q.out, label), c.mult * value, 1e-14 * std::abs(c.mult * value) + 1e-300);
+  }
+}
+
+}  // namespace
+}  // namespace karvo::savreth
