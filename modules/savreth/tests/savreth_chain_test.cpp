@@ -451,7 +451,9 @@ TEST_F(SavrethChain, KeywordInput) {
     for (const std::string& l : c.lines) EXPECT_TRUE(contains(r.out, l)) << l << "\n" << r.out;
     if (c.status != 0) {
       EXPECT_EQ(contains(r.out, "CONCLUSIONE NORMALE"), c.shortfall);
-      if (!c.shortfall) EXPECT_TRUE(d.files() == before);
+      if (!c.shortfall) {
+        EXPECT_TRUE(d.files() == before);
+      }
     }
   }
 }
@@ -1083,6 +1085,22 @@ TEST_F(SavrethChain, WaterStagnationGraph) {
     }
   }
   data::SCARICA();
+  // Newton started on a kept point's stored coordinates converges in its
+  // first pass: a box of that one point, its trace.
+  for (int64_t k = 0; k < std::min<int64_t>(kept, 4); ++k) {
+    Loaded one(water().path());
+    Settings& s1 = one.st.s;
+    s1.MIN = s1.MAX = {store[std::size_t(k)], store[std::size_t(k + SG)], store[std::size_t(k + 2 * SG)]};
+    s1.STEP = {1, 1, 1};
+    s1.B = {0, 0, 1};
+    s1.IOPS = 2;
+    std::vector<double> st1(30);
+    ::testing::internal::CaptureStdout();
+    const int64_t n1 = STAGNATION_GRAPH(one.st, st1, out.file("one.53"));
+    const std::string l1 = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(n1, 1) << l1;
+    EXPECT_EQ(l1.find("  2 "), std::string::npos) << l1;
+  }
   const std::string f53 = read_file(out.path() / "fort.53");
   std::istringstream in(f53);
   std::string line;
@@ -1147,6 +1165,43 @@ TEST_F(SavrethThreads, StagnationGraphOnOneAndFourThreads) {
     listing[t] = karvo::test::without_time(q.out);
   }
   EXPECT_EQ(listing[0], listing[1]);
+}
+
+// A current that is not finite stops the graph and the integration at the
+// first point in order, naming it.
+TEST_F(SavrethChain, NonFiniteCurrentStops) {
+  for (bool graph : {true, false}) {
+    Loaded L(water().path());
+    // Coefficient 4 of the first orbital's z component (water: 19 functions, 5 orbitals).
+    L.st.w.CL[3 + 19 * 5 * 2] = std::numeric_limits<double>::quiet_NaN();
+    Settings& s = L.st.s;
+    s.MIN = {-1, -1, -1};
+    s.MAX = {1, 1, 1};
+    s.STEP = {1, 1, 1};
+    s.B = {0, 0, 1};
+    s.IRET = 5;  // CHI_ZZ by the cubature
+    s.IA = s.IB = 3;
+    s.EPS = 1e-3;
+    s.MINPTS = 1;
+    s.MAXPTS = 1000;
+    s.CNAME = "CHI_ZZ";
+    quilmer_test::Dir out;
+    std::vector<double> store(3000);
+    ::testing::internal::CaptureStdout();
+    int code = 0;
+    try {
+      if (graph) STAGNATION_GRAPH(L.st, store, out.file("fort.53"));
+      else INTEGRA(L.st, store);
+    } catch (const rt::Stop& e) {
+      code = e.code();
+    }
+    const std::string listing = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 1) << listing;
+    EXPECT_TRUE(contains(listing, graph ? " VALORE NON FINITO: CORRENTE O SUO JACOBIANO NEL PUNTO -1.000000 -1.000000 -1.000000\n"
+                                        : " VALORE NON FINITO: INTEGRANDO CHI_ZZ NEL PUNTO    0.0000000    0.0000000    0.0000000\n"))
+        << listing;
+    EXPECT_FALSE(contains(listing, "TROVATI"));
+  }
 }
 
 // A store too small for the points found stops; fort.53 stays as it was.
