@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/data/optscan.h"
 #include "analysis/data/vespilo.h"
 #include "programs/zorvik/settings.h"
 #include "runtime/format.h"
@@ -23,7 +24,8 @@ namespace karvo::zorvik {
 namespace {
 
 constexpr int kMaxArgs = 100;
-constexpr int kUnknownMethod = -999;
+using data::kUnknownMethod;
+using data::opt_rtrim;
 
 void put(const std::string& s) {
   std::fwrite(s.data(), 1, s.size(), stdout);
@@ -34,128 +36,15 @@ std::string pad(const std::string& s, std::size_t w) {
   return s.size() >= w ? s : s + std::string(w - s.size(), ' ');
 }
 
-std::string_view rtrim(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
-// The first item of a list-directed read: it ends at a blank, comma or slash.
-std::string_view first_item(std::string_view s) {
-  std::size_t b = 0;
-  while (b < s.size() && (s[b] == ' ' || s[b] == '\t')) ++b;
-  std::size_t e = b;
-  while (e < s.size() && s[e] != ' ' && s[e] != '\t' && s[e] != ',' && s[e] != '/') ++e;
-  return s.substr(b, e - b);
-}
-
-bool digits(std::string_view s, std::size_t& i) {
-  const std::size_t b = i;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
-  return i > b;
-}
-
-// A real as a list-directed read takes it: [sign] mantissa [exponent], the
-// exponent letter E, D or Q (either case) or a bare signed exponent.
-bool parse_real(std::string_view t, double& v) {
-  std::size_t i = 0;
-  std::string text;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) text += t[i++];
-  std::size_t m = i;
-  const bool whole = digits(t, i);
-  bool frac = false;
-  if (i < t.size() && t[i] == '.') {
-    ++i;
-    frac = digits(t, i);
-  }
-  if (!whole && !frac) return false;
-  text.append(t.substr(m, i - m));
-  if (i < t.size()) {
-    const char c = t[i];
-    if (std::string_view("EeDdQq").find(c) != std::string_view::npos) ++i;
-    else if (c != '+' && c != '-') return false;
-    text += 'E';
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) text += t[i++];
-    const std::size_t e = i;
-    if (!digits(t, i) || i != t.size()) return false;
-    text.append(t.substr(e));
-  }
-  v = std::strtod(text.c_str(), nullptr);
-  return std::isfinite(v);
-}
-
-bool parse_int(std::string_view t, int& v) {
-  std::size_t i = 0;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-  if (!digits(t, i) || i != t.size()) return false;
-  const long long x = std::strtoll(std::string(t).c_str(), nullptr, 10);
-  if (x < INT32_MIN || x > INT32_MAX) return false;
-  v = int(x);
-  return true;
-}
-
 [[noreturn]] void fail(const std::string& what) {
   rt::lprint("OPZ_ZORVIK: " + what);
   rt::stop(1);
 }
 
-class Scan {
- public:
-  Scan(int n, char** argv) : argv_(argv), n_(n) {}
-  int pos = 1;
-  std::string_view current() const { return rtrim(argv_[pos]); }
-
-  std::string value(const char* opt) {
-    if (pos + 1 > n_) fail(std::string("missing value of option ") + opt);
-    return argv_[++pos];
-  }
-  double real(const char* opt) {
-    const std::string a = value(opt);
-    double v;
-    if (!parse_real(first_item(a), v)) fail(std::string("option ") + opt + ": not a number: " + a);
-    return v;
-  }
-  int integer(const char* opt) {
-    const std::string a = value(opt);
-    int v;
-    if (!parse_int(first_item(a), v)) fail(std::string("option ") + opt + ": not an integer: " + a);
-    return v;
-  }
-  // A free-form word cut to its field.
-  std::string word(const char* opt, std::size_t width) {
-    const std::string a = value(opt);
-    std::string w(first_item(a));
-    if (w.empty()) fail(std::string("missing value of option ") + opt);
-    w.resize(width, ' ');
-    return w;
-  }
-  // A file name: the whole argument.
-  std::string name(const char* opt) {
-    std::string a = value(opt);
-    if (rtrim(a).empty()) fail(std::string("missing value of option ") + opt);
-    return std::string(rtrim(a));
-  }
-
- private:
-  char** argv_;
-  int n_;
+// The shared scan with this program's messages.
+struct Scan : data::OptScan {
+  Scan(int n, char** argv) : OptScan(n, argv, "OPZ_ZORVIK: ") {}
 };
-
-int method_of(const std::string& w) {
-  struct Pat {
-    std::size_t n;  // leading characters compared; 5: the whole field
-    const char* text;
-    int meth;
-  };
-  static const Pat pats[] = {{2, "NN", -1},     {4, "CSGT", -2},   {2, "BS", -3},     {3, "BCP", -4},
-                             {2, "CO", 0},      {3, "DZ1", 1},     {3, "DZ2", 2},     {3, "PZ1", 3},
-                             {3, "PZ2", 4},     {4, "DJZ1", 5},    {4, "DJZ2", 6},    {5, "DJZ01", 7},
-                             {5, "DJZ02", 8},   {3, "DZ3", 9},     {4, "GRRO", 10},   {4, "GPRO", 100},
-                             {4, "GRLN", 1000}};
-  int meth = kUnknownMethod;
-  for (const Pat& p : pats)
-    if (pad(p.text, p.n) == w.substr(0, p.n)) meth = p.meth;
-  return meth;
-}
 
 void read_mo_list_file(const std::string& name, int capacity, ZorvikSettings& s) {
   std::ifstream in(name);
@@ -244,7 +133,7 @@ std::vector<Option> option_table(char** argv, double bohr, int capacity, ZorvikS
          else if (w == "ASY  ") s.JCMP = 4;
        })},
       {"-m", [&s](Scan& c) {
-         s.METH = method_of(c.word("-m", 5));
+         s.METH = data::opt_method_of(c.word("-m", 5));
          return s.METH != kUnknownMethod;
        }},
       {"-GRLN_N", on([](Scan& c) { VESPILO.params.GRLN_N = c.real("-GRLN_N"); })},
@@ -498,7 +387,7 @@ void USO_ZORVIK(char** argv, int code) {
       "-h this help",
   };
   put("");
-  rt::lprint("usage: ", std::string(rtrim(argv[0] ? argv[0] : "")), " [ parameters ]        ");
+  rt::lprint("usage: ", std::string(opt_rtrim(argv[0] ? argv[0] : "")), " [ parameters ]        ");
   for (const char* l : lines) rt::lprint(pad(l, 54));
   rt::stop(code);
 }

@@ -1,0 +1,51 @@
+// The command-line scan of the analysis programs: the word in hand is
+// compared with each option word of a program's table in order, and an
+// option that takes values moves on to its last value, so that the tests
+// after it in the same pass are made against that value.  The value reads
+// (a list-directed read of the argument's first item) and the -m method
+// table are shared here; each program gives its own message prefix.
+#pragma once
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace karvo::data {
+
+inline constexpr int kUnknownMethod = -999;
+
+std::string_view opt_rtrim(std::string_view s);
+// The first item of a list-directed read: it ends at a blank, comma or slash.
+std::string_view opt_first_item(std::string_view s);
+// A real as a list-directed read takes it: [sign] mantissa [exponent], the
+// exponent letter E, D or Q (either case) or a bare signed exponent.
+bool opt_parse_real(std::string_view t, double& v);
+bool opt_parse_int(std::string_view t, int& v);
+
+// METH of a method word of 5 characters by its leading characters, a later
+// match overriding an earlier one; kUnknownMethod when none matches.
+int opt_method_of(const std::string& word5);
+
+class OptScan {
+ public:
+  // Arguments 1..n of argv; a refused value prints prefix + what, exit 1.
+  OptScan(int n, char** argv, std::string prefix) : argv_(argv), n_(n), prefix_(std::move(prefix)) {}
+  int pos = 1;
+  int count() const { return n_; }
+  std::string_view current() const { return opt_rtrim(argv_[pos]); }
+
+  [[noreturn]] void fail(const std::string& what) const;
+  std::string value(const char* opt);
+  double real(const char* opt);
+  int integer(const char* opt);
+  // A free-form word cut to its field.
+  std::string word(const char* opt, std::size_t width);
+  // A file name: the whole argument.
+  std::string name(const char* opt);
+
+ private:
+  char** argv_;
+  int n_;
+  std::string prefix_;
+};
+
+}  // namespace karvo::data
