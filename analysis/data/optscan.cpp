@@ -128,4 +128,24 @@ std::string OptScan::name(const char* opt) {
   return std::string(opt_rtrim(a));
 }
 
+std::string OptScan::item(const char* opt) {
+  const std::string a = value(opt);
+  std::string w(opt_first_item(a));
+  if (w.empty()) fail(std::string("missing value of option ") + opt);
+  return w;
+}
+
+void opt_mo_list(OptScan& c, const char* opt, const char* too_many, int capacity, int& n,
+                 std::vector<int>& list) {
+  const int m = c.integer(opt);
+  if (std::abs(int64_t(m)) > capacity) {
+    rt::lprint(too_many, capacity);
+    rt::stop(1);
+  }
+  std::vector<int> l(std::size_t(std::abs(m)));
+  for (int& k : l) k = c.integer(opt);
+  n = m;
+  list = std::move(l);
+}
+
 }  // namespace karvo::data

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace karvo::data {
 
@@ -41,11 +42,18 @@ class OptScan {
   std::string word(const char* opt, std::size_t width);
   // A file name: the whole argument.
   std::string name(const char* opt);
+  // A word of any length: the whole first item.
+  std::string item(const char* opt);
 
  private:
   char** argv_;
   int n_;
   std::string prefix_;
 };
+
+// An orbital list on the command line: N, then |N| orbital numbers; |N|
+// above capacity prints too_many and the capacity, exit 1.
+void opt_mo_list(OptScan& c, const char* opt, const char* too_many, int capacity, int& n,
+                 std::vector<int>& list);
 
 }  // namespace karvo::data

@@ -161,15 +161,7 @@ std::vector<Option> option_table(char** argv, double bohr, int capacity, ZorvikS
          s.LEVELS = n < 1 ? 0 : n == 1 ? 2 : n;
        })},
       {"-q", on([&s, capacity](Scan& c) {
-         const int n = c.integer("-q");
-         if (std::abs(int64_t(n)) > capacity) {
-           rt::lprint("-q option too many MO_OCC max", capacity);
-           rt::stop(1);
-         }
-         std::vector<int> list(std::size_t(std::abs(n)));
-         for (int& k : list) k = c.integer("-q");
-         s.NSEL = n;
-         s.MO_SEL = std::move(list);
+         data::opt_mo_list(c, "-q", "-q option too many MO_OCC max", capacity, s.NSEL, s.MO_SEL);
        })},
       {"-qf", on([&s, capacity](Scan& c) { read_mo_list_file(c.name("-qf"), capacity, s); })},
       {"-I", on([&s](Scan& c) {
