@@ -135,17 +135,14 @@ std::string OptScan::item(const char* opt) {
   return w;
 }
 
-void opt_mo_list(OptScan& c, const char* opt, const char* too_many, int capacity, int& n,
-                 std::vector<int>& list) {
-  const int m = c.integer(opt);
-  if (std::abs(int64_t(m)) > capacity) {
-    rt::lprint(too_many, capacity);
-    rt::stop(1);
-  }
-  std::vector<int> l(std::size_t(std::abs(m)));
-  for (int& k : l) k = c.integer(opt);
-  n = m;
-  list = std::move(l);
+MoList opt_mo_list(OptScan& c, const char* opt, int capacity, const char* too_many) {
+  const int n = c.integer(opt);
+  check_mo_list_count(n, capacity, too_many);
+  MoList list;
+  list.MO_SEL.resize(std::size_t(std::abs(n)));
+  for (int& k : list.MO_SEL) k = c.integer(opt);
+  list.NSEL = n;
+  return list;
 }
 
 }  // namespace karvo::data

@@ -8,7 +8,8 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
+
+#include "analysis/data/molist.h"
 
 namespace karvo::data {
 
@@ -52,8 +53,7 @@ class OptScan {
 };
 
 // An orbital list on the command line: N, then |N| orbital numbers; |N|
-// above capacity prints too_many and the capacity, exit 1.
-void opt_mo_list(OptScan& c, const char* opt, const char* too_many, int capacity, int& n,
-                 std::vector<int>& list);
+// above capacity stops through check_mo_list_count with too_many.
+MoList opt_mo_list(OptScan& c, const char* opt, int capacity, const char* too_many = MO_LIST_TOO_MANY);
 
 }  // namespace karvo::data

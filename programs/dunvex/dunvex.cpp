@@ -1,5 +1,6 @@
 #include "programs/dunvex/dunvex.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/data/molist.h"
 #include "analysis/data/optscan.h"
 #include "analysis/data/vespilo.h"
 #include "analysis/graph/fai_gs.h"
@@ -29,25 +31,6 @@ using data::VESPILO;
 
 constexpr std::size_t kAnswerWidth = 50;
 
-void check_mo_list(const DunvexSettings& s) {
-  const int nocc = VESPILO.counts.NOCC;
-  for (int k : s.MO_LIST)
-    if (k < 1 || k > nocc) {
-      rt::lprint("DUNVEX: orbital " + std::to_string(k) + " of -q/-qf is not among the " + std::to_string(nocc) +
-                 " occupied orbitals");
-      rt::stop(1);
-    }
-}
-
-void apply_mo_list(const DunvexSettings& s) {
-  std::vector<int>& sel = VESPILO.mos.SEL;
-  if (s.NMO > 0) {
-    for (int k = 0; k < VESPILO.counts.NOCC; ++k) sel[k] = 0;
-    for (int k : s.MO_LIST) sel[k - 1] = 1;
-  } else if (s.NMO < 0) {
-    for (int k : s.MO_LIST) sel[k - 1] = 0;
-  }
-}
 
 // The first four items of a list-directed read of the line as numbers.
 bool four_numbers(std::string_view line, double* v) {
@@ -91,9 +74,12 @@ int DUNVEX_MAIN(int argc, char** argv) {
   data::carica();
   DunvexSettings s;
   DUNVEX_OPT(argc, argv, s);
-  check_mo_list(s);
+  {
+    std::vector<int> flags(std::size_t(std::max(VESPILO.counts.NOCC, 0)), 1);
+    data::apply_orbital_selection(s.MO, VESPILO.counts.NOCC, flags, "DUNVEX: ");
+  }
   data::carica();
-  apply_mo_list(s);
+  data::apply_orbital_selection(s.MO, VESPILO.counts.NOCC, VESPILO.mos.SEL, "DUNVEX: ");
   rt::fput("(A,ES16.8)", "| GRRO/GPRO constant=", VESPILO.params.GRCO);
   rt::fput("(A,2ES16.8)", "| GRLN constants=", VESPILO.params.GRLN_N, VESPILO.params.GRLN_Z);
   rt::fput("(A,ES16.8)", "| EPS_RANK=", s.EPSI_RANK);

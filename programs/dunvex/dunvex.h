@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/data/molist.h"
+
 namespace karvo::dunvex {
 
 inline constexpr int MO_LIST_CAPACITY = 1000;
@@ -39,8 +41,7 @@ struct DunvexSettings {
   int CURRENT_KIND = 0;
   double EPSI_RANK = 1e-6;
   double EPSI_GAU = 1e-7;
-  int NMO = 0;               // > 0 only these MOs, < 0 all but these
-  std::vector<int> MO_LIST;  // |NMO| MO numbers
+  data::MoList MO;  // -q, -qf: NSEL > 0 only these MOs, < 0 all but these
 };
 
 // Fills s from the command line and the loaded atoms (the default box), and

@@ -10,7 +10,6 @@
 #include "analysis/data/optscan.h"
 #include "analysis/data/vespilo.h"
 #include "programs/dunvex/dunvex.h"
-#include "programs/praske/moselect.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
 
@@ -116,29 +115,26 @@ std::vector<Option> option_table(char** argv, DunvexSettings& s) {
       {"-f", on([&s](OptScan& c) { s.FAT = c.real("-f"); })},
       {"-v", on([&s](OptScan& c) { s.PRINT_LEVEL = c.integer("-v"); })},
       {"-2D", on([](OptScan&) { VESPILO.params.DUE_D = true; })},
-      {"-q", on([&s](OptScan& c) {
-         data::opt_mo_list(c, "-q", "-q option too many MO_OCC max", MO_LIST_CAPACITY, s.NMO, s.MO_LIST);
-       })},
+      {"-q", on([&s](OptScan& c) { s.MO = data::opt_mo_list(c, "-q", MO_LIST_CAPACITY, data::MO_LIST_TOO_MANY); })},
       {"-qf", on([&s](OptScan& c) {
-         praske::read_mo_list_named(c.name("-qf"), "DUNVEX: ", "-q option too many MO_OCC max", MO_LIST_CAPACITY,
-                                    s.NMO, s.MO_LIST);
+         s.MO = data::read_mo_list_file(c.name("-qf"), MO_LIST_CAPACITY, "DUNVEX: ", data::MO_LIST_TOO_MANY);
        })},
       {"-h", on([argv](OptScan&) { DUNVEX_USAGE(argv[0], 0); })},
   };
 }
 
 void mo_line(const DunvexSettings& s) {
-  if (s.NMO == 0) {
+  if (s.MO.NSEL == 0) {
     rt::fput("(A)", "| sum over MO_OCC = full");
     return;
   }
-  std::string line = "| sum over MO_OCC =" + rt::fmt_i(s.NMO, 4);
-  for (std::size_t k = 0; k < s.MO_LIST.size(); ++k) {
+  std::string line = "| sum over MO_OCC =" + rt::fmt_i(s.MO.NSEL, 4);
+  for (std::size_t k = 0; k < s.MO.MO_SEL.size(); ++k) {
     if (k > 0 && k % 16 == 0) {
       rt::fput("(A)", line);
       line = std::string(19, ' ');
     }
-    line += rt::fmt_i(s.MO_LIST[k], 3);
+    line += rt::fmt_i(s.MO.MO_SEL[k], 3);
   }
   rt::fput("(A)", line);
 }

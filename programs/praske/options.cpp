@@ -10,7 +10,6 @@
 
 #include "analysis/data/optscan.h"
 #include "analysis/data/vespilo.h"
-#include "programs/praske/moselect.h"
 #include "programs/praske/praske.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
@@ -95,12 +94,9 @@ std::vector<Option> option_table(char** argv, PraskeSettings& s) {
          if (w == "autoval") s.PRINT_LEVEL = 1;
          else if (w == "verbose") s.PRINT_LEVEL = 2;
        })},
-      {"-q", on([&s](OptScan& c) {
-         data::opt_mo_list(c, "-q", "opzione -q troppi orb_mol_occ max", MO_LIST_CAPACITY, s.NMO, s.MO_LIST);
-       })},
+      {"-q", on([&s](OptScan& c) { s.MO = data::opt_mo_list(c, "-q", MO_LIST_CAPACITY, "opzione -q troppi orb_mol_occ max"); })},
       {"-qf", on([&s](OptScan& c) {
-         read_mo_list_named(c.name("-qf"), "PRASKE: ", "opzione -qf troppi orb_mol_occ max", MO_LIST_CAPACITY,
-                            s.NMO, s.MO_LIST);
+         s.MO = data::read_mo_list_file(c.name("-qf"), MO_LIST_CAPACITY, "PRASKE: ", "opzione -qf troppi orb_mol_occ max");
        })},
       {"-B", on([&s](OptScan& c) {
          for (double& v : s.FIELD_VEC) v = c.real("-B");

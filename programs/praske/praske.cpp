@@ -1,5 +1,6 @@
 #include "programs/praske/praske.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "analysis/data/elements.h"
+#include "analysis/data/molist.h"
 #include "analysis/data/geometry.h"
 #include "analysis/data/vespilo.h"
 #include "analysis/graph/fai_mg.h"
@@ -115,40 +117,21 @@ void mo_line(const PraskeSettings& s) {
     rt::fput("(A)", "| trace with density matrix");
     return;
   }
-  if (s.NMO == 0) {
+  if (s.MO.NSEL == 0) {
     rt::fput("(A)", "| somma orb_mol_occ = completa");
     return;
   }
-  std::string line = "| somma orb_mol_occ =" + rt::fmt_i(s.NMO, 4);
-  for (std::size_t k = 0; k < s.MO_LIST.size(); ++k) {
+  std::string line = "| somma orb_mol_occ =" + rt::fmt_i(s.MO.NSEL, 4);
+  for (std::size_t k = 0; k < s.MO.MO_SEL.size(); ++k) {
     if (k > 0 && k % 16 == 0) {
       rt::fput("(A)", line);
       line = std::string(28, ' ');
     }
-    line += rt::fmt_i(s.MO_LIST[k], 3);
+    line += rt::fmt_i(s.MO.MO_SEL[k], 3);
   }
   rt::fput("(A)", line);
 }
 
-void check_mo_list(const PraskeSettings& s) {
-  const int nocc = VESPILO.counts.NOCC;
-  for (int k : s.MO_LIST)
-    if (k < 1 || k > nocc) {
-      rt::lprint("PRASKE: orbital " + std::to_string(k) + " of -q/-qf is not among the " + std::to_string(nocc) +
-                 " occupied orbitals");
-      rt::stop(1);
-    }
-}
-
-void apply_mo_list(const PraskeSettings& s) {
-  std::vector<int>& sel = VESPILO.mos.SEL;
-  if (s.NMO > 0) {
-    for (int k = 0; k < VESPILO.counts.NOCC; ++k) sel[k] = 0;
-    for (int k : s.MO_LIST) sel[k - 1] = 1;
-  } else if (s.NMO < 0) {
-    for (int k : s.MO_LIST) sel[k - 1] = 0;
-  }
-}
 
 }  // namespace
 
@@ -218,11 +201,14 @@ int PRASKE_MAIN(int argc, char** argv) {
   data::carica();
   PraskeSettings s;
   PRASKE_OPT(argc, argv, s);
-  check_mo_list(s);
+  {
+    std::vector<int> flags(std::size_t(std::max(VESPILO.counts.NOCC, 0)), 1);
+    data::apply_orbital_selection(s.MO, VESPILO.counts.NOCC, flags, "PRASKE: ");
+  }
   data::carica();
   graph::BACK_TRACING = s.BACKTRACK;
   graph::HALLEY_METHOD = s.HALLEY;
-  apply_mo_list(s);
+  data::apply_orbital_selection(s.MO, VESPILO.counts.NOCC, VESPILO.mos.SEL, "PRASKE: ");
   mo_line(s);
 
   const std::string name = s.GRAPHIC_NAME + ".3d";

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/data/molist.h"
+
 namespace karvo::praske {
 
 inline constexpr int MO_LIST_CAPACITY = 1000;
@@ -29,8 +31,7 @@ struct PraskeSettings {
   double GRAPH_DIST = 0.01;
   int PRINT_LEVEL = 0;
   double MODEL_SCALE = 0.2;
-  int NMO = 0;              // > 0 only these MOs, < 0 all but these
-  std::vector<int> MO_LIST; // |NMO| MO numbers
+  data::MoList MO;  // -q, -qf: NSEL > 0 only these MOs, < 0 all but these
   bool RO11 = false, FRZD = false, JEP = false, JB = false, LAPL = false, SRHO = false;
   std::array<double, 3> FIELD_VEC{0, 0, 0};
   int JCMP = 0;
