@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,64 @@ inline bool has_line(const std::string& out, const std::string& line) {
   for (const std::string& l : lines_of(out))
     if (l == line) return true;
   return false;
+}
+
+}  // namespace praske_test
+
+#include "analysis/graph/tests/chain_util.h"
+#include "testsupport/chain_decks.h"
+#include "testsupport/scratch_dir.h"
+
+namespace praske_test {
+
+namespace fs = std::filesystem;
+
+// The chain's wavefunction of one bundled example, made once; runs of a
+// program in fresh directories holding a copy of its files.
+class ChainFiles {
+ public:
+  explicit ChainFiles(const std::string& example) : dir_("chain_" + example) {
+    const fs::path decks = fs::path(KARVO_EXAMPLES) / example;
+    ok_ = karvo::graph::testing_support::run_chain(dir_, karvo::graph::testing_support::slurp(decks / "teskaro.in"),
+                                                   decks);
+  }
+  bool ok() const { return ok_; }
+  const karvo::test::ScratchDir& dir() const { return dir_; }
+  void copy_to(const karvo::test::ScratchDir& d) const {
+    for (const auto& e : fs::directory_iterator(dir_.path())) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("fort.", 0) == 0) fs::copy_file(e.path(), d.path() / name);
+    }
+  }
+
+ private:
+  karvo::test::ScratchDir dir_;
+  bool ok_ = false;
+};
+
+struct DirRun {
+  karvo::test::ProgramRun r;
+  std::map<std::string, std::string> files;  // what the directory held after, fort.* aside
+};
+
+// program args < input in a fresh copy of the chain's files; before runs in
+// the same shell first.
+inline DirRun run_in_copy(const ChainFiles& chain, const std::string& program, const std::string& args,
+                       const std::string& input = "", const std::string& before = "") {
+  karvo::test::ScratchDir d(program);
+  chain.copy_to(d);
+  DirRun run{d.run_program(program, input, args, before), {}};
+  for (auto& [name, bytes] : d.files())
+    if (name.rfind("fort.", 0) != 0) run.files[name] = bytes;
+  return run;
+}
+
+// The listing without the timing line.
+inline std::string without_timing(const std::string& out) {
+  std::string s;
+  for (const std::string& l : lines_of(out))
+    if (l.rfind("| cpu time =", 0) != 0) s += l + "\n";
+  return s;
 }
 
 }  // namespace praske_test
