@@ -13,12 +13,12 @@
 #include "analysis/graph/fai_mg.h"
 #include "analysis/graph/gs_arrays.h"
 #include "programs/praske/praske.h"
-#include "programs/praske/tests/praske_fixture.h"
+#include "testsupport/graph_programs.h"
 #include "testsupport/graphic_lines.h"
 
 namespace {
 
-using namespace praske_test;
+using namespace graph_programs_test;
 using karvo::praske::PraskeSettings;
 namespace ts = karvo::graph::testing_support;
 

@@ -10,13 +10,13 @@
 #include "analysis/graphics/prim3d.h"
 #include "analysis/graphics/textunit.h"
 #include "programs/praske/praske.h"
-#include "programs/praske/tests/praske_fixture.h"
+#include "testsupport/graph_programs.h"
 #include "testsupport/graphic_lines.h"
 #include "testsupport/scratch_dir.h"
 
 namespace {
 
-using namespace praske_test;
+using namespace graph_programs_test;
 using karvo::test::GraphicLine;
 
 // Draws pts with the settings s; the graphic file's lines and the listing.

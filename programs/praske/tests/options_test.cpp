@@ -7,11 +7,11 @@
 
 #include "analysis/data/vespilo.h"
 #include "programs/praske/praske.h"
-#include "programs/praske/tests/praske_fixture.h"
+#include "testsupport/graph_programs.h"
 
 namespace {
 
-using namespace praske_test;
+using namespace graph_programs_test;
 using karvo::praske::PraskeSettings;
 
 struct Parsed {

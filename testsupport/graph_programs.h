@@ -1,6 +1,7 @@
-// Scaffolding of the molecular-graph tests: command lines, atoms placed in
-// the data module for the option defaults, hand-filled GS arrays, and runs
-// of the program on the chain's water and benzene in scratch directories.
+// Scaffolding of the molecular-graph and stagnation-graph tests: command
+// lines, atoms placed in the data module for the option defaults,
+// hand-filled GS arrays, and runs of the programs on the chain's water and
+// benzene in scratch directories.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@
 #include "analysis/graphics/textunit.h"
 #include "testsupport/capture_stop.h"
 
-namespace praske_test {
+namespace graph_programs_test {
 
 // argv of a command line whose argument 0 is name.
 class Args {
@@ -82,13 +83,13 @@ inline bool has_line(const std::string& out, const std::string& line) {
   return false;
 }
 
-}  // namespace praske_test
+}  // namespace graph_programs_test
 
 #include "analysis/graph/tests/chain_util.h"
 #include "testsupport/chain_decks.h"
 #include "testsupport/scratch_dir.h"
 
-namespace praske_test {
+namespace graph_programs_test {
 
 namespace fs = std::filesystem;
 
@@ -123,9 +124,11 @@ struct DirRun {
 // program args < input in a fresh copy of the chain's files; before runs in
 // the same shell first.
 inline DirRun run_in_copy(const ChainFiles& chain, const std::string& program, const std::string& args,
-                       const std::string& input = "", const std::string& before = "") {
+                          const std::string& input = "", const std::string& before = "",
+                          const std::map<std::string, std::string>& extra = {}) {
   karvo::test::ScratchDir d(program);
   chain.copy_to(d);
+  for (const auto& [name, bytes] : extra) d.put(name, bytes);
   DirRun run{d.run_program(program, input, args, before), {}};
   for (auto& [name, bytes] : d.files())
     if (name.rfind("fort.", 0) != 0) run.files[name] = bytes;
@@ -140,4 +143,4 @@ inline std::string without_timing(const std::string& out) {
   return s;
 }
 
-}  // namespace praske_test
+}  // namespace graph_programs_test
