@@ -150,6 +150,20 @@ TEST_F(DunvexChain, SavedGraphsReadBackAndMerge) {
   EXPECT_EQ(census(again.r.out), census(merged.r.out));
 }
 
+// A stop at the saddle-connection graph's question leaves the older graphic
+// file and log as they were, and the graph saved before it.
+TEST_F(DunvexChain, StopAfterTheSaveKeepsTheSavedGraphOnly) {
+  const std::map<std::string, std::string> old = {{"SG.3d", "older drawing\n"}, {"TRAIETT.txt", "older log\n"}};
+  const DirRun saved = run_in_copy(*water_, "DUNVEX", "-sgs kept.gs", "\n");
+  ASSERT_EQ(saved.r.status, 0) << saved.r.out;
+  const DirRun stopped = run_in_copy(*water_, "DUNVEX", "-sgs kept.gs -por 0.01", "1 2\n1001 0 0\n", "", old);
+  EXPECT_EQ(stopped.r.status, 1) << stopped.r.out;
+  EXPECT_TRUE(has_line(stopped.r.out, " too many #initial_points max 999")) << stopped.r.out;
+  std::map<std::string, std::string> expected = old;
+  expected["kept.gs"] = saved.files.at("kept.gs");
+  EXPECT_EQ(stopped.files, expected);
+}
+
 // Benzene with B along z on a start grid that the three mirror planes map
 // onto itself: every kept point is a zero of the current, and its mirror
 // images are kept points too.
@@ -158,7 +172,7 @@ TEST(DunvexBenzene, KeptPointsAreZerosOfTheCurrentAndMirrorImagesOfEachOther) {
   ASSERT_TRUE(benzene.ok());
   ts::load(benzene.dir());
   karvo::dunvex::DunvexSettings s;
-  Args a("DUNVEX", {"-hx", "0.4", "-hy", "0.4", "-hz", "0.4"});
+  Args a("DUNVEX", {"-hx", "0.4", "-hy", "0.4", "-hz", "0.4", "-z", "-1.2", "1.2"});
   (void)ts::captured([&] { karvo::dunvex::DUNVEX_OPT(a.argc(), a.argv(), s); });
   double lo[3] = {s.XMIN, s.YMIN, s.ZMIN}, hi[3] = {s.XMAX, s.YMAX, s.ZMAX};
   const std::string out = ts::captured([&] {
