@@ -15,7 +15,7 @@ root=$(cd "$here/.." && pwd)
 bin=$(cd "$1" && pwd)
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
-targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist)
+targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist gsfile)
 for t in "${targets[@]}"; do rm -rf "${out:?}/$t"; mkdir -p "$out/$t"; done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/karvo-seeds.XXXXXX")
@@ -93,6 +93,18 @@ molist plus 8 250 '3\n2\n5 8\n7,1\n'
 molist minus 6 250 ' -2 comment\n4\n6\n99\n'
 molist short 5 250 '3\n1\n2\n'
 molist too_many 5 1 '9\n1\n2\n3\n4\n5\n'
+
+# --- stagnation-graph files: DUNVEX's -sgs files of the water chain, and a
+# file cut inside its second point ---
+cd "$work"
+"$bin/QUILMER" < "$root/examples/water/quilmer.in" > quilmer.out 2>&1
+gs() { printf '\n' | "$bin/DUNVEX" "$@" > dunvex.out 2>&1; }
+gs -x -1 1 -y -2 2 -z -1 1 -hx 0.5 -hy 0.5 -hz 0.5 -sgs small.gs
+gs -z -3 1 -sgs low.gs
+gs -z -1 3 -sgs up.gs
+{ le 0 1; cat small.gs; } > "$out/gsfile/small"
+{ le $((1 + 2 * 10)) 1; part low.gs; cat up.gs; } > "$out/gsfile/two_files"
+{ le 0 1; head -c $((12 + 152 + 60)) small.gs; } > "$out/gsfile/cut"
 
 for t in "${targets[@]}"; do
   n=$(find "$out/$t" -type f | wc -l)
