@@ -116,9 +116,9 @@ TEST_F(DunvexChain, ModelAndCrossOptions) {
     if (l.find("sads") != std::string::npos) saddles += std::stoi(l.substr(13, 6));
   EXPECT_GT(saddles, 0);
   EXPECT_EQ(count(dots.files.at("SG.3d"), {10}), saddles);
-  EXPECT_EQ(count(dots.files.at("SG.3d"), {1, 3, 7}) - count(plain.files.at("SG.3d"), {0}) +
-                count(plain.files.at("SG.3d"), {0}),
-            count(dots.files.at("SG.3d"), {1, 3, 7}));
+  EXPECT_EQ(count(dots.files.at("SG.3d"), {1, 3}), 0);
+  EXPECT_EQ(count(dots.files.at("SG.3d"), {0}), 2);  // the pen-ups of the model's two bonds
+  EXPECT_GT(count(plain.files.at("SG.3d"), {1, 3}), 0);
   EXPECT_LT(graphic(dots.files.at("SG.3d")).size(), graphic(plain.files.at("SG.3d")).size());
 }
 
