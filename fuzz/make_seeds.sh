@@ -15,7 +15,7 @@ root=$(cd "$here/.." && pwd)
 bin=$(cd "$1" && pwd)
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
-targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist gsfile)
+targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt gsfile)
 for t in "${targets[@]}"; do rm -rf "${out:?}/$t"; mkdir -p "$out/$t"; done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/karvo-seeds.XXXXXX")
@@ -70,6 +70,18 @@ cp fort.3 "$out/molsym/water_c1"
 { le 1 1; le "$nb" 2; part fort.61; cat fort.62; } > "$out/intfile/water_c1_two_pieces"
 cd "$work"
 
+# --- ZEPHALT: the water chain's four files and their container ---
+mkdir zephalt && cd zephalt
+cp ../fort.3 ../fort.4 ../fort.11 ../fort.20 .
+"$bin/QUILMER" < "$root/examples/water/quilmer.in" > quilmer.out 2>&1
+echo "PACK C" | "$bin/ZEPHALT" > zephalt.out 2>&1
+printf 'PACK C\n' > pack.line
+printf 'UNPACK C\n' > unpack.line
+: > empty
+{ part pack.line; part fort.3; part fort.11; part fort.23; part fort.28; } > "$out/zephalt/pack"
+{ part unpack.line; part empty; part empty; part empty; part empty; cat C.kzv; } > "$out/zephalt/unpack"
+cd "$work"
+
 # --- the analysis loader's files, as skarvelin writes them from the .wfx files ---
 for f in "$root"/converters/skarvelin/tests/data/*.wfx; do
   name=$(basename "$f" .wfx)
@@ -94,10 +106,10 @@ molist minus 6 250 ' -2 comment\n4\n6\n99\n'
 molist short 5 250 '3\n1\n2\n'
 molist too_many 5 1 '9\n1\n2\n3\n4\n5\n'
 
-# --- stagnation-graph files: DUNVEX's -sgs files of the water chain, and a
-# file cut inside its second point ---
-cd "$work"
-"$bin/QUILMER" < "$root/examples/water/quilmer.in" > quilmer.out 2>&1
+# --- stagnation-graph files: DUNVEX's -sgs files of the water chain (its
+# response files made above for ZEPHALT), and a file cut inside its second
+# point ---
+cd "$work/zephalt"
 gs() { printf '\n' | "$bin/DUNVEX" "$@" > dunvex.out 2>&1; }
 gs -x -1 1 -y -2 2 -z -1 1 -hx 0.5 -hy 0.5 -hz 0.5 -sgs small.gs
 gs -z -3 1 -sgs low.gs
@@ -105,6 +117,7 @@ gs -z -1 3 -sgs up.gs
 { le 0 1; cat small.gs; } > "$out/gsfile/small"
 { le $((1 + 2 * 10)) 1; part low.gs; cat up.gs; } > "$out/gsfile/two_files"
 { le 0 1; head -c $((12 + 152 + 60)) small.gs; } > "$out/gsfile/cut"
+cd "$work"
 
 for t in "${targets[@]}"; do
   n=$(find "$out/$t" -type f | wc -l)

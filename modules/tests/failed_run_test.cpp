@@ -140,6 +140,15 @@ TEST_F(FailedRun, NothingChanges) {
     t.replace(t.find('\n', head + 1) + 1, 16, std::string(13, ' ') + "NaN");
     std::ofstream(d / "water.fchk", std::ios::binary) << t;
   };
+  // A container of the header record alone (the short header of fort.3).
+  auto short_container = [](const fs::path& d) {
+    std::ifstream in(d / "fort.3", std::ios::binary);
+    char head[4 + 28];
+    in.read(head, sizeof head);
+    const int32_t n = 28;
+    std::ofstream out(d / "MyMol.kzv", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&n), 4).write(head + 4, 28).write(reinterpret_cast<const char*>(&n), 4);
+  };
   std::string misspelt = kPormeld;
   misspelt.replace(misspelt.find("RXL SALVA"), 9, "RXK SALVA");
   const Mistake cases[] = {
@@ -155,6 +164,10 @@ TEST_F(FailedRun, NothingChanges) {
        "VALORE NON FINITO: COEFFICIENTE    1 DELL'ORBITALE    1"},
       {"QUILMER stopped at ITMAX 1 without SICURA", "QUILMER", "ACQUA\nITMAX 1\n\n", nullptr,
        "LA DENSITA' NON CONVERGE"},
+      {"ZEPHALT PACK without fort.28", "ZEPHALT", "PACK MyMol\n",
+       [](const fs::path& d) { fs::remove(d / "fort.28"); }, "file fort.28: file does not exist"},
+      {"ZEPHALT UNPACK of a container that ends after its header", "ZEPHALT", "UNPACK MyMol\n", short_container,
+       "file MyMol.kzv"},
   };
   for (const Mistake& c : cases) {
     SCOPED_TRACE(c.what);
