@@ -15,7 +15,7 @@ root=$(cd "$here/.." && pwd)
 bin=$(cd "$1" && pwd)
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
-targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt velmorin_grid velmorin_nis savreth)
+targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt velmorin_grid velmorin_nis savreth gsfile)
 for t in "${targets[@]}"; do rm -rf "${out:?}/$t"; mkdir -p "$out/$t"; done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/karvo-seeds.XXXXXX")
@@ -125,6 +125,18 @@ nis nims_two 0 3 "$(blk 'NIMS(' 0 0 0 ' ) in ppm')$(blk 'NIMS(' 1.5 0.25 -2 ' )_
 nis nies_totals 1 15 "---------------------------NIES--------------------------------\\nnucleus H1     rm = 0.3000000\\n$(blk 'NIES(' 0 0 0 ' ) in  au')-----------------------TOTAL RESULTS---------------------------\\n$(blk 'NIES(' 0 0 0.5 ' ) in  au')"
 nis not_points 0 3 'nims(  1 1 1 ) in ppm\nNIMS(-1234567.123456789 1 1 ) in ppm\nNIMS( 1 1 ) in ppm\n  xx= 1 xy= 2 xz= 3\n'
 nis cut 0 3 'NIMS( 0 0 0 ) in ppm\n  xx= 1 xy= 2 xz= 3\n'
+# --- stagnation-graph files: DUNVEX's -sgs files of the water chain (its
+# response files made above for ZEPHALT), and a file cut inside its second
+# point ---
+cd "$work/zephalt"
+gs() { printf '\n' | "$bin/DUNVEX" "$@" > dunvex.out 2>&1; }
+gs -x -1 1 -y -2 2 -z -1 1 -hx 0.5 -hy 0.5 -hz 0.5 -sgs small.gs
+gs -z -3 1 -sgs low.gs
+gs -z -1 3 -sgs up.gs
+{ le 0 1; cat small.gs; } > "$out/gsfile/small"
+{ le $((1 + 2 * 10)) 1; part low.gs; cat up.gs; } > "$out/gsfile/two_files"
+{ le 0 1; head -c $((12 + 152 + 60)) small.gs; } > "$out/gsfile/cut"
+cd "$work"
 
 for t in "${targets[@]}"; do
   n=$(find "$out/$t" -type f | wc -l)

@@ -229,6 +229,82 @@ TEST_F(FailedRun, SavrethChangesNothing) {
   }
 }
 
+// The molecular-graph and stagnation-graph programs: each mistake stops with
+// its message and code, and the directory (with an older graphic file and
+// trajectory log in it) is as the run found it.
+TEST_F(FailedRun, GraphProgramsChangeNothing) {
+  auto put = [](const char* name, std::string text) {
+    return [name, text](const fs::path& d) { std::ofstream(d / name, std::ios::binary) << text; };
+  };
+  // A stagnation-graph file that holds two points' count and one point.
+  auto truncated_gs = [](const fs::path& d) {
+    std::string b;
+    auto record = [&b](const std::string& payload) {
+      const uint32_t n = uint32_t(payload.size());
+      b.append(reinterpret_cast<const char*>(&n), 4);
+      b += payload;
+      b.append(reinterpret_cast<const char*>(&n), 4);
+    };
+    const int32_t count = 2;
+    record(std::string(reinterpret_cast<const char*>(&count), 4));
+    record(std::string(6 * 8, '\0'));
+    record(std::string(9 * 8, '\0'));
+    record(std::string(2 * 4, '\0'));
+    std::ofstream(d / "cut.gs", std::ios::binary) << b;
+  };
+  auto without = [](const char* name) { return [name](const fs::path& d) { fs::remove(d / name); }; };
+  struct Case {
+    const char* what;
+    const char* program;
+    std::string args, input;
+    std::function<void(const fs::path&)> make;
+    std::string cause;
+    int code = 1;
+  };
+  const Case cases[] = {
+      {"unknown word", "PRASKE", "-foo", "", nullptr, "parametro sconosciuto: -foo"},
+      {"unknown word", "DUNVEX", "-B 0 0 1 -foo", "", nullptr, "unkown parameter: -foo"},
+      {"-q over 1000", "PRASKE", "-q 1001", "", nullptr, "opzione -q troppi orb_mol_occ max        1000"},
+      {"-qf over 1000", "DUNVEX", "-qf big.q", "", put("big.q", "-1001\n"), "-q option too many MO_OCC max"},
+      {"orbital past the occupied", "PRASKE", "-q 1 6", "", nullptr,
+       "PRASKE: orbital 6 of -q/-qf is not among the 5 occupied orbitals"},
+      {"orbital 0 in -qf", "DUNVEX", "-qf zero.q", "", put("zero.q", "2\n1\n0\n"),
+       "DUNVEX: orbital 0 of -q/-qf is not among the 5 occupied orbitals"},
+      {"not a number", "PRASKE", "-eps abc", "", nullptr, "PRASKE: option -eps: not a number: abc"},
+      {"value missing at the end", "DUNVEX", "-itm", "", nullptr, "DUNVEX: missing value of option -itm"},
+      {"missing -qf file", "PRASKE", "-qf none.q", "", nullptr, "PRASKE: -qf file none.q does not exist"},
+      {"short -qf file", "DUNVEX", "-qf short.q", "", put("short.q", "3\n1\n2\n"),
+       "DUNVEX: -qf file short.q holds fewer than 3 orbital numbers"},
+      {"zero step", "PRASKE", "-y -1 1 0", "", nullptr, "PRASKE: option -y: the exploration step must not be 0"},
+      {"zero step", "DUNVEX", "-stepB 0", "", nullptr, "DUNVEX: option -stepB: the exploration step must not be 0"},
+      {"-pgm 0", "PRASKE", "-pgm 0", "", nullptr, "PRASKE: option -pgm: the most points kept must be at least 1"},
+      {"-pgm 0", "DUNVEX", "-pgm 0", "", nullptr, "DUNVEX: option -pgm: the most points kept must be at least 1"},
+      {"zero field", "DUNVEX", "-B 0 0 0", "", nullptr, "DUNVEX: option -B: the vector must not be zero"},
+      {"-spin on closed shell", "DUNVEX", "-spin 0 0 1", "", nullptr, "spin CD not possible, not unrestricted wfx"},
+      {"-SRHO on closed shell", "PRASKE", "-SRHO", "", nullptr, "Spin density Q not available for RCS"},
+      {"-j DIA with DZ2", "DUNVEX", "-j DIA", "", nullptr, "Fai_GS: componente=DIA metodo=DZ2 non possibile"},
+      {"missing -lgs file", "DUNVEX", "-lgs none.gs", "", nullptr, "Read_GS: file GS non trovato: none.gs"},
+      {"truncated -lgs file", "DUNVEX", "-lgs cut.gs", "", truncated_gs, "cut.gs"},
+      {"missing fort.23", "DUNVEX", "-x -1 1 -y -1 1 -z -1 1", "", without("fort.23"),
+       "I-order angular momentum coefficients are not available", 23},
+      {"missing fort.28", "DUNVEX", "-x -1 1 -y -1 1 -z -1 1", "", without("fort.28"),
+       "I-order linear  momentum coefficients are not available", 28},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.what);
+    RunDir d;
+    copy_chain(d);
+    for (const char* old : {"MG.3d", "SG.3d", "TRAIETT.txt"}) put(old, kLatin)(d.path());
+    if (c.make) c.make(d.path());
+    const auto before = snapshot(d.path());
+    const ProgramRun r = d.run(c.program, c.input, c.args);
+    EXPECT_EQ(r.status, c.code) << r.out;
+    EXPECT_TRUE(contains(r.out, c.cause)) << r.out;
+    EXPECT_FALSE(contains(r.out, "| cpu time =")) << r.out;
+    EXPECT_EQ(changed_files(before, snapshot(d.path())), "");
+  }
+}
+
 // FNV-1a, 64 bits.
 uint64_t digest(const std::string& bytes) {
   uint64_t h = 14695981039346656037ull;
