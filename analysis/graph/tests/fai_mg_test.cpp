@@ -668,8 +668,9 @@ TEST(FaiMg, NucleiInsideTheBoxStartWalksAfterTheGrid) {
     m.up[0] = c.up_x;
     const std::string out = m.listing();
     EXPECT_EQ(GS_ARRAYS.NGS, c.points) << c.what << "\n" << out;
-    if (c.points == 1)
+    if (c.points == 1) {
       for (int k = 0; k < 3; ++k) EXPECT_EQ(GS_REAL(k + 1, 1), R[std::size_t(k)]);
+    }
   }
 }
 
