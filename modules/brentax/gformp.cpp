@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,15 @@ namespace {
 
 constexpr int64_t kMaxParts = 120;                        // divides among 1..6, 8, 10, 12, 15 threads
 constexpr std::size_t kPartWords = std::size_t(32) << 20;  // 256 MB of partial matrices at most
+// Below these sizes a loop runs on the calling thread: the hand-out to the
+// cores costs more than the work (the results are the same either way).
+constexpr int64_t kParallelRecords = 2;
+constexpr double kParallelWork = 2e5;
+
+void loop(bool parallel, int64_t n, const std::function<void(int64_t)>& body) {
+  if (parallel) rt::parallel_for(n, body);
+  else rt::serial_for(n, body);
+}
 
 // The work lists of one record: packed positions and weights, formed once
 // and shared by the three components.
@@ -123,7 +133,7 @@ void GFORMP(BSTATE& b, std::span<const double> D, std::span<double> S) {
     if (w.buf.size() < std::size_t(rt::thread_count()) * per_thread)
       w.buf.resize(std::size_t(rt::thread_count()) * per_thread);
     std::atomic<bool> bad{false};
-    rt::parallel_for(parts, [&](int64_t a) {
+    loop(nrec >= kParallelRecords, parts, [&](int64_t a) {
       double* s = w.part.data() + std::size_t(a) * words;
       std::fill(s, s + words, 0.0);
       const int th = rt::thread_index();
@@ -158,7 +168,7 @@ void GFORMP(BSTATE& b, std::span<const double> D, std::span<double> S) {
     } while (!rec.END);
   }
   // The ranges added in their order, the diagonal doubled.
-  rt::parallel_for(n, [&](int64_t row) {
+  loop(double(parts) * double(words) >= kParallelWork, n, [&](int64_t row) {
     const std::size_t i = std::size_t(row), first = i * (i + 1) / 2;
     for (std::size_t e = first; e <= first + i; ++e)
       for (int q = 0; q < 3; ++q) {
@@ -193,7 +203,7 @@ void build_terms(BSTATE& b) {
 void SIMMGE(const BSTATE& b, std::span<double> G, std::span<const double> S) {
   const int n = b.N(), nops = b.cnt.NSYMOP;
   const std::size_t M = std::size_t(b.lay.M);
-  rt::parallel_for(n, [&](int64_t row) {
+  loop(double(nops) * double(b.lay.NTT) * 9.0 >= kParallelWork, n, [&](int64_t row) {
     const int mu = int(row);
     for (int g = 1; g < nops; ++g) {
       const int mat = b.sym.OPLIST[std::size_t(g)] - 1;
