@@ -167,6 +167,9 @@ void write_rows(BSTATE& b, rt::UnitFile& u, std::span<const double> a);
 void read_rows(const BSTATE& b, rt::UnitFile& u, std::span<double> a);
 void write_coefs(BSTATE& b, rt::UnitFile& u, std::span<const double> c1);
 void read_coefs(const BSTATE& b, rt::UnitFile& u, std::span<double> c1);
+// The three density blocks of fort.22 (read from its start) into D,
+// component k at k * stride.
+void READ_DENSITIES(BSTATE& b, std::span<double> D, int64_t stride);
 // Rewinds fort.20 and leaves it at the first row of the named operator.
 frame::opfile::Header locate(BSTATE& b, const std::string& name);
 

@@ -67,6 +67,16 @@ bool listed(const OPTIONS& o, int iteration) {
   return std::find(o.EXTRA_IT.begin(), o.EXTRA_IT.end(), iteration) != o.EXTRA_IT.end();
 }
 
+void READ_DENSITIES(BSTATE& b, std::span<double> D, int64_t stride) {
+  rt::UnitFile& u = *b.u22;
+  u.rewind();
+  for (int k = 0; k < 3; ++k) {
+    u.skip(1 + b.N());
+    read_rows(b, u, D.subspan(std::size_t(k) * std::size_t(stride), std::size_t(b.lay.NTT)));
+    u.skip(b.NOCC());
+  }
+}
+
 // ---- coefficients and density ----
 
 void COEFF1(BSTATE& b, std::span<const double> F, std::span<double> C1, std::span<double> WK) {
@@ -301,12 +311,7 @@ void CHFE(BSTATE& b) {
   } else {
     out("\n  RESTART\n");
   }
-  u22.rewind();
-  for (int k = 0; k < 3; ++k) {
-    u22.skip(1 + n);
-    read_rows(b, u22, D1(k));
-    u22.skip(b.NOCC());
-  }
+  READ_DENSITIES(b, b.DEN1, b.lay.NTT);
   b.DAMP = o.DAMPINGFACT;
   b.E2.fill(0.0);
   b.ITER = 0;

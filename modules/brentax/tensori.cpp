@@ -88,15 +88,7 @@ void check(const std::array<std::array<double, 3>, MAXCOMP>& T, int m, const std
 }
 
 // D1(q) of fort.22 into the WF slots.
-void read_densities(BSTATE& b) {
-  rt::UnitFile& u = *b.u22;
-  u.rewind();
-  for (int q = 0; q < 3; ++q) {
-    u.skip(1 + b.N());
-    read_rows(b, u, b.slot(b.WF, q));
-    u.skip(b.NOCC());
-  }
-}
+void read_densities(BSTATE& b) { READ_DENSITIES(b, b.WF, b.lay.M); }
 
 }  // namespace
 
