@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
         fs::temp_directory_path() / ("brentax_bench." + std::to_string(getpid()) + (d2h ? ".d2h" : ".c1"));
     fs::create_directories(dir);
     if (!ok(run(dir, "'" + bin + "/TESKARO' -memr 20000", teskaro_deck(d2h)), "TESKARO") ||
-        !ok(run(dir, "'" + bin + "/DOLVASK' -memr 20000", "BENZENE\nCONVERGENZA 1.0E-9 DIIS\n\n21\n"), "DOLVASK") ||
+        !ok(run(dir, "'" + bin + "/DOLVASK' -memr 20000", "BENZENE\nCONVERGENZA 1.0E-9 EOSCISTOP 300 ITMAX 300 DIIS\n\n21\n"), "DOLVASK") ||
         !ok(run(dir, "'" + bin + "/PORMELD'", PORMELD_DECK), "PORMELD")) {
       fs::remove_all(dir);
       return 1;

@@ -42,6 +42,7 @@ struct Lists {
 // skeleton matrices of the ranges in the same form, and per thread a read
 // buffer and the work lists.
 struct Work {
+  frame::INTEGRAL_RANGES ranges;
   std::vector<double> D3, part;
   std::vector<unsigned char> buf;
   std::vector<Lists> lists;
@@ -122,7 +123,7 @@ void GFORMP(BSTATE& b, std::span<const double> D, std::span<double> S) {
   const std::size_t words = 3 * ntt;
   if (w.lists.size() < std::size_t(rt::thread_count())) w.lists.resize(std::size_t(rt::thread_count()));
 
-  frame::INTEGRAL_RANGES pc;
+  frame::INTEGRAL_RANGES& pc = w.ranges;
   int64_t parts = 1;
   bool done = false;
   if (n > 0 && pc.open(b.INT_NAMES, n)) {
