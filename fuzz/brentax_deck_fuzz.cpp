@@ -30,13 +30,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // area would take most of the time of each input.
   char name[] = "BRENTAX", opt[] = "-memr", words[] = "256";
   char* argv[] = {name, opt, words, nullptr};
+  // The program's frame with the units of the input stage alone: the
+  // scratch units of the iterations would only cost time here.
+  static const frame::MODULE_FRAME desc{brentax::NAME_, brentax::VERSION, 5500, 300, frame::RealSplit::One, {}, 12,
+                                        {{3, true, frame::AtEnd::Keep, false},
+                                         {11, true, frame::AtEnd::Keep, false},
+                                         {20, true, frame::AtEnd::Keep, false},
+                                         {26, false, frame::AtEnd::Delete, true}}};
   try {
-    frame::run(brentax::BRENTAX_FRAME(), 3, argv, [](frame::Frame& fr) {
+    frame::run(desc, 3, argv, [](frame::Frame& fr) {
       brentax::BSTATE& b = brentax::STATE();
       b = brentax::BSTATE{};
-      for (auto [u, p] : {std::pair{3, &b.u3}, {11, &b.u11}, {12, &b.u12}, {14, &b.u14}, {15, &b.u15},
-                          {19, &b.u19}, {20, &b.u20}, {26, &b.u26}, {29, &b.u29}})
-        *p = &fr.unit(u);
+      for (auto [u, p] : {std::pair{3, &b.u3}, {11, &b.u11}, {20, &b.u20}, {26, &b.u26}}) *p = &fr.unit(u);
       brentax::BRENTAX_OPZ(fr, b);
     });
   } catch (const rt::Stop&) {
