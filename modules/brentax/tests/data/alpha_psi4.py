@@ -2,7 +2,7 @@
 # (Debian psi4), for the molecules of brentax_chain_test.cpp: Cartesian
 # 6-31G*, geometry in bohr as given, no reorientation, no shift.
 #
-#   cd $(mktemp -d) && /usr/bin/psi4 .../alpha_psi4.py && cat alpha.txt > .../alpha_psi4.txt
+#   cd $(mktemp -d) && /usr/bin/psi4 -o psi4.out .../alpha_psi4.py && cp alpha.txt .../alpha_psi4.txt
 #
 # Each line: molecule, the SCF energy, the nine elements xx xy xz yx ... zz.
 import math
