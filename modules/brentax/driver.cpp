@@ -18,15 +18,17 @@ BSTATE& STATE() { return *state_ptr(); }
 
 const frame::MODULE_FRAME& BRENTAX_FRAME() {
   using frame::AtEnd;
-  // fort.22 is opened by the option stage, once the input is checked.
+  // fort.22 is opened by the option stage, once the input is checked; the
+  // inputs come first, so that a missing one stops before any scratch file
+  // is made.
   static const frame::MODULE_FRAME desc{NAME_, VERSION, 5500, 300, frame::RealSplit::One, {}, 12,
                                         {{3, true, AtEnd::Keep, false},
                                          {11, true, AtEnd::Keep, false},
+                                         {20, true, AtEnd::Keep, false},
                                          {12, false, AtEnd::Delete, true},
                                          {14, false, AtEnd::Delete, true},
                                          {15, false, AtEnd::Delete, true},
                                          {19, false, AtEnd::Delete, true},
-                                         {20, true, AtEnd::Keep, false},
                                          {26, false, AtEnd::Delete, true},
                                          {29, false, AtEnd::Delete, true}}};
   return desc;

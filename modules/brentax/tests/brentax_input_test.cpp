@@ -104,3 +104,23 @@ TEST(BrentaxInput, WorkAreaCheck) {
 
 }  // namespace
 }  // namespace brentax_test
+
+namespace brentax_test {
+namespace {
+
+// A missing input is named and nothing is made in its place.
+TEST(BrentaxInput, MissingInputsAreNamed) {
+  for (const char* missing : {"fort.3", "fort.4", "fort.11", "fort.20"}) {
+    Dir d;
+    ASSERT_TRUE(water_c2v(d));
+    d.remove(missing);
+    const auto before = d.files();
+    const ProgramRun r = d.run("BRENTAX", brentax_deck(""));
+    EXPECT_EQ(r.status, 1) << missing;
+    EXPECT_TRUE(contains(r.out, std::string("\n FILE NON TROVATO: ") + missing + "\n" + kLatin)) << r.out;
+    EXPECT_EQ(d.files(), before) << missing;
+  }
+}
+
+}  // namespace
+}  // namespace brentax_test
