@@ -21,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int n = 1 + int(in.u8() % 32);
   const int nocc = int(in.u8() % unsigned(n + 1));
   fuzz::put_file("fort.22", in.part(true));
-  brentax::BSTATE b;
+  // One state for every input: only the counts, the layout and IDX matter
+  // here, and a fresh state's record buffers cost more than the read.
+  static brentax::BSTATE b;
   b.cnt.NBASIS = n;
   b.cnt.NOCC = nocc;
   b.cnt.NMOTOT = n;
@@ -29,12 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   brentax::SET_LAYOUT(b);
   b.IDX.assign(std::size_t(n), 0);
   brentax::SETIDX(b.IDX, n);
-  std::vector<double> den(std::size_t(3 * b.lay.NTT));
+  static std::vector<double> den;
+  den.assign(std::size_t(3 * b.lay.NTT), 0.0);
   try {
     rt::UnitFile u = rt::UnitFile::open(22, rt::OpenStatus::Old);
     b.u22 = &u;
     brentax::READ_DENSITIES(b, den, b.lay.NTT);
   } catch (const rt::Stop&) {
   }
+  b.u22 = nullptr;
   return 0;
 }
