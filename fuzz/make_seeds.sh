@@ -15,7 +15,7 @@ root=$(cd "$here/.." && pwd)
 bin=$(cd "$1" && pwd)
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
-targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt velmorin_grid velmorin_nis savreth gsfile)
+targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt velmorin_grid velmorin_nis savreth gsfile brentax_deck brentax_fort22)
 for t in "${targets[@]}"; do rm -rf "${out:?}/$t"; mkdir -p "$out/$t"; done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/karvo-seeds.XXXXXX")
@@ -91,6 +91,20 @@ printf 'UNPACK C\n' > unpack.line
 : > empty
 { part pack.line; part fort.3; part fort.11; part fort.23; part fort.28; } > "$out/zephalt/pack"
 { part unpack.line; part empty; part empty; part empty; part empty; cat C.kzv; } > "$out/zephalt/unpack"
+# --- BRENTAX's deck over a small water chain with the dipole, and its fort.22 ---
+mkdir brentax && cd brentax
+printf '%b' 'WATER\n\nC2V\nO1 0 0 0.22\nPOPLE STO-3G\nH1 0 1.43 -0.88\nPOPLE STO-3G\n' > teskaro.in
+"$bin/TESKARO" < teskaro.in > teskaro.out 2>&1
+printf '%b' 'SCF\nCONVERGENZA 1E-9 DIIS\n\n5\n' | "$bin/DOLVASK" > dolvask.out 2>&1
+printf '%b' 'P\n\nMOMENTO-DI-DIPOLO SALVA\nCAMPO-ELETTRICO SALVA\nMOMENTO-DI-QUADRUPOLO SALVA\n\n' |
+  "$bin/PORMELD" > pormeld.out 2>&1
+printf '%b' 'POL\nCONVERGENZA 1E-7\n\n\n' | "$bin/BRENTAX" > brentax.out 2>&1
+nb=$(nbasis_of fort.3)
+bdeck() { { part fort.3; part fort.4; part fort.11; part fort.20; printf '%b' "$2"; } > "$out/brentax_deck/$1"; }
+bdeck water_default 'POL\n\n\n'
+bdeck water_keywords 'POL\nIPER DIIS GA COALPHA COGAMMA STAMPAD1 STAMPAC1 EXTRA 2 5 9 CONVERGENZA 1E-9\nITMAX 5 DAMPINGFACT 0.5 DAMPINGSTOP 1E-3 SODIIS 1E-1 BIFILES 1 PROPAGATORE NO-PRECALCOLATO\n\nOP05ORIGIN OP03ORIGIN OP06ORIGIN\n\n'
+bdeck water_restart 'POL\nRESTART 1 2 + CONVERGENZA\n\nOP05ORIGIN\n'
+{ le $((nb - 1)) 1; le 5 1; cat fort.22; } > "$out/brentax_fort22/water"
 cd "$work"
 
 # --- the analysis loader's files, as skarvelin writes them from the .wfx files ---

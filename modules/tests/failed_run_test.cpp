@@ -43,6 +43,7 @@ const std::string kPormeld =
     "MOMENTO-ANGOLARE SALVA\nMOMENTO-LINEARE SALVA\nRXL SALVA\nRL SALVA\nG SALVA\nRP SALVA\n"
     "CAMPO-MAGNETICO SALVA TUTTI\nRM SALVA TUTTI\nSUSCETTIVITA'-DIAMAGNETICA\n\n";
 const std::string kQuilmer = "ACQUA\nCONVERGENZA 1.0E-8 ITMAX 200\n\n";
+const std::string kBrentax = "ACQUA\nCONVERGENZA 1.0E-8 ITMAX 200\n\n\n";
 
 // What a directory holds: each entry with its kind and, for a file, its
 // bytes (a directory's entries are listed by name).
@@ -112,6 +113,29 @@ class FailedRun : public ::testing::Test {
 };
 RunDir* FailedRun::chain_ = nullptr;
 
+// PORMELD's dipole added to fort.20 of the directory d.
+void pormeld_dipole(const fs::path& d) {
+  std::ofstream(d / "dipole.in") << "ACQUA\n\nMOMENTO-DI-DIPOLO SALVA\n\n";
+  const std::string cmd = "cd '" + d.string() + "' && '" KARVO_BIN_DIR "/PORMELD' < dipole.in > dipole.out 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  fs::remove(d / "dipole.in");
+  fs::remove(d / "dipole.out");
+}
+
+// A directory with water's files in STO-3G, made once.
+fs::path sto3g_dir() {
+  static RunDir* d = nullptr;
+  if (!d) {
+    d = new RunDir;
+    const ProgramRun t = d->run("TESKARO", "ACQUA\n\nC1\nO1 0 0 0.22\nPOPLE STO-3G\nH1 0 1.43 -0.88\nPOPLE STO-3G\n"
+                                          "H2 0 -1.43 -0.88\nPOPLE STO-3G\n");
+    EXPECT_EQ(t.status, 0) << t.out;
+    const ProgramRun s = d->run("DOLVASK", kDolvask);
+    EXPECT_EQ(s.status, 0) << s.out;
+  }
+  return d->path();
+}
+
 struct Mistake {
   const char* what;
   const char* program;
@@ -149,6 +173,19 @@ TEST_F(FailedRun, NothingChanges) {
     std::ofstream out(d / "MyMol.kzv", std::ios::binary);
     out.write(reinterpret_cast<const char*>(&n), 4).write(head + 4, 28).write(reinterpret_cast<const char*>(&n), 4);
   };
+  // BRENTAX needs the dipole on fort.20: PORMELD adds it in the copy
+  // before the mistake is made.
+  auto with_dipole = [](std::function<void(const fs::path&)> then) {
+    return [then](const fs::path& d) {
+      pormeld_dipole(d);
+      if (then) then(d);
+    };
+  };
+  // The file of the same water in STO-3G.
+  auto other_basis = [](const char* name) {
+    return [name](const fs::path& d) { fs::copy_file(sto3g_dir() / name, d / name, fs::copy_options::overwrite_existing); };
+  };
+  auto short22 = [](const fs::path& d) { std::ofstream(d / "fort.22", std::ios::binary) << std::string(30, 'x'); };
   std::string misspelt = kPormeld;
   misspelt.replace(misspelt.find("RXL SALVA"), 9, "RXK SALVA");
   const Mistake cases[] = {
@@ -168,6 +205,13 @@ TEST_F(FailedRun, NothingChanges) {
        [](const fs::path& d) { fs::remove(d / "fort.28"); }, "file fort.28: file does not exist"},
       {"ZEPHALT UNPACK of a container that ends after its header", "ZEPHALT", "UNPACK MyMol\n", short_container,
        "file MyMol.kzv"},
+      {"truncated fort.4, BRENTAX", "BRENTAX", kBrentax, with_dipole(truncate4), "fort.4: file ends inside a record"},
+      {"NaN orbitals in fort.11, BRENTAX", "BRENTAX", kBrentax, with_dipole(nan11), " VALORE NON FINITO: "},
+      {"fort.11 of another basis, BRENTAX", "BRENTAX", kBrentax, with_dipole(other_basis("fort.11")),
+       "DI fort.11 HA"},
+      {"fort.4 of another basis, BRENTAX", "BRENTAX", kBrentax, with_dipole(other_basis("fort.4")),
+       "DI fort.4 NON CORRISPONDE A BASE E GRUPPO DI fort.3"},
+      {"RESTART on a short fort.22, BRENTAX", "BRENTAX", "ACQUA\nRESTART\n\n\n", with_dipole(short22), "fort.22"},
   };
   for (const Mistake& c : cases) {
     SCOPED_TRACE(c.what);
