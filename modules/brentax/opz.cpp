@@ -5,6 +5,7 @@
 #include <string>
 
 #include "modules/brentax/brentax.h"
+#include "modules/frame/keyword_lines.h"
 #include "modules/frame/linea.h"
 #include "modules/frame/onelabels.h"
 #include "modules/frame/opfile.h"
@@ -109,8 +110,7 @@ void read_keywords(OPTIONS& o) {
         }
         default:
           // A misspelt keyword would otherwise run with its default.
-          out("\n PAROLA CHIAVE NON RICONOSCIUTA: " + std::string(f) + "\n " + r.LINE + "\n");
-          frame::ARRESTO();
+          frame::NOT_A_KEYWORD(r, k);
       }
       k += used;
     }
