@@ -581,21 +581,19 @@ void UnitFile::abort() noexcept {
   leave_registry();
 }
 
-void UnitFile::close(CloseStatus st) {
-  if (!fp_) return;
+bool UnitFile::close_stream() noexcept {
   const bool ok = std::fclose(fp_) == 0;
   const int err = errno;
   fp_ = nullptr;
   iobuf_.reset();
+  errno = err;
+  return ok;
+}
+
+void UnitFile::finish_close(CloseStatus st) {
   const Disk disk = std::exchange(disk_, Disk::Plain);
   const std::string temp = std::exchange(temp_, std::string());
   leave_registry();
-  if (!ok) {
-    // What reached the disk may be short: the file keeps what the run found.
-    discard(disk, temp);
-    errno = err;
-    fail("close failed: " + errno_text());
-  }
   if (st == CloseStatus::Delete) {
     if (scratch_) return;
     if (!temp.empty()) ::unlink(temp.c_str());
@@ -609,6 +607,33 @@ void UnitFile::close(CloseStatus st) {
     fail("cannot rename the temporary file over it: " + errno_text());
   }
   if (disk == Disk::InPlace && !temp.empty()) ::unlink(temp.c_str());
+}
+
+void UnitFile::close(CloseStatus st) {
+  if (!fp_) return;
+  if (!close_stream()) {
+    // What reached the disk may be short: the file keeps what the run found.
+    const int err = errno;
+    abort();
+    errno = err;
+    fail("close failed: " + errno_text());
+  }
+  finish_close(st);
+}
+
+void UnitFile::close_together(std::span<const Closing> units) {
+  std::vector<const Closing*> open;
+  for (const Closing& c : units)
+    if (c.unit && c.unit->fp_) open.push_back(&c);
+  for (std::size_t k = 0; k < open.size(); ++k) {
+    UnitFile& u = *open[k]->unit;
+    if (u.close_stream()) continue;
+    const int err = errno;
+    for (const Closing* c : open) c->unit->abort();
+    errno = err;
+    u.fail("close failed: " + errno_text());
+  }
+  for (const Closing* c : open) c->unit->finish_close(c->how);
 }
 
 }  // namespace karvo::rt
