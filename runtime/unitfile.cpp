@@ -553,6 +553,7 @@ void UnitFile::discard(Disk disk, const std::string& temp) const noexcept {
 void UnitFile::commit() {
   if (!fp_) return;
   if (std::fflush(fp_) != 0) fail("write failed: " + errno_text());
+  if (std::ferror(fp_)) fail("an earlier write failed");
   if (disk_ == Disk::Temp) {
     if (::rename(temp_.c_str(), target_.c_str()) != 0) fail("cannot rename the temporary file over it: " + errno_text());
     temp_.clear();
@@ -582,12 +583,18 @@ void UnitFile::abort() noexcept {
 }
 
 bool UnitFile::close_stream() noexcept {
-  const bool ok = std::fclose(fp_) == 0;
-  const int err = errno;
+  // A flush that failed earlier (one that any fflush(NULL) of the process
+  // made) leaves only the stream's error flag: fclose would report success.
+  int err = 0;
+  if (std::fflush(fp_) != 0)
+    err = errno;
+  else if (std::ferror(fp_))
+    err = EIO;
+  if (std::fclose(fp_) != 0 && err == 0) err = errno;
   fp_ = nullptr;
   iobuf_.reset();
   errno = err;
-  return ok;
+  return err == 0;
 }
 
 void UnitFile::finish_close(CloseStatus st) {
