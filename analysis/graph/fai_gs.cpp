@@ -232,6 +232,7 @@ void Fai_GS(int NMAX, double EPS_RANK, const double* LOW, const double* UP, doub
     rt::lprint("Fai_GS: the box holds too many start points:", starts, "at most", GS_MAX_STARTS);
     rt::stop(1);
   }
+  if (GS_COUNT_ONLY) return;
 
   Alloca_GS(NMAX);
   data::DCs2RxRz(B[0], B[1], B[2]);

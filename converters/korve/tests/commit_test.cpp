@@ -36,13 +36,13 @@ TEST_F(KorveCommit, AFileSizeLimitLeavesEveryFileAsFound) {
   const auto before = d.files();
   for (const std::uintmax_t s : sizes) {
     SCOPED_TRACE(s);
-    const std::string limit = "trap '' XFSZ; prlimit --fsize=" + std::to_string(s - 1) + " ";
+    const std::string limit = "trap '' XFSZ; OMP_NUM_THREADS=1 prlimit --fsize=" + std::to_string(s - 1) + " ";
     const test::ProgramRun r = d.run_program("KORVE", "", args, limit);
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_TRUE(d.files() == before);
   }
   // With room for all, all change.
-  ASSERT_EQ(d.run_program("KORVE", "", args, "trap '' XFSZ; prlimit --fsize=" + std::to_string(*sizes.rbegin()) + " ").status, 0);
+  ASSERT_EQ(d.run_program("KORVE", "", args, "trap '' XFSZ; OMP_NUM_THREADS=1 prlimit --fsize=" + std::to_string(*sizes.rbegin()) + " ").status, 0);
   const auto after = d.files();
   for (const char* f : kOutputs) EXPECT_NE(after.at(f), before.at(f)) << f;
 }
