@@ -14,6 +14,7 @@
 #include "analysis/data/vespilo.h"
 #include "analysis/graph/fai_gs.h"
 #include "analysis/graph/gs_arrays.h"
+#include "analysis/graphics/prim3d.h"
 #include "analysis/graphics/textunit.h"
 #include "fuzz/fuzz_support.h"
 #include "programs/zorvik/crosssection.h"

@@ -68,6 +68,22 @@ TEST(CommitTogether, TeskaroUnderAFileSizeLimitChangesNoFile) {
   EXPECT_EQ(changed_files(clean.files(), d.files()), "");
 }
 
+// A checkpoint named by GUESSG or GAUMOS that is a directory stops with a
+// message naming it, exit 1, and nothing changes.
+TEST(CommitTogether, ACheckpointThatIsADirectoryStops) {
+  RunDir chain;
+  ASSERT_EQ(chain.run_program("TESKARO", deck(), "", kOneThread).status, 0);
+  const auto before = chain.files();
+  for (const char* keyword : {"GUESSG", "GAUMOS"}) {
+    SCOPED_TRACE(keyword);
+    const karvo::test::ProgramRun r =
+        chain.run_program("DOLVASK", std::string("ACQUA\n") + keyword + " . XYZ\n\n5\n", "", kOneThread);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find(" ERRORE APERTURA FILE\n .: is a directory\n"), std::string::npos) << r.out;
+    EXPECT_EQ(changed_files(before, chain.files()), "");
+  }
+}
+
 struct Started {
   pid_t pid;
   fs::path out;
