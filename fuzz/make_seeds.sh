@@ -15,7 +15,7 @@ root=$(cd "$here/.." && pwd)
 bin=$(cd "$1" && pwd)
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
-targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile zorvik_options)
+targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zorvik_options)
 for t in "${targets[@]}"; do rm -rf "${out:?}/$t"; mkdir -p "$out/$t"; done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/karvo-seeds.XXXXXX")
@@ -86,6 +86,13 @@ for f in "$root"/converters/skarvelin/tests/data/*.wfx; do
   fi
   cd "$work"
 done
+
+# --- -qf orbital lists: occupied count, capacity/4, the file ---
+molist() { { le "$2" 1; le "$3" 1; printf '%b' "$4"; } > "$out/molist/$1"; }
+molist plus 8 250 '3\n2\n5 8\n7,1\n'
+molist minus 6 250 ' -2 comment\n4\n6\n99\n'
+molist short 5 250 '3\n1\n2\n'
+molist too_many 5 1 '9\n1\n2\n3\n4\n5\n'
 
 # --- ZORVIK command lines (one argument a line, an empty line, then the answers) ---
 zorvik() { local name=$1; shift; { printf '%s\n' "$@"; printf '\n'; } > "$out/zorvik_options/$name"; }

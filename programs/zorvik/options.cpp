@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/data/molist.h"
 #include "analysis/data/vespilo.h"
 #include "programs/zorvik/settings.h"
 #include "runtime/dirlock.h"
@@ -165,23 +166,9 @@ int method_of(const std::string& w) {
 }
 
 void read_mo_list_file(const std::string& name, int capacity, ZorvikSettings& s) {
-  std::ifstream in(name);
-  if (!in) fail("-qf file " + name + " does not exist");
-  rt::ListReader r(in, 1, name);
-  int n = 0;
-  if (!r.read_int(n, "the orbital count")) fail("-qf file " + name + " holds no orbital count");
-  if (std::abs(int64_t(n)) > capacity) {
-    rt::lprint("-q option too many MO_OCC max", capacity);
-    rt::stop(1);
-  }
-  std::vector<int> list(std::size_t(std::abs(n)));
-  for (int& k : list) {
-    r.next_record();
-    if (!r.read_int(k, "an orbital number"))
-      fail("-qf file " + name + " holds fewer than " + std::to_string(std::abs(n)) + " orbital numbers");
-  }
-  s.NSEL = n;
-  s.MO_SEL = std::move(list);
+  data::MoList list = data::read_mo_list_file(name, capacity, "OPZ_ZORVIK: ");
+  s.NSEL = list.NSEL;
+  s.MO_SEL = std::move(list.MO_SEL);
 }
 
 using Handler = std::function<bool(Scan&)>;
@@ -280,10 +267,7 @@ std::vector<Option> option_table(char** argv, double bohr, int capacity, ZorvikS
        })},
       {"-q", on([&s, capacity](Scan& c) {
          const int n = c.integer("-q");
-         if (std::abs(int64_t(n)) > capacity) {
-           rt::lprint("-q option too many MO_OCC max", capacity);
-           rt::stop(1);
-         }
+         data::check_mo_list_count(n, capacity);
          std::vector<int> list(std::size_t(std::abs(n)));
          for (int& k : list) k = c.integer("-q");
          s.NSEL = n;

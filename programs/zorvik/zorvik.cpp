@@ -8,6 +8,7 @@
 
 #include "analysis/data/elements.h"
 #include "analysis/data/freeinp.h"
+#include "analysis/data/molist.h"
 #include "analysis/data/vespilo.h"
 #include "analysis/graphics/modmol3d.h"
 #include "analysis/graphics/prim3d.h"
@@ -134,18 +135,7 @@ void read_gce_file(const std::string& name, GceGrid& grid) {
 }
 
 void apply_orbital_selection(const ZorvikSettings& s) {
-  const int nocc = VESPILO.counts.NOCC;
-  for (int k : s.MO_SEL)
-    if (k < 1 || k > nocc)
-      fail("ZORVIK: orbital " + std::to_string(k) + " of -q/-qf is not among the " + std::to_string(nocc) +
-           " occupied orbitals");
-  std::vector<int>& sel = VESPILO.mos.SEL;
-  if (s.NSEL > 0) {
-    for (int k = 0; k < nocc; ++k) sel[k] = 0;
-    for (int k : s.MO_SEL) sel[k - 1] = 1;
-  } else if (s.NSEL < 0) {
-    for (int k : s.MO_SEL) sel[k - 1] = 0;
-  }
+  data::apply_orbital_selection({s.NSEL, s.MO_SEL}, VESPILO.counts.NOCC, VESPILO.mos.SEL, "ZORVIK: ");
 }
 
 void process_plane(ZorvikRun& run, const PlaneTask& task) {
