@@ -15,7 +15,7 @@ root=$(cd "$here/.." && pwd)
 bin=$(cd "$1" && pwd)
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
-targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt velmorin_grid velmorin_nis savreth gsfile brentax_deck brentax_fort22)
+targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt velmorin_grid velmorin_nis savreth gsfile brentax_deck brentax_fort22 zorvik_options)
 for t in "${targets[@]}"; do rm -rf "${out:?}/$t"; mkdir -p "$out/$t"; done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/karvo-seeds.XXXXXX")
@@ -151,6 +151,18 @@ gs -z -1 3 -sgs up.gs
 { le $((1 + 2 * 10)) 1; part low.gs; cat up.gs; } > "$out/gsfile/two_files"
 { le 0 1; head -c $((12 + 152 + 60)) small.gs; } > "$out/gsfile/cut"
 cd "$work"
+# --- ZORVIK command lines (one argument a line, an empty line, then the answers) ---
+zorvik() { local name=$1; shift; { printf '%s\n' "$@"; printf '\n'; } > "$out/zorvik_options/$name"; }
+zorvik batch -b -B 1 0 0
+zorvik step -b -B 1 0 0 -p 0.2 -x 4 0.5 -y 3 -0.5
+zorvik tiny_step -b -B 1 0 0 -p 1e-9
+zorvik wide -b -B 1 0 0 -x 1e16 0
+zorvik gs -b -B 1 0 0 -GS 1.5 0 1 -p 0.1
+zorvik gs_huge -b -B 1 0 0 -GS 1e300 0 1
+zorvik gce -b -B 1 0 0 -GCE grid.txt -x 1 0 -y 1 0 -p 0.25 -P 1e308
+zorvik files -b -CA ca.txt -qf mo.txt -o out -conto
+zorvik atoms -b -a 1.5 -B 0 0 1 -j PARA -m DZ1 -C 2 -I 1.5 -FICSN 0.1
+{ printf '%s\n' -conto -C 1 -GS 1.5 1 2; printf '\ny\nn\ns\n'; } > "$out/zorvik_options/answers"
 
 for t in "${targets[@]}"; do
   n=$(find "$out/$t" -type f | wc -l)

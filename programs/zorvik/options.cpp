@@ -16,6 +16,7 @@
 #include "analysis/data/optscan.h"
 #include "analysis/data/vespilo.h"
 #include "programs/zorvik/settings.h"
+#include "runtime/dirlock.h"
 #include "runtime/format.h"
 #include "runtime/listin.h"
 #include "runtime/stop.h"
@@ -45,6 +46,12 @@ std::string pad(const std::string& s, std::size_t w) {
 // The shared scan with this program's messages.
 struct Scan : data::OptScan {
   Scan(int n, char** argv) : OptScan(n, argv, "OPZ_ZORVIK: ") {}
+  // The name of a file to be read: a directory is refused here.
+  std::string file(const char* opt) {
+    std::string a = name(opt);
+    if (rt::is_directory(a)) fail(std::string("option ") + opt + ": " + a + " is a directory, not a file");
+    return a;
+  }
 };
 
 void read_mo_list_file(const std::string& name, int capacity, ZorvikSettings& s) {
@@ -132,8 +139,8 @@ std::vector<Option> option_table(char** argv, double bohr, int capacity, ZorvikS
        })},
       {"-b", on([&s](Scan&) { s.NO_QUESTIONS = true; })},
       {"-v", on([&s](Scan&) { s.GREEN = true; })},
-      {"-GCE", on([&s](Scan& c) { s.GCE_NAME = c.name("-GCE"); })},
-      {"-CA", on([&s](Scan& c) { s.CA_NAME = c.name("-CA"); })},
+      {"-GCE", on([&s](Scan& c) { s.GCE_NAME = c.file("-GCE"); })},
+      {"-CA", on([&s](Scan& c) { s.CA_NAME = c.file("-CA"); })},
       {"-V", on([&s](Scan& c) { s.VERBOSE = c.integer("-V"); })},
       {"-P", on([&s](Scan& c) {
          s.JBALL = true;
@@ -377,7 +384,11 @@ void OPZ_ZORVIK(int argc, char** argv, double bohr, int capacity, ZorvikSettings
   s = ZorvikSettings{};
   s.DMIN = 0.9 / bohr;
   s.DMAX = 1.6 / bohr;
-  const int n = std::min(argc - 1, kMaxArgs);
+  // Arguments past the last one read would be dropped without a word.
+  if (argc - 1 > kMaxArgs)
+    fail("more than " + std::to_string(kMaxArgs) + " arguments (" + std::to_string(argc - 1) + "): the arguments past the " +
+         std::to_string(kMaxArgs) + "th would be ignored");
+  const int n = argc - 1;
   const std::vector<Option> table = option_table(argv, bohr, capacity, s);
   Scan scan(n, argv);
   int errors = 0;
