@@ -161,8 +161,12 @@ TEST(OneWriter, TwoDolvaskRunsStartedTogetherLeaveTheFilesOfOne) {
     const bool of_a = changed_files(alone[kDolvask], files).empty(),
                of_b = changed_files(alone[kDolvaskLoose], files).empty();
     EXPECT_TRUE(of_a || of_b) << changed_files(alone[kDolvask], files) << " /" << changed_files(alone[kDolvaskLoose], files);
-    if (sa == 1) EXPECT_TRUE(of_b);
-    if (sb == 1) EXPECT_TRUE(of_a);
+    if (sa == 1) {
+      EXPECT_TRUE(of_b);
+    }
+    if (sb == 1) {
+      EXPECT_TRUE(of_a);
+    }
   }
   ::testing::Test::RecordProperty("refused", refused);
   EXPECT_GT(refused, 0);  // two runs forked together overlap
