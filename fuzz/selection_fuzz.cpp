@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input in(data, size);
   const int nmo = int(in.u16() % 2048), nocc = int(in.u16() % 2048);
-  std::vector<bool> occ(std::size_t(nmo));
+  std::vector<bool> occ(static_cast<std::size_t>(nmo));
   for (int k = 0; k < nmo; ++k) occ[std::size_t(k)] = in.u8() & 1;
   fuzz::put_file("fort.3", in.part(true));
   try {

@@ -134,7 +134,7 @@ void clear_rows(WORK& ws, int na) {
 }
 
 std::vector<WORK> workspaces(int n, int na) {
-  std::vector<WORK> ws(std::size_t(rt::thread_count()));
+  std::vector<WORK> ws(static_cast<std::size_t>(rt::thread_count()));
   for (WORK& w : ws) {
     w.X.assign(std::size_t(n) * std::size_t(na), 0.0);
     w.Y.assign(std::size_t(na) * std::size_t(na), 0.0);
