@@ -151,7 +151,8 @@ struct SELECTION {
 void WRITE_SELECTION(rt::UnitFile& u, const SELECTION& s);
 
 enum class SelectionState { Absent, Present };
-// Reads the record after the orbital-count record (u positioned there).  A
+// Reads the record after the orbital-count record (u positioned there: for
+// instance SEEK_MOLSYM, SKIP_MOLSYM, then the orbital-count record read).  A
 // record of 2 + nmo integers is the selection record: its counts must lie
 // within nmo and nocc (active occupied <= active, active virtual <=
 // nmo - nocc), every mark be 0 or 1 and the 0 marks number the active

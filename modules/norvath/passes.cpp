@@ -204,7 +204,11 @@ void PRISEM(frame::Frame& fr, STATE& st) {
   frame::TWO_RECORD rec;
   std::vector<int64_t> cnt(std::size_t(npair), 0);
   int64_t total = 0;
-  each_ao(st.INTS, rec, [&](int p, int q, int r, int s, double) {
+  each_ao(st.INTS, rec, [&](int p, int q, int r, int s, double v) {
+    // The cut of the first product would pass over a NaN without a word.
+    if (!std::isfinite(v))
+      frame::NONFINITE("INTEGRALE BIELETTRONICO AO (" + std::to_string(p) + "," + std::to_string(q) + "|" +
+                       std::to_string(r) + "," + std::to_string(s) + ") DEL FILE DEGLI INTEGRALI");
     const int64_t pq = pair_index(p, q), rs = pair_index(r, s);
     ++cnt[std::size_t(rs - 1)];
     if (pq != rs) ++cnt[std::size_t(pq - 1)];

@@ -61,6 +61,11 @@ TEST(NorvathInput, MistakesChangeNoFile) {
        {"fort.11", "COEFFICIENTI"}},
       {"NaN coefficient", kDeck, [](const ScratchDir& d) { put_nan(d.path() / "fort.11", 4 + 8 + 8 + 8 * 3); },
        {"VALORE NON FINITO: COEFFICIENTE 4 DELL'ORBITALE 1 (fort.11)"}},
+      // The first value of the last two-electron record (full records of
+      // 8192 labels and 4096 values).
+      {"NaN AO integral", kDeck,
+       [](const ScratchDir& d) { put_nan(d.path() / "fort.4", d.size("fort.4") - 65544 + 4 + 32768); },
+       {"VALORE NON FINITO: INTEGRALE BIELETTRONICO AO ("}},
       {"RESTART without fort.26", "ACQUA\nRESTART\n\n", none, {"fort.26"}},
       {"RESTART with scratch records missing", "ACQUA\nRESTART\n\n",
        [](const ScratchDir& d) {
