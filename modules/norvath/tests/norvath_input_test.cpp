@@ -26,6 +26,25 @@ void put_restart(const fs::path& dir, int32_t block, int64_t count, int32_t reco
   u.close();
 }
 
+// A molecule file of NBASIS functions in C1 with records of the right
+// count and nothing in them, up to the orbital-count record.
+void put_big_fort3(const fs::path& dir, int nbasis) {
+  rt::UnitFile u = rt::UnitFile::open(3, (dir / "fort.3").string(), rt::OpenStatus::Replace);
+  rt::RecordWriter w;
+  auto rec = [&](auto&& fill) {
+    w.clear();
+    fill();
+    u.write(w);
+  };
+  rec([&] { w.chars("C1", 4).i4(1).i4(1).i4(nbasis).i4(1).r8(0.0); });
+  for (int k = 0; k < 1 + 1 + nbasis + 6 + nbasis; ++k) u.write_empty();
+  rec([&] { w.i4(0).i4(0).i4(0).i4(0); });
+  rec([&] { w.i4(1).chars("A", 4); });
+  for (int k = 0; k < 1 + 1 + nbasis + 1; ++k) u.write_empty();
+  rec([&] { w.i4(nbasis).i4(1).i4(1).i4(nbasis); });
+  u.close();
+}
+
 struct Mistake {
   const char* what;
   std::string input;
@@ -79,6 +98,8 @@ TEST(NorvathInput, MistakesChangeNoFile) {
        {"fort.25"}},
       {"RESTART of another run", "ACQUA\nRESTART\n\n", [](const ScratchDir& d) { put_restart(d.path(), 1, 8000, 0); },
        {"ALTRO -memr, O ALTRO FILE DI INTEGRALI"}},
+      {"NBASIS above 1023", kDeck, [](const ScratchDir& d) { put_big_fort3(d.path(), 1024); },
+       {"NBASIS 1024 OLTRE IL LIMITE DI 1023"}},
       {"SECONDA without scratch files", "ACQUA\nSECONDA\n\n", none, {"fort.25"}},
   };
   for (const Mistake& m : cases) {
