@@ -151,7 +151,7 @@ const std::vector<ClassEntry>& class_table() {
 }
 
 [[noreturn]] void bad(const rt::UnitFile& u, int64_t record, const std::string& what) {
-  ARRESTO("MOFILE: " + what + " (FILE " + u.name() + ", RECORD " + std::to_string(record) + ")");
+  ARRESTO("MOFILE: " + what + " (FILE " + u.name() + (record > 0 ? ", RECORD " + std::to_string(record) : "") + ")");
 }
 
 bool read_into(rt::UnitFile& u, rt::RecordReader& r, MO_RECORD& rec, int64_t record) {
