@@ -15,7 +15,7 @@ root=$(cd "$here/.." && pwd)
 bin=$(cd "$1" && pwd)
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
-targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt velmorin_grid velmorin_nis savreth gsfile brentax_deck brentax_fort22 zorvik_options)
+targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt velmorin_grid velmorin_nis savreth gsfile brentax_deck brentax_fort22 zorvik_options mofile selection norvath)
 for t in "${targets[@]}"; do rm -rf "${out:?}/$t"; mkdir -p "$out/$t"; done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/karvo-seeds.XXXXXX")
@@ -72,6 +72,43 @@ savreth_seed integra 'ACQUA\n\nINTEGRA SIGMA_ZZ(H1) ADAMC 1E-3 10 100\n-1 1\n-1 
 "$bin/VELMORIN" LAPLRHO -p 0.5 -y 0 0 -z 0 0 -svcb "$out/velmorin_grid/water_line" < /dev/null > velmorin.out 2>&1
 "$bin/VELMORIN" MO -x 1 0 -svcb "$out/velmorin_grid/water_empty" < /dev/null > velmorin.out 2>&1
 { le 0 1; le "$nb" 2; cat fort.4; } > "$out/intfile/water"
+# NORVATH on the water chain: its decks with the chain's files, what it
+# writes (fort.24), a restart record, and the files of a run killed halfway.
+mkdir nv && cp fort.3 fort.4 fort.11 nv/ && cd nv
+nvseed() {  # name deck [fort.26 [fort.25]]
+  printf '%b' "$2" > deck
+  { part deck; part fort.3; part fort.11; part fort.4; part "${3:-/dev/null}"; cat "${4:-/dev/null}"; } > "$out/norvath/$1"
+}
+nvseed full 'ACQUA\nEPSINT 1E-8\n\n'
+nvseed gelato_ph 'ACQUA\nPARTICLE-HOLE BIFILESEMI 2\n\nGELATO 1\n2ENT3+\n\n'
+nvseed prima_seconda 'ACQUA\nPRIMA SECONDA EPSINT 0\n\n'
+{ le 16 4; le 0 4; le 0 8; le 0 4; le 16 4; } > restart0
+nvseed restart0 'ACQUA\nRESTART\n\n' restart0
+printf 'ACQUA\n\n\n' > deck
+"$bin/NORVATH" -memr 2 -memi 1 < deck > norvath.out 2>&1 &
+pid=$!
+while kill -0 "$pid" 2> /dev/null; do
+  if [ -s fort.26 ] && [ "$(od -An -t d4 -j 4 -N 4 fort.26 | tr -d ' ')" -ge 2 ]; then
+    kill -9 "$pid"
+    break
+  fi
+done
+wait "$pid" 2> /dev/null || true
+if [ -s fort.26 ] && [ -s fort.25 ]; then
+  nvseed killed_restart 'ACQUA\nRESTART\n\n' fort.26 fort.25
+  nvseed killed_seconda 'ACQUA\nRESTART SECONDA\n\n' fort.26 fort.25
+fi
+rm -f fort.25 fort.26 fort.24 .karvo.*
+cp ../fort.3 .
+printf 'ACQUA\nEPSINT 1E-8\n\nGELATO 1\n\n' | "$bin/NORVATH" > norvath.out 2>&1
+{ le 4 2; le 14 2; cat fort.24; } > "$out/mofile/water_gelato"
+printf 'ACQUA\nPARTICLE-HOLE\n\n' | "$bin/NORVATH" -memr 5 > norvath.out 2>&1
+{ le 5 2; le 14 2; cat fort.24; } > "$out/mofile/water_particle_hole"
+# the selection record of 19 orbitals, 5 occupied, orbital 1 set aside
+{ le 19 2; le 5 2; for k in 1 1 1 0 1 0 0 1 0 0 0 0 0 0 0 0 0 0 0; do le $k 1; done
+  le 84 4; le 18 4; le 4 4; le 1 4; for k in $(seq 18); do le 0 4; done; le 84 4; } > "$out/selection/water_gelato1"
+{ le 3 2; le 1 2; le 1 1; le 0 1; le 0 1; le 20 4; le 3 4; le 1 4; le 0 4; le 0 4; le 0 4; le 20 4; } > "$out/selection/three_active"
+cd "$work"
 # the integrals in two pieces, and a C1 molecule file
 mkdir c1 && cd c1
 printf '%b' 'WATER C1\nANGSTR BIFILES 2\n\nC1\nO1 0 0 0.1173\nPOPLE 6-31G*\nH1 0 0.7572 -0.4692\nPOPLE 6-31G\nH2 0 -0.7572 -0.4692\nPOPLE 6-31G\n' > teskaro.in

@@ -212,6 +212,13 @@ TEST_F(FailedRun, NothingChanges) {
       {"fort.4 of another basis, BRENTAX", "BRENTAX", kBrentax, with_dipole(other_basis("fort.4")),
        "DI fort.4 NON CORRISPONDE A BASE E GRUPPO DI fort.3"},
       {"RESTART on a short fort.22, BRENTAX", "BRENTAX", "ACQUA\nRESTART\n\n\n", with_dipole(short22), "fort.22"},
+      {"truncated fort.4, NORVATH", "NORVATH", "ACQUA\n\n\n", truncate4, "fort.4: file ends inside a record"},
+      {"fort.4 a directory, NORVATH", "NORVATH", "ACQUA\n\n\n", dir4, "fort.4: is a directory"},
+      {"NaN orbitals in fort.11, NORVATH", "NORVATH", "ACQUA\n\n\n", nan11,
+       "VALORE NON FINITO: COEFFICIENTE 1 DELL'ORBITALE 1 (fort.11)"},
+      {"misspelt NORVATH keyword", "NORVATH", "ACQUA\nEPSINTT 1E-8\n\n", nullptr, "EPSINTT"},
+      {"NORVATH RESTART without fort.26", "NORVATH", "ACQUA\nRESTART\n\n", nullptr, "fort.26"},
+      {"NORVATH frozen orbital above NMO", "NORVATH", "ACQUA\n\nGELATO 99\n\n", nullptr, "ORBITALE GELATO 99"},
   };
   for (const Mistake& c : cases) {
     SCOPED_TRACE(c.what);
