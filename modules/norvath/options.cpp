@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "modules/frame/keyword_lines.h"
 #include "modules/frame/finite.h"
 #include "modules/frame/linea.h"
 #include "modules/frame/mofile.h"
@@ -136,7 +137,7 @@ void read_keywords(SETTINGS& o) {
         case 4: o.EPSINT = v; break;
         case 5: o.BIFILES = iv; break;
         case 6: o.BIFILESEMI = iv; break;
-        default: with_line("PAROLA CHIAVE NON RICONOSCIUTA: " + std::string(f) + " NELLA LINEA:");
+        default: frame::NOT_A_KEYWORD(r, k);
       }
     }
   }
