@@ -73,7 +73,7 @@ void SAVRETH_DRV(frame::Frame& fr) {
   st->NSEL = ORBITAL_ROWS(Orbitals{w.NOCC, w.C0.data(), w.CL.data(), w.CP.data(), w.MOSEL.data()}, w.NBASIS, st->ROWS);
   if (s.PZFLAG) INIT52(*st, *st->u3, u52);
   if (s.IRET <= 18) {
-    if (INTEGRA(*st, st->w.FREE) != 0) fr.set_end_status(1);
+    if (INTEGRA(*st, st->w.FREE) != 0) fr.set_exit_status(1);
   } else if (s.IRET == 21) {
     STAGNATION_GRAPH(*st, st->w.FREE, p53.temp_path());
     p53.commit();

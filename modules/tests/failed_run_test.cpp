@@ -43,6 +43,7 @@ const std::string kPormeld =
     "MOMENTO-ANGOLARE SALVA\nMOMENTO-LINEARE SALVA\nRXL SALVA\nRL SALVA\nG SALVA\nRP SALVA\n"
     "CAMPO-MAGNETICO SALVA TUTTI\nRM SALVA TUTTI\nSUSCETTIVITA'-DIAMAGNETICA\n\n";
 const std::string kQuilmer = "ACQUA\nCONVERGENZA 1.0E-8 ITMAX 200\n\n";
+const std::string kBrentax = "ACQUA\nCONVERGENZA 1.0E-8 ITMAX 200\n\n\n";
 
 // What a directory holds: each entry with its kind and, for a file, its
 // bytes (a directory's entries are listed by name).
@@ -112,6 +113,29 @@ class FailedRun : public ::testing::Test {
 };
 RunDir* FailedRun::chain_ = nullptr;
 
+// PORMELD's dipole added to fort.20 of the directory d.
+void pormeld_dipole(const fs::path& d) {
+  std::ofstream(d / "dipole.in") << "ACQUA\n\nMOMENTO-DI-DIPOLO SALVA\n\n";
+  const std::string cmd = "cd '" + d.string() + "' && '" KARVO_BIN_DIR "/PORMELD' < dipole.in > dipole.out 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  fs::remove(d / "dipole.in");
+  fs::remove(d / "dipole.out");
+}
+
+// A directory with water's files in STO-3G, made once.
+fs::path sto3g_dir() {
+  static RunDir* d = nullptr;
+  if (!d) {
+    d = new RunDir;
+    const ProgramRun t = d->run("TESKARO", "ACQUA\n\nC1\nO1 0 0 0.22\nPOPLE STO-3G\nH1 0 1.43 -0.88\nPOPLE STO-3G\n"
+                                          "H2 0 -1.43 -0.88\nPOPLE STO-3G\n");
+    EXPECT_EQ(t.status, 0) << t.out;
+    const ProgramRun s = d->run("DOLVASK", kDolvask);
+    EXPECT_EQ(s.status, 0) << s.out;
+  }
+  return d->path();
+}
+
 struct Mistake {
   const char* what;
   const char* program;
@@ -149,6 +173,19 @@ TEST_F(FailedRun, NothingChanges) {
     std::ofstream out(d / "MyMol.kzv", std::ios::binary);
     out.write(reinterpret_cast<const char*>(&n), 4).write(head + 4, 28).write(reinterpret_cast<const char*>(&n), 4);
   };
+  // BRENTAX needs the dipole on fort.20: PORMELD adds it in the copy
+  // before the mistake is made.
+  auto with_dipole = [](std::function<void(const fs::path&)> then) {
+    return [then](const fs::path& d) {
+      pormeld_dipole(d);
+      if (then) then(d);
+    };
+  };
+  // The file of the same water in STO-3G.
+  auto other_basis = [](const char* name) {
+    return [name](const fs::path& d) { fs::copy_file(sto3g_dir() / name, d / name, fs::copy_options::overwrite_existing); };
+  };
+  auto short22 = [](const fs::path& d) { std::ofstream(d / "fort.22", std::ios::binary) << std::string(30, 'x'); };
   std::string misspelt = kPormeld;
   misspelt.replace(misspelt.find("RXL SALVA"), 9, "RXK SALVA");
   const Mistake cases[] = {
@@ -168,6 +205,20 @@ TEST_F(FailedRun, NothingChanges) {
        [](const fs::path& d) { fs::remove(d / "fort.28"); }, "file fort.28: file does not exist"},
       {"ZEPHALT UNPACK of a container that ends after its header", "ZEPHALT", "UNPACK MyMol\n", short_container,
        "file MyMol.kzv"},
+      {"truncated fort.4, BRENTAX", "BRENTAX", kBrentax, with_dipole(truncate4), "fort.4: file ends inside a record"},
+      {"NaN orbitals in fort.11, BRENTAX", "BRENTAX", kBrentax, with_dipole(nan11), " VALORE NON FINITO: "},
+      {"fort.11 of another basis, BRENTAX", "BRENTAX", kBrentax, with_dipole(other_basis("fort.11")),
+       "DI fort.11 HA"},
+      {"fort.4 of another basis, BRENTAX", "BRENTAX", kBrentax, with_dipole(other_basis("fort.4")),
+       "DI fort.4 NON CORRISPONDE A BASE E GRUPPO DI fort.3"},
+      {"RESTART on a short fort.22, BRENTAX", "BRENTAX", "ACQUA\nRESTART\n\n\n", with_dipole(short22), "fort.22"},
+      {"truncated fort.4, NORVATH", "NORVATH", "ACQUA\n\n\n", truncate4, "fort.4: file ends inside a record"},
+      {"fort.4 a directory, NORVATH", "NORVATH", "ACQUA\n\n\n", dir4, "fort.4: is a directory"},
+      {"NaN orbitals in fort.11, NORVATH", "NORVATH", "ACQUA\n\n\n", nan11,
+       "VALORE NON FINITO: COEFFICIENTE 1 DELL'ORBITALE 1 (fort.11)"},
+      {"misspelt NORVATH keyword", "NORVATH", "ACQUA\nEPSINTT 1E-8\n\n", nullptr, "EPSINTT"},
+      {"NORVATH RESTART without fort.26", "NORVATH", "ACQUA\nRESTART\n\n", nullptr, "fort.26"},
+      {"NORVATH frozen orbital above NMO", "NORVATH", "ACQUA\n\nGELATO 99\n\n", nullptr, "ORBITALE GELATO 99"},
   };
   for (const Mistake& c : cases) {
     SCOPED_TRACE(c.what);
@@ -225,6 +276,82 @@ TEST_F(FailedRun, SavrethChangesNothing) {
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_TRUE(contains(r.out, c.cause)) << r.out;
     EXPECT_FALSE(contains(r.out, "CONCLUSIONE NORMALE")) << r.out;
+    EXPECT_EQ(changed_files(before, snapshot(d.path())), "");
+  }
+}
+
+// The molecular-graph and stagnation-graph programs: each mistake stops with
+// its message and code, and the directory (with an older graphic file and
+// trajectory log in it) is as the run found it.
+TEST_F(FailedRun, GraphProgramsChangeNothing) {
+  auto put = [](const char* name, std::string text) {
+    return [name, text](const fs::path& d) { std::ofstream(d / name, std::ios::binary) << text; };
+  };
+  // A stagnation-graph file that holds two points' count and one point.
+  auto truncated_gs = [](const fs::path& d) {
+    std::string b;
+    auto record = [&b](const std::string& payload) {
+      const uint32_t n = uint32_t(payload.size());
+      b.append(reinterpret_cast<const char*>(&n), 4);
+      b += payload;
+      b.append(reinterpret_cast<const char*>(&n), 4);
+    };
+    const int32_t count = 2;
+    record(std::string(reinterpret_cast<const char*>(&count), 4));
+    record(std::string(6 * 8, '\0'));
+    record(std::string(9 * 8, '\0'));
+    record(std::string(2 * 4, '\0'));
+    std::ofstream(d / "cut.gs", std::ios::binary) << b;
+  };
+  auto without = [](const char* name) { return [name](const fs::path& d) { fs::remove(d / name); }; };
+  struct Case {
+    const char* what;
+    const char* program;
+    std::string args, input;
+    std::function<void(const fs::path&)> make;
+    std::string cause;
+    int code = 1;
+  };
+  const Case cases[] = {
+      {"unknown word", "PRASKE", "-foo", "", nullptr, "parametro sconosciuto: -foo"},
+      {"unknown word", "DUNVEX", "-B 0 0 1 -foo", "", nullptr, "unkown parameter: -foo"},
+      {"-q over 1000", "PRASKE", "-q 1001", "", nullptr, "opzione -q troppi orb_mol_occ max        1000"},
+      {"-qf over 1000", "DUNVEX", "-qf big.q", "", put("big.q", "-1001\n"), "-q option too many MO_OCC max"},
+      {"orbital past the occupied", "PRASKE", "-q 1 6", "", nullptr,
+       "PRASKE: orbital 6 of -q/-qf is not among the 5 occupied orbitals"},
+      {"orbital 0 in -qf", "DUNVEX", "-qf zero.q", "", put("zero.q", "2\n1\n0\n"),
+       "DUNVEX: orbital 0 of -q/-qf is not among the 5 occupied orbitals"},
+      {"not a number", "PRASKE", "-eps abc", "", nullptr, "PRASKE: option -eps: not a number: abc"},
+      {"value missing at the end", "DUNVEX", "-itm", "", nullptr, "DUNVEX: missing value of option -itm"},
+      {"missing -qf file", "PRASKE", "-qf none.q", "", nullptr, "PRASKE: -qf file none.q does not exist"},
+      {"short -qf file", "DUNVEX", "-qf short.q", "", put("short.q", "3\n1\n2\n"),
+       "DUNVEX: -qf file short.q holds fewer than 3 orbital numbers"},
+      {"zero step", "PRASKE", "-y -1 1 0", "", nullptr, "PRASKE: option -y: the exploration step must not be 0"},
+      {"zero step", "DUNVEX", "-stepB 0", "", nullptr, "DUNVEX: option -stepB: the exploration step must not be 0"},
+      {"-pgm 0", "PRASKE", "-pgm 0", "", nullptr, "PRASKE: option -pgm: the most points kept must be at least 1"},
+      {"-pgm 0", "DUNVEX", "-pgm 0", "", nullptr, "DUNVEX: option -pgm: the most points kept must be at least 1"},
+      {"zero field", "DUNVEX", "-B 0 0 0", "", nullptr, "DUNVEX: option -B: the vector must not be zero"},
+      {"-spin on closed shell", "DUNVEX", "-spin 0 0 1", "", nullptr, "spin CD not possible, not unrestricted wfx"},
+      {"-SRHO on closed shell", "PRASKE", "-SRHO", "", nullptr, "Spin density Q not available for RCS"},
+      {"-j DIA with DZ2", "DUNVEX", "-j DIA", "", nullptr, "Fai_GS: componente=DIA metodo=DZ2 non possibile"},
+      {"missing -lgs file", "DUNVEX", "-lgs none.gs", "", nullptr, "Read_GS: file GS non trovato: none.gs"},
+      {"truncated -lgs file", "DUNVEX", "-lgs cut.gs", "", truncated_gs, "cut.gs"},
+      {"missing fort.23", "DUNVEX", "-x -1 1 -y -1 1 -z -1 1", "", without("fort.23"),
+       "I-order angular momentum coefficients are not available", 23},
+      {"missing fort.28", "DUNVEX", "-x -1 1 -y -1 1 -z -1 1", "", without("fort.28"),
+       "I-order linear  momentum coefficients are not available", 28},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.what);
+    RunDir d;
+    copy_chain(d);
+    for (const char* old : {"MG.3d", "SG.3d", "TRAIETT.txt"}) put(old, kLatin)(d.path());
+    if (c.make) c.make(d.path());
+    const auto before = snapshot(d.path());
+    const ProgramRun r = d.run(c.program, c.input, c.args);
+    EXPECT_EQ(r.status, c.code) << r.out;
+    EXPECT_TRUE(contains(r.out, c.cause)) << r.out;
+    EXPECT_FALSE(contains(r.out, "| cpu time =")) << r.out;
     EXPECT_EQ(changed_files(before, snapshot(d.path())), "");
   }
 }

@@ -166,6 +166,8 @@ bool stagnation_graph(ZorvikRun& run, const PlaneTask& task, PlaneGrid& g) {
 
 }  // namespace
 
+bool PLANE_SIZING_ONLY = false;
+
 void PlaneGrid::attach(PlaneWork& w) {
   const int64_t N = int64_t(NX) * NY;
   F = w.R.data();
@@ -304,7 +306,10 @@ bool cross_section(ZorvikRun& run, const PlaneTask& task, PlaneWork& w, PlaneGri
   g.H = p;
   const double xmin = g.cp[0] - s.X_SIZE / 2 + s.X_SHIFT, xmax = g.cp[0] + s.X_SIZE / 2 + s.X_SHIFT;
   const double ymin = g.cp[1] - s.Y_SIZE / 2 + s.Y_SHIFT, ymax = g.cp[1] + s.Y_SIZE / 2 + s.Y_SHIFT;
-  const int64_t nx = int64_t((xmax - xmin) / p) + 1, ny = int64_t((ymax - ymin) / p) + 1;
+  // The node counts stay in floating point until they are known to fit: a
+  // tiny step or a huge size would overflow any integer (and a non-finite
+  // centre gives no count at all).
+  const double fnx = std::trunc((xmax - xmin) / p) + 1, fny = std::trunc((ymax - ymin) / p) + 1;
   g.XMIN = xmin;
   g.YMIN = ymin;
   g.Z0 = g.cp[2];
@@ -322,18 +327,30 @@ bool cross_section(ZorvikRun& run, const PlaneTask& task, PlaneWork& w, PlaneGri
     if (a == 's' || a == 'S') return false;
   }
 
-  const int64_t N = nx * ny;
-  auto too_big = [](const char* what, int64_t v, int cap) {
-    if (v <= 2147483647)
-      rt::lprint(what, int(v), cap);
-    else
-      rt::lprint(what, v, cap);
+  const double fN = fnx * fny;
+  // The need as an exact integer while one holds it, else as a real.
+  auto too_big = [&](const char* what, int times, int plus, int cap) {
+    if (fnx >= 1.0 && fny >= 1.0 && fnx < 4e9 && fny < 4e9) {
+      const __int128 v = __int128(int64_t(fnx)) * int64_t(fny) * times + plus;
+      if (v <= 2147483647)
+        rt::lprint(what, int(v), cap);
+      else if (v <= INT64_MAX)
+        rt::lprint(what, int64_t(v), cap);
+      else
+        rt::lprint(what, double(v), cap);
+    } else {
+      rt::lprint(what, times * fN + plus, cap);
+    }
     rt::stop(1);
   };
-  if (4 * N + 1 > PLANE_REALS) too_big("memoria reali  insufficiente", 4 * N + 1, int(PLANE_REALS));
-  if (N > PLANE_INTEGERS) too_big("memoria interi insufficiente", N, int(PLANE_INTEGERS));
-  g.NX = int(nx);
-  g.NY = int(ny);
+  // A count below 1 (a size or centre that is not finite) is no grid either.
+  const bool bad = !(fnx >= 1.0 && fny >= 1.0);
+  if (bad || 4 * fN + 1 > double(PLANE_REALS)) too_big("memoria reali  insufficiente", 4, 1, int(PLANE_REALS));
+  if (fN > double(PLANE_INTEGERS)) too_big("memoria interi insufficiente", 1, 0, int(PLANE_INTEGERS));
+  const int64_t N = int64_t(fN);
+  g.NX = int(fnx);
+  g.NY = int(fny);
+  if (PLANE_SIZING_ONLY) return false;
   g.attach(w);
   std::fill(g.F, g.F + N, 0.0);
   std::fill(g.Q, g.Q + N, 0.0);

@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "analysis/data/molist.h"
-#include "analysis/data/optvalues.h"
+#include "analysis/data/optscan.h"
 #include "analysis/data/vespilo.h"
 #include "programs/zorvik/settings.h"
+#include "runtime/dirlock.h"
 #include "runtime/format.h"
 #include "runtime/listin.h"
 #include "runtime/stop.h"
@@ -25,7 +26,8 @@ namespace karvo::zorvik {
 namespace {
 
 constexpr int kMaxArgs = 100;
-constexpr int kUnknownMethod = -999;
+using data::kUnknownMethod;
+using data::opt_rtrim;
 
 void put(const std::string& s) {
   std::fwrite(s.data(), 1, s.size(), stdout);
@@ -36,63 +38,21 @@ std::string pad(const std::string& s, std::size_t w) {
   return s.size() >= w ? s : s + std::string(w - s.size(), ' ');
 }
 
-std::string_view rtrim(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
-using data::first_item;
-using data::parse_int;
-using data::parse_real;
-
 [[noreturn]] void fail(const std::string& what) {
   rt::lprint("OPZ_ZORVIK: " + what);
   rt::stop(1);
 }
 
-class Scan {
- public:
-  Scan(int n, char** argv) : argv_(argv), n_(n) {}
-  int pos = 1;
-  std::string_view current() const { return rtrim(argv_[pos]); }
-
-  std::string value(const char* opt) {
-    if (pos + 1 > n_) fail(std::string("missing value of option ") + opt);
-    return argv_[++pos];
+// The shared scan with this program's messages.
+struct Scan : data::OptScan {
+  Scan(int n, char** argv) : OptScan(n, argv, "OPZ_ZORVIK: ") {}
+  // The name of a file to be read: a directory is refused here.
+  std::string file(const char* opt) {
+    std::string a = name(opt);
+    if (rt::is_directory(a)) fail(std::string("option ") + opt + ": " + a + " is a directory, not a file");
+    return a;
   }
-  double real(const char* opt) {
-    const std::string a = value(opt);
-    double v;
-    if (!parse_real(first_item(a), v)) fail(std::string("option ") + opt + ": not a number: " + a);
-    return v;
-  }
-  int integer(const char* opt) {
-    const std::string a = value(opt);
-    int v;
-    if (!parse_int(first_item(a), v)) fail(std::string("option ") + opt + ": not an integer: " + a);
-    return v;
-  }
-  // A free-form word cut to its field.
-  std::string word(const char* opt, std::size_t width) {
-    const std::string a = value(opt);
-    std::string w(first_item(a));
-    if (w.empty()) fail(std::string("missing value of option ") + opt);
-    w.resize(width, ' ');
-    return w;
-  }
-  // A file name: the whole argument.
-  std::string name(const char* opt) {
-    std::string a = value(opt);
-    if (rtrim(a).empty()) fail(std::string("missing value of option ") + opt);
-    return std::string(rtrim(a));
-  }
-
- private:
-  char** argv_;
-  int n_;
 };
-
-int method_of(const std::string& w) { return data::method_of_word(w, false); }
 
 void read_mo_list_file(const std::string& name, int capacity, ZorvikSettings& s) {
   data::MoList list = data::read_mo_list_file(name, capacity, "OPZ_ZORVIK: ");
@@ -167,7 +127,7 @@ std::vector<Option> option_table(char** argv, double bohr, int capacity, ZorvikS
          else if (w == "ASY  ") s.JCMP = 4;
        })},
       {"-m", [&s](Scan& c) {
-         s.METH = method_of(c.word("-m", 5));
+         s.METH = data::opt_method_of(c.word("-m", 5));
          return s.METH != kUnknownMethod;
        }},
       {"-GRLN_N", on([](Scan& c) { VESPILO.params.GRLN_N = c.real("-GRLN_N"); })},
@@ -179,8 +139,8 @@ std::vector<Option> option_table(char** argv, double bohr, int capacity, ZorvikS
        })},
       {"-b", on([&s](Scan&) { s.NO_QUESTIONS = true; })},
       {"-v", on([&s](Scan&) { s.GREEN = true; })},
-      {"-GCE", on([&s](Scan& c) { s.GCE_NAME = c.name("-GCE"); })},
-      {"-CA", on([&s](Scan& c) { s.CA_NAME = c.name("-CA"); })},
+      {"-GCE", on([&s](Scan& c) { s.GCE_NAME = c.file("-GCE"); })},
+      {"-CA", on([&s](Scan& c) { s.CA_NAME = c.file("-CA"); })},
       {"-V", on([&s](Scan& c) { s.VERBOSE = c.integer("-V"); })},
       {"-P", on([&s](Scan& c) {
          s.JBALL = true;
@@ -195,12 +155,9 @@ std::vector<Option> option_table(char** argv, double bohr, int capacity, ZorvikS
          s.LEVELS = n < 1 ? 0 : n == 1 ? 2 : n;
        })},
       {"-q", on([&s, capacity](Scan& c) {
-         const int n = c.integer("-q");
-         data::check_mo_list_count(n, capacity);
-         std::vector<int> list(std::size_t(std::abs(n)));
-         for (int& k : list) k = c.integer("-q");
-         s.NSEL = n;
-         s.MO_SEL = std::move(list);
+         data::MoList list = data::opt_mo_list(c, "-q", capacity);
+         s.NSEL = list.NSEL;
+         s.MO_SEL = std::move(list.MO_SEL);
        })},
       {"-qf", on([&s, capacity](Scan& c) { read_mo_list_file(c.name("-qf"), capacity, s); })},
       {"-I", on([&s](Scan& c) {
@@ -418,7 +375,7 @@ void USO_ZORVIK(char** argv, int code) {
       "-h this help",
   };
   put("");
-  rt::lprint("usage: ", std::string(rtrim(argv[0] ? argv[0] : "")), " [ parameters ]        ");
+  rt::lprint("usage: ", std::string(opt_rtrim(argv[0] ? argv[0] : "")), " [ parameters ]        ");
   for (const char* l : lines) rt::lprint(pad(l, 54));
   rt::stop(code);
 }
@@ -427,7 +384,11 @@ void OPZ_ZORVIK(int argc, char** argv, double bohr, int capacity, ZorvikSettings
   s = ZorvikSettings{};
   s.DMIN = 0.9 / bohr;
   s.DMAX = 1.6 / bohr;
-  const int n = std::min(argc - 1, kMaxArgs);
+  // Arguments past the last one read would be dropped without a word.
+  if (argc - 1 > kMaxArgs)
+    fail("more than " + std::to_string(kMaxArgs) + " arguments (" + std::to_string(argc - 1) + "): the arguments past the " +
+         std::to_string(kMaxArgs) + "th would be ignored");
+  const int n = argc - 1;
   const std::vector<Option> table = option_table(argv, bohr, capacity, s);
   Scan scan(n, argv);
   int errors = 0;

@@ -208,7 +208,9 @@ TEST(WeskarInput, UnrestrictedDensityAndSpin) {
 TEST(WeskarInput, NonFiniteCellStops) {
   karvo::data::fixtures::TempDir dir;
   auto m = open_shell();
-  m.mos[1].c[1] = std::nan("");
+  // Finite in the file (the loader refuses NaN and Inf), but its square
+  // overflows: the density is infinite.
+  m.mos[1].c[1] = 1e200;
   karvo::data::fixtures::write_fort3(m);
   karvo::data::fixtures::write_fort11(m);
   karvo::test::ScratchDir d("weskarnan");
