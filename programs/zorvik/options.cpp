@@ -15,6 +15,7 @@
 #include "analysis/data/molist.h"
 #include "analysis/data/optvalues.h"
 #include "analysis/data/vespilo.h"
+#include "programs/zorvik/optscan.h"
 #include "programs/zorvik/settings.h"
 #include "runtime/format.h"
 #include "runtime/listin.h"
@@ -45,51 +46,11 @@ using data::first_item;
 using data::parse_int;
 using data::parse_real;
 
-[[noreturn]] void fail(const std::string& what) {
-  rt::lprint("OPZ_ZORVIK: " + what);
-  rt::stop(1);
-}
+[[noreturn]] void fail(const std::string& what) { option_fail("OPZ_ZORVIK: ", what); }
 
-class Scan {
+class Scan : public OptionScan {
  public:
-  Scan(int n, char** argv) : argv_(argv), n_(n) {}
-  int pos = 1;
-  std::string_view current() const { return rtrim(argv_[pos]); }
-
-  std::string value(const char* opt) {
-    if (pos + 1 > n_) fail(std::string("missing value of option ") + opt);
-    return argv_[++pos];
-  }
-  double real(const char* opt) {
-    const std::string a = value(opt);
-    double v;
-    if (!parse_real(first_item(a), v)) fail(std::string("option ") + opt + ": not a number: " + a);
-    return v;
-  }
-  int integer(const char* opt) {
-    const std::string a = value(opt);
-    int v;
-    if (!parse_int(first_item(a), v)) fail(std::string("option ") + opt + ": not an integer: " + a);
-    return v;
-  }
-  // A free-form word cut to its field.
-  std::string word(const char* opt, std::size_t width) {
-    const std::string a = value(opt);
-    std::string w(first_item(a));
-    if (w.empty()) fail(std::string("missing value of option ") + opt);
-    w.resize(width, ' ');
-    return w;
-  }
-  // A file name: the whole argument.
-  std::string name(const char* opt) {
-    std::string a = value(opt);
-    if (rtrim(a).empty()) fail(std::string("missing value of option ") + opt);
-    return std::string(rtrim(a));
-  }
-
- private:
-  char** argv_;
-  int n_;
+  Scan(int n, char** argv) : OptionScan(n, argv, "OPZ_ZORVIK: ") {}
 };
 
 int method_of(const std::string& w) { return data::method_of_word(w, false); }
@@ -100,15 +61,11 @@ void read_mo_list_file(const std::string& name, int capacity, ZorvikSettings& s)
   s.MO_SEL = std::move(list.MO_SEL);
 }
 
-using Handler = std::function<bool(Scan&)>;
-struct Option {
-  const char* word;
-  Handler act;
-};
+using Option = ScanOption;
 
 std::vector<Option> option_table(char** argv, double bohr, int capacity, ZorvikSettings& s) {
   using data::VESPILO;
-  auto on = [](auto f) { return [f](Scan& sc) { f(sc); return true; }; };
+  auto on = [](auto f) { return [f](OptionScan& sc) { f(static_cast<Scan&>(sc)); return true; }; };
   std::vector<Option> t = {
       {"-vvs", on([](Scan&) { VESPILO.switches.VERBOSE = true; })},
       {"-nj2", on([&s](Scan&) { s.NPTSF = 2; })},
@@ -166,7 +123,7 @@ std::vector<Option> option_table(char** argv, double bohr, int capacity, ZorvikS
          else if (w == "SYM  ") s.JCMP = 3;
          else if (w == "ASY  ") s.JCMP = 4;
        })},
-      {"-m", [&s](Scan& c) {
+      {"-m", [&s](OptionScan& c) {
          s.METH = method_of(c.word("-m", 5));
          return s.METH != kUnknownMethod;
        }},
@@ -255,51 +212,6 @@ void block_line(const std::string& label, const std::string& fields) { put(label
 std::string f10(double v) { return rt::fmt_f(v, 10, 4); }
 std::string e10(double v) { return rt::fmt_e(v, 10, 4); }
 
-void orbital_lines(const char* label, int count, const std::vector<int>& list) {
-  std::string line = label + rt::fmt_i(count, 5);
-  for (std::size_t k = 0; k < list.size(); ++k) {
-    if (k > 0 && k % 11 == 0) {
-      put(line);
-      line = std::string(32, ' ');
-    }
-    line += rt::fmt_i(list[k], 4);
-  }
-  put(line);
-}
-
-void incompatible(const char* what) {
-  put(what);
-  put(" non possono stare assieme");
-  rt::stop(1);
-}
-
-const char* property_name(const ZorvikSettings& s) {
-  struct Name {
-    int kvar;
-    const char* text;
-  };
-  static const Name cdt_var[] = {{0, " Property ACID"},     {1, " Property var(t)"},   {-1, " Property sigma(t)"},
-                                 {2, " Property tau(T)"},   {3, " Property var(Ts)"},  {-3, " Property sigma(Ts)"},
-                                 {4, " Property var(Ta)"},  {-4, " Property sigma(Ta)"}, {5, " Property M12T"},
-                                 {6, " Property M30T"}};
-  static const Name cdt_scal[] = {{1, " Property TrT"}, {2, " Property DetT"}, {3, " Property <T^2>"}};
-  static const Name vt_var[] = {{0, " Property AVT"},     {1, " Property var(v)"},   {-1, " Property sigma(v)"},
-                                {2, " Property tau(V)"},  {3, " Property var(Vs)"},  {-3, " Property sigma(Vs)"},
-                                {4, " Property var(Va)"}, {-4, " Property sigma(Va)"}, {5, " Property M12V"},
-                                {6, " Property M30V"}};
-  static const Name vt_scal[] = {{1, " Property TrV"}, {2, " Property DetV"}, {3, " Property <V^2>"}};
-  auto find = [&s](const auto& table) -> const char* {
-    for (const Name& n : table)
-      if (n.kvar == s.KVAR) return n.text;
-    return nullptr;
-  };
-  if (s.CDT_VAR) return find(cdt_var);
-  if (s.CDT_SCAL) return find(cdt_scal);
-  if (s.VT_VAR) return find(vt_var);
-  if (s.VT_SCAL) return find(vt_scal);
-  return nullptr;
-}
-
 void settings_block(const ZorvikSettings& s, double bohr) {
   using data::VESPILO;
   const std::string dashes(54, '-');
@@ -372,13 +284,9 @@ void settings_block(const ZorvikSettings& s, double bohr) {
     for (int k = 3; k < 5; ++k) l += rt::fmt_f(s.FICS[k], 5, 1);
     put(l);
   }
-  if (s.CDT_VAR && s.VT_VAR) incompatible(" VARianze del CDT e VARianze del VT");
-  if (s.CDT_VAR && s.CDT_SCAL) incompatible(" VARianze del CDT e scalari del CDT");
-  else if (s.CDT_VAR && s.VT_SCAL) incompatible(" VARianze del CDT e scalari del VT");
-  if (s.VT_VAR && s.CDT_SCAL) incompatible(" VARianze del VT e scalari del CDT");
-  if (s.VT_VAR && s.VT_SCAL) incompatible(" VARianze del VT e scalari del VT");
-  if (s.CDT_SCAL && s.VT_SCAL) incompatible(" scalari del CDT e scalari del VT");
-  if (const char* p = property_name(s)) put(p);
+  const TensorFamilies families{s.CDT_VAR, s.CDT_SCAL, s.VT_VAR, s.VT_SCAL, s.KVAR};
+  check_families(families);
+  if (const char* p = property_line(families)) put(p);
   put(s.DOMAIN != 0 ? " domain contours + mm points yes" : " domain contours + mm points no");
   put(" reference current strength =" + rt::fmt_f(s.CS0, 7, 3) + " nA/T");
   rt::lprint(dashes);
@@ -430,17 +338,7 @@ void OPZ_ZORVIK(int argc, char** argv, double bohr, int capacity, ZorvikSettings
   const int n = std::min(argc - 1, kMaxArgs);
   const std::vector<Option> table = option_table(argv, bohr, capacity, s);
   Scan scan(n, argv);
-  int errors = 0;
-  while (scan.pos <= n) {
-    bool matched = false;
-    for (const Option& o : table)
-      if (scan.current() == o.word && o.act(scan)) matched = true;
-    if (!matched) {
-      rt::lprint("parametro sconosciuto: ", pad(std::string(scan.current()), 50));
-      ++errors;
-    }
-    ++scan.pos;
-  }
+  const int errors = walk_options(table, scan);
   if (errors > 0) USO_ZORVIK(argv, 1);
   settings_block(s, bohr);
 }
