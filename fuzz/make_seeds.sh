@@ -15,7 +15,7 @@ root=$(cd "$here/.." && pwd)
 bin=$(cd "$1" && pwd)
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
-targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt)
+targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt gcefile)
 for t in "${targets[@]}"; do rm -rf "${out:?}/$t"; mkdir -p "$out/$t"; done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/karvo-seeds.XXXXXX")
@@ -105,6 +105,14 @@ molist plus 8 250 '3\n2\n5 8\n7,1\n'
 molist minus 6 250 ' -2 comment\n4\n6\n99\n'
 molist short 5 250 '3\n1\n2\n'
 molist too_many 5 1 '9\n1\n2\n3\n4\n5\n'
+
+# --- -GCE external current grids: casing byte (1 upper-cased), the file ---
+gcefile() { { le "$2" 1; printf '%b' "$3"; } > "$out/gcefile/$1"; }
+grid='BOHR 0 0 0\nH 2 0 0\nbohr 1 0 0\nX 0 0 0 1 1 1\n0 0 0 0.1 0.2 0.3\n1 1 1 0 0 1\n'
+gcefile upper 1 "$grid"
+gcefile as_written 0 "$grid"
+gcefile rpn 1 'C 1 2 3\n0.5 1 2 3 4 5\n'
+gcefile no_points 0 'HE1 0 0 0\n'
 
 for t in "${targets[@]}"; do
   n=$(find "$out/$t" -type f | wc -l)
