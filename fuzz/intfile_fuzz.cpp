@@ -1,7 +1,9 @@
-// The integral file's reader: the three one-electron blocks, then the
-// two-electron records in the rotation over the pieces up to the end entry.
+// The integral file's readers: the three one-electron blocks, then the
+// two-electron records in the rotation over the pieces up to the end entry;
+// and the reads by ranges of the same pieces.
 // Input: the number of pieces (1 byte: 1 + value mod 3), NBASIS (2 bytes,
 // little-endian), then the pieces (fort.4, or fort.61 ..) as container parts.
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (!two.END);
     (void)sum;
   } catch (const rt::Stop&) {
+  }
+  // The ranges: a layout taken, its records handed over with labels that
+  // address the basis, in three ranges of the partition.
+  std::vector<std::string> names;
+  for (int k = 0; k < pieces; ++k) names.push_back(rt::unit_file_name(frame::INT_UNIT(pieces, k)));
+  frame::INTEGRAL_RANGES r;
+  if (r.open(names, nbasis)) {
+    static std::vector<unsigned char> buf(frame::INTEGRAL_RANGES::BUFFER);
+    std::atomic<bool> bad{false};
+    const int64_t nrec = r.records();
+    for (int64_t a = 0; a < 3; ++a)
+      r.read(a * nrec / 3, (a + 1) * nrec / 3, buf.data(), bad, [&](const frame::INTEGRAL_RANGES::RECORD& rec) {
+        if (rec.COUNT < 0 || rec.COUNT > frame::INT_RECLEN) __builtin_trap();
+        for (int e = 0; e < rec.COUNT; ++e) {
+          const int32_t l1 = rec.l1(e), l2 = rec.l2(e);
+          const int p = frame::LABEL_HI(l1), q = frame::LABEL_LO(l1), s = frame::LABEL_LO(l2);
+          if (q < 1 || q > p || p > nbasis || s < 1 || frame::LABEL_HI(l2) > p) __builtin_trap();
+        }
+      });
   }
   return 0;
 }

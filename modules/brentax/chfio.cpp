@@ -115,6 +115,14 @@ void LEGMOS(rt::UnitFile& u3, rt::UnitFile& u11, rt::UnitFile& prop, const MOLCO
       const int cnt = W[std::size_t(w++)];
       for (int u = 1; u <= cnt; ++u) {
         rt::RecordReader mo = u11.read();
+        // An orbital of this fort.3's basis: energy, label, NBASIS coefficients.
+        const std::size_t bytes = 16 + 8 * std::size_t(n);
+        if (mo.size() != bytes)
+          bad("LEGMOS",
+              "IL RECORD" + rt::fmt_i(o + v - nocc + 1, 6) + " DI " + u11.name() + " HA" +
+                  rt::fmt_i(int64_t(mo.size()), 10) + " BYTE, UN ORBITALE DELLE" + rt::fmt_i(n, 6) + " FUNZIONI DI " +
+                  u3.name() + " NE HA" + rt::fmt_i(int64_t(bytes), 10),
+              u11);
         const double e = mo.r8();
         const std::string lab = mo.chars(8);
         int row;

@@ -2,14 +2,8 @@
 // G(mu, nu) = sum D(la, si) [2 (mu nu|la si) - (mu la|nu si)], built as a
 // skeleton from the symmetry-unique integrals and symmetrised over the
 // operations of the group.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -132,138 +126,14 @@ void GSKEL(frame::INTEGRAL_FILE& ints, frame::TWO_RECORD& rec, const DFA& df, co
 
 namespace {
 
-// The two-electron records read by fixed ranges on every core.  Each range
-// of a fixed partition of the records (its size set by the record count and
-// NBASIS alone) is summed in record order into its own skeleton matrix, and
-// the matrices are added in range order: G does not depend on the thread
-// count.
+// The two-electron records read by fixed ranges on every core
+// (frame::INTEGRAL_RANGES).  Each range of a fixed partition of the records
+// (its size set by the record count and NBASIS alone) is summed in record
+// order into its own skeleton matrix, and the matrices are added in range
+// order: G does not depend on the thread count.
 
-constexpr std::size_t kPayload = 2 * frame::INT_RECLEN * sizeof(int32_t) + frame::INT_RECLEN * sizeof(double);
-constexpr std::size_t kFramed = kPayload + 8;  // with its two markers
-constexpr int64_t kBatch = 8;                  // records per read of one piece
 constexpr int64_t kMaxParts = 120;             // divides among 1..6, 8, 10, 12, 15 threads
 constexpr std::size_t kPartWords = std::size_t(32) << 20;  // 256 MB of partial matrices at most
-
-inline int32_t i4_at(const unsigned char* p) {
-  int32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline double r8_at(const unsigned char* p) {
-  double v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-bool read_at(int fd, unsigned char* buf, std::size_t n, int64_t off) {
-  while (n > 0) {
-    const ssize_t got = ::pread(fd, buf, n, off_t(off));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    buf += got;
-    n -= std::size_t(got);
-    off += got;
-  }
-  return true;
-}
-
-// The pieces as the ranges read them: record k of the rotation is record
-// k / n of piece (k + 1) % n, whose two-electron records start at base.
-struct Pieces {
-  std::vector<int> fd;
-  std::vector<int64_t> base;
-  int64_t nrec = 0;
-  Pieces() = default;
-  Pieces(const Pieces&) = delete;
-  Pieces& operator=(const Pieces&) = delete;
-  ~Pieces() {
-    for (int f : fd) ::close(f);
-  }
-};
-
-// False unless the files hold whole records of the one length, the counts
-// of the rotation and nothing else behind the one-electron blocks.
-bool layout(const std::vector<std::string>& names, Pieces& pc) {
-  const int np = int(names.size());
-  if (np == 0) return false;
-  std::vector<int64_t> size;
-  for (const std::string& name : names) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    pc.fd.push_back(fd);
-    struct stat st;
-    if (::fstat(fd, &st) != 0) return false;
-    size.push_back(int64_t(st.st_size));
-  }
-  // Past the three one-electron blocks of the head piece.
-  int64_t off = 0;
-  for (int blocks = 0; blocks < 3;) {
-    unsigned char head[12], tail[4];
-    if (off + 12 > size[0] || !read_at(pc.fd[0], head, 12, off)) return false;
-    const int32_t len = i4_at(head);
-    if (len < 8 || off + 8 + len > size[0] || !read_at(pc.fd[0], tail, 4, off + 4 + len) || i4_at(tail) != len)
-      return false;
-    if (i4_at(head + 8) != 0) ++blocks;
-    off += 8 + int64_t(len);
-  }
-  pc.base.assign(std::size_t(np), 0);
-  pc.base[0] = off;
-  for (int p = 0; p < np; ++p) {
-    const int64_t bytes = size[std::size_t(p)] - pc.base[std::size_t(p)];
-    if (bytes % int64_t(kFramed) != 0) return false;
-    pc.nrec += bytes / int64_t(kFramed);
-  }
-  for (int p = 0; p < np; ++p) {
-    // records k < nrec with (k + 1) % np == p
-    const int64_t first = (p + np - 1) % np;
-    const int64_t want = pc.nrec > first ? (pc.nrec - first + np - 1) / np : 0;
-    if ((size[std::size_t(p)] - pc.base[std::size_t(p)]) / int64_t(kFramed) != want) return false;
-  }
-  return pc.nrec > 0;
-}
-
-// Records lo .. hi - 1 into sk, with the reader's checks; a record that
-// fails one, an end entry before the last record or a last record without
-// one sets bad.
-void skeleton_range(const Pieces& pc, int64_t lo, int64_t hi, const Skeleton& sk, int nbasis, unsigned char* buf,
-                    std::atomic<bool>& bad) {
-  const int64_t np = int64_t(pc.fd.size());
-  for (int64_t k = lo; k < hi;) {
-    if (bad.load(std::memory_order_relaxed)) return;
-    const std::size_t p = std::size_t((k + 1) % np);
-    const int64_t m = np == 1 ? std::min(kBatch, hi - k) : 1;
-    if (!read_at(pc.fd[p], buf, std::size_t(m) * kFramed, pc.base[p] + (k / np) * int64_t(kFramed))) {
-      bad = true;
-      return;
-    }
-    for (int64_t r = 0; r < m; ++r) {
-      const unsigned char* rec = buf + std::size_t(r) * kFramed;
-      if (i4_at(rec) != int32_t(kPayload) || i4_at(rec + 4 + kPayload) != int32_t(kPayload)) {
-        bad = true;
-        return;
-      }
-      const unsigned char* lab = rec + 4;
-      const unsigned char* val = lab + 2 * frame::INT_RECLEN * sizeof(int32_t);
-      int e = 0;
-      for (; e < frame::INT_RECLEN; ++e) {
-        const int32_t l1 = i4_at(lab + 8 * std::size_t(e)), l2 = i4_at(lab + 8 * std::size_t(e) + 4);
-        if (l2 == 0) break;
-        const int P = frame::LABEL_HI(l1), Q = frame::LABEL_LO(l1), R = frame::LABEL_HI(l2),
-                  S = frame::LABEL_LO(l2);
-        if (l1 < 0 || l2 < 0 || Q < 1 || Q > P || P > nbasis || S < 1 || S > R || R > P) {
-          bad = true;
-          return;
-        }
-        sk.add(P - 1, Q - 1, R - 1, S - 1, r8_at(val + 8 * std::size_t(e)));
-      }
-      if ((e < frame::INT_RECLEN) != (k + r == pc.nrec - 1)) {
-        bad = true;
-        return;
-      }
-    }
-    k += m;
-  }
-}
 
 // Kept from one iteration to the next: the partial matrices and a read
 // buffer per thread, outside the work areas.
@@ -281,14 +151,15 @@ RangeWork& range_work() {
 bool GSKEL_RANGES(const std::vector<std::string>& pieces, const DFA& df, const SQ& G) {
   const int n = df.n;
   if (n <= 0) return false;
-  Pieces pc;
-  if (!layout(pieces, pc)) return false;
+  frame::INTEGRAL_RANGES pc;
+  if (!pc.open(pieces, n)) return false;
+  const int64_t nrec = pc.records();
   const std::size_t words = std::size_t(n) * std::size_t(n);
   const int64_t parts =
-      std::min({kMaxParts, pc.nrec, std::max<int64_t>(1, int64_t(kPartWords / words))});
+      std::min({kMaxParts, nrec, std::max<int64_t>(1, int64_t(kPartWords / words))});
   RangeWork& w = range_work();
   if (w.part.size() < std::size_t(parts) * words) w.part.resize(std::size_t(parts) * words);
-  const std::size_t per_thread = std::size_t(kBatch) * kFramed;
+  const std::size_t per_thread = frame::INTEGRAL_RANGES::BUFFER;
   if (w.buf.size() < std::size_t(rt::thread_count()) * per_thread)
     w.buf.resize(std::size_t(rt::thread_count()) * per_thread);
 
@@ -297,8 +168,14 @@ bool GSKEL_RANGES(const std::vector<std::string>& pieces, const DFA& df, const S
     double* g = w.part.data() + std::size_t(a) * words;
     std::fill(g, g + words, 0.0);
     const Skeleton sk{g, df.a, std::size_t(n)};
-    skeleton_range(pc, a * pc.nrec / parts, (a + 1) * pc.nrec / parts, sk, n,
-                   w.buf.data() + std::size_t(rt::thread_index()) * per_thread, bad);
+    pc.read(a * nrec / parts, (a + 1) * nrec / parts, w.buf.data() + std::size_t(rt::thread_index()) * per_thread,
+            bad, [&](const frame::INTEGRAL_RANGES::RECORD& r) {
+              for (int e = 0; e < r.COUNT; ++e) {
+                const int32_t l1 = r.l1(e), l2 = r.l2(e);
+                sk.add(frame::LABEL_HI(l1) - 1, frame::LABEL_LO(l1) - 1, frame::LABEL_HI(l2) - 1,
+                       frame::LABEL_LO(l2) - 1, r.v(e));
+              }
+            });
   });
   if (bad) return false;
   rt::parallel_for(n, [&](int64_t j) {

@@ -371,7 +371,7 @@ int run(const MODULE_FRAME& desc, int argc, char** argv, const Driver& driver) {
   }
   print_time_line(rt::cpu_seconds() - t0);
   print_conclusion(desc.name);
-  return 0;
+  return frame.exit_status();
 }
 
 }  // namespace karvo::frame

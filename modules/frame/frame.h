@@ -150,6 +150,11 @@ class Frame {
   void close_unit(int n);              // with its disposition
   void close_unit(int n, AtEnd how);
   void set_at_end(int n, AtEnd how);   // e.g. keep a result chosen by the run
+  // A run that reaches its normal end (files closed, time and conclusion
+  // printed) but whose result falls short, as an unconverged solver: run()
+  // then returns this status instead of 0.
+  void set_exit_status(int status) { exit_status_ = status; }
+  int exit_status() const { return exit_status_; }
 
   // --- used by run() ---
   bool allocate(int64_t real_words, int64_t int_words, int status[4]);
@@ -174,11 +179,13 @@ class Frame {
   std::unique_ptr<int32_t, FreeDeleter> iarea_;
   int64_t ni_ = 0;
   std::vector<std::unique_ptr<Open>> open_;
+  int exit_status_ = 0;
 };
 
 using Driver = std::function<void(Frame&)>;
 
-// Runs the whole frame around the driver; returns 0 at the normal end.  Every
+// Runs the whole frame around the driver; returns 0 at the normal end (or
+// the status the driver set).  Every
 // fatal stop is an rt::Stop thrown through it (rt::run_main turns it into the
 // exit status).
 int run(const MODULE_FRAME& desc, int argc, char** argv, const Driver& driver);

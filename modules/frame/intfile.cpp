@@ -1,6 +1,11 @@
 #include "modules/frame/intfile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
@@ -117,6 +122,98 @@ int INTEGRAL_FILE::read_two(TWO_RECORD& rec) {
   rec.COUNT = m;
   rec.END = m < INT_RECLEN;
   return m;
+}
+
+namespace {
+
+bool read_at(int fd, unsigned char* buf, std::size_t n, int64_t off) {
+  while (n > 0) {
+    const ssize_t got = ::pread(fd, buf, n, off_t(off));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    buf += got;
+    n -= std::size_t(got);
+    off += got;
+  }
+  return true;
+}
+
+}  // namespace
+
+INTEGRAL_RANGES::~INTEGRAL_RANGES() {
+  for (int f : fd_) ::close(f);
+}
+
+bool INTEGRAL_RANGES::open(const std::vector<std::string>& names, int nbasis) {
+  for (int f : fd_) ::close(f);
+  fd_.clear();
+  base_.clear();
+  nrec_ = 0;
+  nbasis_ = nbasis;
+  const int np = int(names.size());
+  if (np == 0) return false;
+  std::vector<int64_t> size;
+  for (const std::string& name : names) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    fd_.push_back(fd);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return false;
+    size.push_back(int64_t(st.st_size));
+  }
+  // Past the three one-electron blocks of the head piece.
+  int64_t off = 0;
+  for (int blocks = 0; blocks < 3;) {
+    unsigned char head[12], tail[4];
+    if (off + 12 > size[0] || !read_at(fd_[0], head, 12, off)) return false;
+    const int32_t len = at_i4(head);
+    if (len < 8 || off + 8 + len > size[0] || !read_at(fd_[0], tail, 4, off + 4 + len) || at_i4(tail) != len)
+      return false;
+    if (at_i4(head + 8) != 0) ++blocks;
+    off += 8 + int64_t(len);
+  }
+  base_.assign(std::size_t(np), 0);
+  base_[0] = off;
+  int64_t nrec = 0;
+  for (int p = 0; p < np; ++p) {
+    const int64_t bytes = size[std::size_t(p)] - base_[std::size_t(p)];
+    if (bytes % int64_t(FRAMED) != 0) return false;
+    nrec += bytes / int64_t(FRAMED);
+  }
+  for (int p = 0; p < np; ++p) {
+    // records k < nrec with (k + 1) % np == p
+    const int64_t first = (p + np - 1) % np;
+    const int64_t want = nrec > first ? (nrec - first + np - 1) / np : 0;
+    if ((size[std::size_t(p)] - base_[std::size_t(p)]) / int64_t(FRAMED) != want) return false;
+  }
+  if (nrec <= 0) return false;
+  nrec_ = nrec;
+  ++g_two_passes;
+  return true;
+}
+
+int64_t INTEGRAL_RANGES::fetch(int64_t k, int64_t hi, unsigned char* buf) const {
+  const int64_t np = int64_t(fd_.size());
+  const std::size_t p = std::size_t((k + 1) % np);
+  const int64_t m = np == 1 ? std::min(BATCH, hi - k) : 1;
+  if (!read_at(fd_[p], buf, std::size_t(m) * FRAMED, base_[p] + (k / np) * int64_t(FRAMED))) return 0;
+  return m;
+}
+
+bool INTEGRAL_RANGES::check(const unsigned char* rec, int64_t k, RECORD& r) const {
+  if (at_i4(rec) != int32_t(PAYLOAD) || at_i4(rec + 4 + PAYLOAD) != int32_t(PAYLOAD)) return false;
+  r.lab = rec + 4;
+  r.val = r.lab + 2 * INT_RECLEN * sizeof(int32_t);
+  const int n = nbasis_;
+  int e = 0;
+  for (; e < INT_RECLEN; ++e) {
+    const int32_t l1 = r.l1(e), l2 = r.l2(e);
+    if (l2 == 0) break;
+    const int P = LABEL_HI(l1), Q = LABEL_LO(l1), R = LABEL_HI(l2), S = LABEL_LO(l2);
+    if (l1 < 0 || l2 < 0 || Q < 1 || Q > P || P > n || S < 1 || S > R || R > P) return false;
+  }
+  r.COUNT = e;
+  return (e < INT_RECLEN) == (k == nrec_ - 1);
 }
 
 void INTEGRAL_FILE::write_one(const ONE_RECORD& rec) {

@@ -39,7 +39,10 @@
 // bad one prints " INTFILE: ..." with the file and ends through ARRESTO.
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "modules/frame/frame.h"
@@ -151,6 +154,87 @@ class INTEGRAL_FILE {
   int nbasis_ = 0;
   std::size_t cur_ = 0;  // piece of the last two-electron record
   rt::RecordWriter w_;   // reused: one buffer for every record written
+};
+
+// The two-electron records read by fixed ranges on every core, whole
+// records by pread from the files of the pieces.  Record k of the rotation
+// is record k / n of piece (k + 1) % n.  The layout is taken only when the
+// files hold whole records of the one length, the counts of the rotation
+// and nothing else behind the one-electron blocks; otherwise open() says
+// no and the caller hands the file to the sequential reader, which reports
+// what is wrong with it.  Each opened layout counts as one pass.
+class INTEGRAL_RANGES {
+ public:
+  static constexpr std::size_t PAYLOAD = 2 * INT_RECLEN * sizeof(int32_t) + INT_RECLEN * sizeof(double);
+  static constexpr std::size_t FRAMED = PAYLOAD + 8;  // with its two markers
+  static constexpr int64_t BATCH = 8;                 // records per read of one piece
+  // Bytes of the read buffer of one thread.
+  static constexpr std::size_t BUFFER = std::size_t(BATCH) * FRAMED;
+
+  INTEGRAL_RANGES() = default;
+  INTEGRAL_RANGES(const INTEGRAL_RANGES&) = delete;
+  INTEGRAL_RANGES& operator=(const INTEGRAL_RANGES&) = delete;
+  ~INTEGRAL_RANGES();
+
+  bool open(const std::vector<std::string>& names, int nbasis);
+  int64_t records() const { return nrec_; }
+
+  // One record as it stands in the buffer, its labels checked.
+  struct RECORD {
+    const unsigned char* lab = nullptr;
+    const unsigned char* val = nullptr;
+    int COUNT = 0;  // integrals before the end entry
+    int32_t l1(int e) const { return at_i4(lab + 8 * std::size_t(e)); }
+    int32_t l2(int e) const { return at_i4(lab + 8 * std::size_t(e) + 4); }
+    double v(int e) const { return at_r8(val + 8 * std::size_t(e)); }
+  };
+
+  // f(record) for the records lo .. hi - 1 in order, read through buf
+  // (BUFFER bytes).  A record that fails a check, an end entry before the
+  // last record or a last record without one sets bad and ends the range
+  // (as does bad set by another range).
+  template <class F>
+  void read(int64_t lo, int64_t hi, unsigned char* buf, std::atomic<bool>& bad, F&& f) const {
+    RECORD r;
+    for (int64_t k = lo; k < hi;) {
+      if (bad.load(std::memory_order_relaxed)) return;
+      const int64_t m = fetch(k, hi, buf);
+      if (m == 0) {
+        bad = true;
+        return;
+      }
+      for (int64_t t = 0; t < m; ++t) {
+        if (!check(buf + std::size_t(t) * FRAMED, k + t, r)) {
+          bad = true;
+          return;
+        }
+        f(static_cast<const RECORD&>(r));
+      }
+      k += m;
+    }
+  }
+
+  static int32_t at_i4(const unsigned char* p) {
+    int32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+  static double at_r8(const unsigned char* p) {
+    double v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+
+ private:
+  // Reads the records from k on (as many as one read of the piece gives,
+  // below hi) into buf: their number, 0 on a failed read.
+  int64_t fetch(int64_t k, int64_t hi, unsigned char* buf) const;
+  bool check(const unsigned char* rec, int64_t k, RECORD& r) const;
+
+  std::vector<int> fd_;
+  std::vector<int64_t> base_;
+  int64_t nrec_ = 0;
+  int nbasis_ = 0;
 };
 
 // Collects two-electron integrals into full records and writes them; end()

@@ -43,6 +43,7 @@ const std::string kPormeld =
     "MOMENTO-ANGOLARE SALVA\nMOMENTO-LINEARE SALVA\nRXL SALVA\nRL SALVA\nG SALVA\nRP SALVA\n"
     "CAMPO-MAGNETICO SALVA TUTTI\nRM SALVA TUTTI\nSUSCETTIVITA'-DIAMAGNETICA\n\n";
 const std::string kQuilmer = "ACQUA\nCONVERGENZA 1.0E-8 ITMAX 200\n\n";
+const std::string kBrentax = "ACQUA\nCONVERGENZA 1.0E-8 ITMAX 200\n\n\n";
 
 // What a directory holds: each entry with its kind and, for a file, its
 // bytes (a directory's entries are listed by name).
@@ -112,6 +113,29 @@ class FailedRun : public ::testing::Test {
 };
 RunDir* FailedRun::chain_ = nullptr;
 
+// PORMELD's dipole added to fort.20 of the directory d.
+void pormeld_dipole(const fs::path& d) {
+  std::ofstream(d / "dipole.in") << "ACQUA\n\nMOMENTO-DI-DIPOLO SALVA\n\n";
+  const std::string cmd = "cd '" + d.string() + "' && '" KARVO_BIN_DIR "/PORMELD' < dipole.in > dipole.out 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  fs::remove(d / "dipole.in");
+  fs::remove(d / "dipole.out");
+}
+
+// A directory with water's files in STO-3G, made once.
+fs::path sto3g_dir() {
+  static RunDir* d = nullptr;
+  if (!d) {
+    d = new RunDir;
+    const ProgramRun t = d->run("TESKARO", "ACQUA\n\nC1\nO1 0 0 0.22\nPOPLE STO-3G\nH1 0 1.43 -0.88\nPOPLE STO-3G\n"
+                                          "H2 0 -1.43 -0.88\nPOPLE STO-3G\n");
+    EXPECT_EQ(t.status, 0) << t.out;
+    const ProgramRun s = d->run("DOLVASK", kDolvask);
+    EXPECT_EQ(s.status, 0) << s.out;
+  }
+  return d->path();
+}
+
 struct Mistake {
   const char* what;
   const char* program;
@@ -151,6 +175,19 @@ TEST_F(FailedRun, NothingChanges) {
     out.write(reinterpret_cast<const char*>(&n), 4).write(head + 4, 28).write(reinterpret_cast<const char*>(&n), 4);
   };
   auto old_graphic = [](const fs::path& d) { std::ofstream(d / "QLT.3d") << "an older graphic file\n"; };
+  // BRENTAX needs the dipole on fort.20: PORMELD adds it in the copy
+  // before the mistake is made.
+  auto with_dipole = [](std::function<void(const fs::path&)> then) {
+    return [then](const fs::path& d) {
+      pormeld_dipole(d);
+      if (then) then(d);
+    };
+  };
+  // The file of the same water in STO-3G.
+  auto other_basis = [](const char* name) {
+    return [name](const fs::path& d) { fs::copy_file(sto3g_dir() / name, d / name, fs::copy_options::overwrite_existing); };
+  };
+  auto short22 = [](const fs::path& d) { std::ofstream(d / "fort.22", std::ios::binary) << std::string(30, 'x'); };
   std::string misspelt = kPormeld;
   misspelt.replace(misspelt.find("RXL SALVA"), 9, "RXK SALVA");
   const Mistake cases[] = {
@@ -174,6 +211,13 @@ TEST_F(FailedRun, NothingChanges) {
       {"QUELT -q of a virtual orbital", "QUELT", "", old_graphic, "orbital 99", "-q 1 99"},
       {"QUELT -GCE of a missing file", "QUELT", "", old_graphic, "missing.gce", "-GCE missing.gce"},
       {"QUELT -j SYM", "QUELT", "", old_graphic, "current density      -j=unknown", "-j SYM"},
+      {"truncated fort.4, BRENTAX", "BRENTAX", kBrentax, with_dipole(truncate4), "fort.4: file ends inside a record"},
+      {"NaN orbitals in fort.11, BRENTAX", "BRENTAX", kBrentax, with_dipole(nan11), " VALORE NON FINITO: "},
+      {"fort.11 of another basis, BRENTAX", "BRENTAX", kBrentax, with_dipole(other_basis("fort.11")),
+       "DI fort.11 HA"},
+      {"fort.4 of another basis, BRENTAX", "BRENTAX", kBrentax, with_dipole(other_basis("fort.4")),
+       "DI fort.4 NON CORRISPONDE A BASE E GRUPPO DI fort.3"},
+      {"RESTART on a short fort.22, BRENTAX", "BRENTAX", "ACQUA\nRESTART\n\n\n", with_dipole(short22), "fort.22"},
   };
   for (const Mistake& c : cases) {
     SCOPED_TRACE(c.what);
@@ -185,6 +229,128 @@ TEST_F(FailedRun, NothingChanges) {
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_TRUE(contains(r.out, c.cause)) << r.out;
     EXPECT_FALSE(contains(r.out, "CONCLUSIONE NORMALE")) << r.out;
+    EXPECT_EQ(changed_files(before, snapshot(d.path())), "");
+  }
+}
+
+// SAVRETH on the chain's files: each mistake leaves every file as found,
+// earlier grid files included (its full table is in modules/savreth/tests).
+TEST_F(FailedRun, SavrethChangesNothing) {
+  const std::string grid = "ACQUA\n\nGRIGLIA J 0 0 1\n-1 1 1\n-1 1 1\n-1 1 1\n\n\n";
+  auto type21 = [](const fs::path& d) {
+    std::fstream f(d / "fort.3", std::ios::binary | std::ios::in | std::ios::out);
+    int32_t natom = 0, nprim = 0, len = 0;
+    f.seekg(4 + 8);
+    f.read(reinterpret_cast<char*>(&natom), 4);
+    f.seekg(4 + 16);
+    f.read(reinterpret_cast<char*>(&nprim), 4);
+    std::streamoff p = 0;
+    for (int k = 0; k < 1 + natom + nprim; ++k) {
+      f.seekg(p);
+      f.read(reinterpret_cast<char*>(&len), 4);
+      p += len + 8;
+    }
+    const int32_t type = 21;
+    f.seekp(p + 4 + 4);
+    f.write(reinterpret_cast<const char*>(&type), 4);
+  };
+  auto nan11 = [](const fs::path& d) { put_nan(d / "fort.11", 4 + 8 + 8); };
+  const Mistake cases[] = {
+      {"unknown word", "SAVRETH", "ACQUA\nCONAA\n\nGRIGLIA J 0 0 1\n", nullptr, " ----->CONAA OPZIONE NON VALIDA"},
+      {"no third limit line", "SAVRETH", "ACQUA\n\nGRIGLIA D 0 0 1\n-1 1 1\n-1 1 1\n", nullptr,
+       " FINE INATTESA DELL'INPUT: RIGA DEI LIMITI Z"},
+      {"NaN orbital", "SAVRETH", grid, nan11, " VALORE NON FINITO: COEFFICIENTE 1 DELL'ORBITALE OCCUPATO 1"},
+      {"type 21", "SAVRETH", grid, type21, " letto NTYPE=          21"},
+      {"cut fort.28", "SAVRETH", grid,
+       [](const fs::path& d) { fs::resize_file(d / "fort.28", fs::file_size(d / "fort.28") - 100); }, "fort.28"},
+  };
+  for (const Mistake& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunDir d;
+    copy_chain(d);
+    d.put("fort.50", "earlier");
+    if (c.make) c.make(d.path());
+    const auto before = snapshot(d.path());
+    const ProgramRun r = d.run(c.program, c.input);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(contains(r.out, c.cause)) << r.out;
+    EXPECT_FALSE(contains(r.out, "CONCLUSIONE NORMALE")) << r.out;
+    EXPECT_EQ(changed_files(before, snapshot(d.path())), "");
+  }
+}
+
+// The molecular-graph and stagnation-graph programs: each mistake stops with
+// its message and code, and the directory (with an older graphic file and
+// trajectory log in it) is as the run found it.
+TEST_F(FailedRun, GraphProgramsChangeNothing) {
+  auto put = [](const char* name, std::string text) {
+    return [name, text](const fs::path& d) { std::ofstream(d / name, std::ios::binary) << text; };
+  };
+  // A stagnation-graph file that holds two points' count and one point.
+  auto truncated_gs = [](const fs::path& d) {
+    std::string b;
+    auto record = [&b](const std::string& payload) {
+      const uint32_t n = uint32_t(payload.size());
+      b.append(reinterpret_cast<const char*>(&n), 4);
+      b += payload;
+      b.append(reinterpret_cast<const char*>(&n), 4);
+    };
+    const int32_t count = 2;
+    record(std::string(reinterpret_cast<const char*>(&count), 4));
+    record(std::string(6 * 8, '\0'));
+    record(std::string(9 * 8, '\0'));
+    record(std::string(2 * 4, '\0'));
+    std::ofstream(d / "cut.gs", std::ios::binary) << b;
+  };
+  auto without = [](const char* name) { return [name](const fs::path& d) { fs::remove(d / name); }; };
+  struct Case {
+    const char* what;
+    const char* program;
+    std::string args, input;
+    std::function<void(const fs::path&)> make;
+    std::string cause;
+    int code = 1;
+  };
+  const Case cases[] = {
+      {"unknown word", "PRASKE", "-foo", "", nullptr, "parametro sconosciuto: -foo"},
+      {"unknown word", "DUNVEX", "-B 0 0 1 -foo", "", nullptr, "unkown parameter: -foo"},
+      {"-q over 1000", "PRASKE", "-q 1001", "", nullptr, "opzione -q troppi orb_mol_occ max        1000"},
+      {"-qf over 1000", "DUNVEX", "-qf big.q", "", put("big.q", "-1001\n"), "-q option too many MO_OCC max"},
+      {"orbital past the occupied", "PRASKE", "-q 1 6", "", nullptr,
+       "PRASKE: orbital 6 of -q/-qf is not among the 5 occupied orbitals"},
+      {"orbital 0 in -qf", "DUNVEX", "-qf zero.q", "", put("zero.q", "2\n1\n0\n"),
+       "DUNVEX: orbital 0 of -q/-qf is not among the 5 occupied orbitals"},
+      {"not a number", "PRASKE", "-eps abc", "", nullptr, "PRASKE: option -eps: not a number: abc"},
+      {"value missing at the end", "DUNVEX", "-itm", "", nullptr, "DUNVEX: missing value of option -itm"},
+      {"missing -qf file", "PRASKE", "-qf none.q", "", nullptr, "PRASKE: -qf file none.q does not exist"},
+      {"short -qf file", "DUNVEX", "-qf short.q", "", put("short.q", "3\n1\n2\n"),
+       "DUNVEX: -qf file short.q holds fewer than 3 orbital numbers"},
+      {"zero step", "PRASKE", "-y -1 1 0", "", nullptr, "PRASKE: option -y: the exploration step must not be 0"},
+      {"zero step", "DUNVEX", "-stepB 0", "", nullptr, "DUNVEX: option -stepB: the exploration step must not be 0"},
+      {"-pgm 0", "PRASKE", "-pgm 0", "", nullptr, "PRASKE: option -pgm: the most points kept must be at least 1"},
+      {"-pgm 0", "DUNVEX", "-pgm 0", "", nullptr, "DUNVEX: option -pgm: the most points kept must be at least 1"},
+      {"zero field", "DUNVEX", "-B 0 0 0", "", nullptr, "DUNVEX: option -B: the vector must not be zero"},
+      {"-spin on closed shell", "DUNVEX", "-spin 0 0 1", "", nullptr, "spin CD not possible, not unrestricted wfx"},
+      {"-SRHO on closed shell", "PRASKE", "-SRHO", "", nullptr, "Spin density Q not available for RCS"},
+      {"-j DIA with DZ2", "DUNVEX", "-j DIA", "", nullptr, "Fai_GS: componente=DIA metodo=DZ2 non possibile"},
+      {"missing -lgs file", "DUNVEX", "-lgs none.gs", "", nullptr, "Read_GS: file GS non trovato: none.gs"},
+      {"truncated -lgs file", "DUNVEX", "-lgs cut.gs", "", truncated_gs, "cut.gs"},
+      {"missing fort.23", "DUNVEX", "-x -1 1 -y -1 1 -z -1 1", "", without("fort.23"),
+       "I-order angular momentum coefficients are not available", 23},
+      {"missing fort.28", "DUNVEX", "-x -1 1 -y -1 1 -z -1 1", "", without("fort.28"),
+       "I-order linear  momentum coefficients are not available", 28},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.what);
+    RunDir d;
+    copy_chain(d);
+    for (const char* old : {"MG.3d", "SG.3d", "TRAIETT.txt"}) put(old, kLatin)(d.path());
+    if (c.make) c.make(d.path());
+    const auto before = snapshot(d.path());
+    const ProgramRun r = d.run(c.program, c.input, c.args);
+    EXPECT_EQ(r.status, c.code) << r.out;
+    EXPECT_TRUE(contains(r.out, c.cause)) << r.out;
+    EXPECT_FALSE(contains(r.out, "| cpu time =")) << r.out;
     EXPECT_EQ(changed_files(before, snapshot(d.path())), "");
   }
 }

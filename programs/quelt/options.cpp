@@ -1,7 +1,7 @@
-// The command line of the J-map program.  The scan is the bond current
-// strength program's; this table is its own: that program's words less -CA
-// and -conto, -nj2 and -nj4 passing over one argument, its defaults, its
-// settings block and usage.
+// The command line of the J-map program.  The scan and its walk are the
+// bond current strength program's; this table is its own: that program's
+// words less -CA and -conto, -nj2 and -nj4 passing over one argument, its
+// defaults, its settings block and usage.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "analysis/data/molist.h"
-#include "analysis/data/optvalues.h"
+#include "analysis/data/optscan.h"
 #include "analysis/data/vespilo.h"
 #include "programs/quelt/settings.h"
 #include "programs/zorvik/optscan.h"
@@ -20,7 +20,7 @@ namespace karvo::quelt {
 
 namespace {
 
-using zorvik::OptionScan;
+using data::OptScan;
 using zorvik::ScanOption;
 
 constexpr int kMaxArgs = 100;
@@ -40,67 +40,70 @@ std::string rtrim(std::string s) {
   return s;
 }
 
-[[noreturn]] void fail(const std::string& what) { zorvik::option_fail(kPrefix, what); }
+[[noreturn]] void fail(const std::string& what) {
+  rt::lprint(kPrefix + what);
+  rt::stop(1);
+}
 
 std::vector<ScanOption> option_table(char** argv, double bohr, int capacity, QueltSettings& s) {
   using data::VESPILO;
-  auto on = [](auto f) { return [f](OptionScan& sc) { f(sc); return true; }; };
+  auto on = [](auto f) { return [f](OptScan& sc) { f(sc); return true; }; };
   std::vector<ScanOption> t = {
-      {"-vvs", on([](OptionScan&) { VESPILO.switches.VERBOSE = true; })},
-      {"-nj2", on([&s](OptionScan& c) {
+      {"-vvs", on([](OptScan&) { VESPILO.switches.VERBOSE = true; })},
+      {"-nj2", on([&s](OptScan& c) {
          c.value("-nj2");
          s.NUM_JAC_POINTS = 2;
        })},
-      {"-nj4", on([&s](OptionScan& c) {
+      {"-nj4", on([&s](OptScan& c) {
          c.value("-nj4");
          s.NUM_JAC_POINTS = 4;
        })},
-      {"-EPS_RANK", on([&s](OptionScan& c) { s.EPS_RANK = std::fabs(c.real("-EPS_RANK")); })},
-      {"-EPS_GAU", on([&s](OptionScan& c) { s.EPS_GAU = std::fabs(c.real("-EPS_GAU")); })},
-      {"-GS", on([&s](OptionScan& c) {
+      {"-EPS_RANK", on([&s](OptScan& c) { s.EPS_RANK = std::fabs(c.real("-EPS_RANK")); })},
+      {"-EPS_GAU", on([&s](OptScan& c) { s.EPS_GAU = std::fabs(c.real("-EPS_GAU")); })},
+      {"-GS", on([&s](OptScan& c) {
          s.GS_SEARCH = true;
          s.GS_BOX_FACTOR = std::fabs(c.real("-GS"));
          s.GS_DRAW_BOX = c.integer("-GS");
          s.GS_EDGE_WIDTH = std::fabs(c.real("-GS"));
        })},
-      {"-igs", on([&s](OptionScan& c) { s.GS_MAX_ITER = std::abs(c.integer("-igs")); })},
-      {"-vgs", on([&s](OptionScan& c) { s.GS_PRINT = std::abs(c.integer("-vgs")); })},
-      {"-pgs", on([&s](OptionScan& c) {
+      {"-igs", on([&s](OptScan& c) { s.GS_MAX_ITER = std::abs(c.integer("-igs")); })},
+      {"-vgs", on([&s](OptScan& c) { s.GS_PRINT = std::abs(c.integer("-vgs")); })},
+      {"-pgs", on([&s](OptScan& c) {
          s.GS_MAX_POINTS = std::abs(c.integer("-pgs"));
          if (s.GS_MAX_POINTS == 0) fail("option -pgs: the number of stagnation points must not be 0");
        })},
-      {"-dgs", on([&s](OptionScan& c) { s.GS_MIN_DIST = std::fabs(c.real("-dgs")); })},
-      {"-egs", on([&s](OptionScan& c) { s.GS_CONV = std::fabs(c.real("-egs")); })},
-      {"-rgs", on([&s](OptionScan& c) { s.GS_MARK_RADIUS = std::fabs(c.real("-rgs")); })},
-      {"-o", on([&s](OptionScan& c) { s.GRAPHIC_NAME = c.name("-o"); })},
-      {"-p", on([&s](OptionScan& c) {
+      {"-dgs", on([&s](OptScan& c) { s.GS_MIN_DIST = std::fabs(c.real("-dgs")); })},
+      {"-egs", on([&s](OptScan& c) { s.GS_CONV = std::fabs(c.real("-egs")); })},
+      {"-rgs", on([&s](OptScan& c) { s.GS_MARK_RADIUS = std::fabs(c.real("-rgs")); })},
+      {"-o", on([&s](OptScan& c) { s.GRAPHIC_NAME = c.name("-o"); })},
+      {"-p", on([&s](OptScan& c) {
          s.STEP = std::fabs(c.real("-p"));
          if (s.STEP == 0.0) fail("option -p: the search step must not be 0");
        })},
-      {"-x", on([&s](OptionScan& c) {
+      {"-x", on([&s](OptScan& c) {
          s.X_WIDTH = std::fabs(c.real("-x"));
          s.X_SHIFT = c.real("-x");
        })},
-      {"-y", on([&s](OptionScan& c) {
+      {"-y", on([&s](OptScan& c) {
          s.Y_WIDTH = std::fabs(c.real("-y"));
          s.Y_SHIFT = c.real("-y");
        })},
-      {"-d", on([&s, bohr](OptionScan& c) { s.PAIR_DMIN = std::fabs(c.real("-d")) / bohr; })},
-      {"-D", on([&s, bohr](OptionScan& c) { s.PAIR_DMAX = std::fabs(c.real("-D")) / bohr; })},
-      {"-e", on([&s](OptionScan& c) { s.LEVEL_TOL = std::fabs(c.real("-e")); })},
-      {"-emm", on([&s](OptionScan& c) { s.EMM = std::fabs(c.real("-emm")); })},
-      {"-f", on([&s](OptionScan& c) { s.MODEL_SCALE = std::fabs(c.real("-f")); })},
-      {"-g", on([&s](OptionScan& c) {
+      {"-d", on([&s, bohr](OptScan& c) { s.PAIR_DMIN = std::fabs(c.real("-d")) / bohr; })},
+      {"-D", on([&s, bohr](OptScan& c) { s.PAIR_DMAX = std::fabs(c.real("-D")) / bohr; })},
+      {"-e", on([&s](OptScan& c) { s.LEVEL_TOL = std::fabs(c.real("-e")); })},
+      {"-emm", on([&s](OptScan& c) { s.EMM = std::fabs(c.real("-emm")); })},
+      {"-f", on([&s](OptScan& c) { s.MODEL_SCALE = std::fabs(c.real("-f")); })},
+      {"-g", on([&s](OptScan& c) {
          for (double& g : s.GAUGE_ORIGIN) g = c.real("-g");
        })},
-      {"-B", on([&s](OptionScan& c) {
+      {"-B", on([&s](OptScan& c) {
          double b[3];
          for (double& x : b) x = c.real("-B");
          const double len = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
          if (!(len > 0.0) || !std::isfinite(len)) fail("option -B: the field vector must not be zero");
          for (int k = 0; k < 3; ++k) s.B_DIR[k] = b[k] / len;
        })},
-      {"-j", on([&s](OptionScan& c) {
+      {"-j", on([&s](OptScan& c) {
          const std::string w = c.word("-j", 5);
          if (w == "TOT  ") s.JCMP = 0;
          else if (w == "ROT  " || w == "PARA ") s.JCMP = 1;
@@ -108,61 +111,58 @@ std::vector<ScanOption> option_table(char** argv, double bohr, int capacity, Que
          else if (w == "SYM  ") s.JCMP = 3;
          else if (w == "ASY  ") s.JCMP = 4;
        })},
-      {"-m", [&s](OptionScan& c) {
-         const int m = data::method_of_word(c.word("-m", 5), false);
-         if (m == data::UNKNOWN_METHOD) return false;
+      {"-m", [&s](OptScan& c) {
+         const int m = data::opt_method_of(c.word("-m", 5));
+         if (m == data::kUnknownMethod) return false;
          s.METH = m;
          return true;
        }},
-      {"-GRLN_N", on([](OptionScan& c) { VESPILO.params.GRLN_N = c.real("-GRLN_N"); })},
-      {"-GRLN_Z", on([](OptionScan& c) { VESPILO.params.GRLN_Z = c.real("-GRLN_Z"); })},
-      {"-A", on([](OptionScan& c) { VESPILO.params.GRCO = c.real("-A"); })},
-      {"-a", on([&s](OptionScan& c) {
+      {"-GRLN_N", on([](OptScan& c) { VESPILO.params.GRLN_N = c.real("-GRLN_N"); })},
+      {"-GRLN_Z", on([](OptScan& c) { VESPILO.params.GRLN_Z = c.real("-GRLN_Z"); })},
+      {"-A", on([](OptScan& c) { VESPILO.params.GRCO = c.real("-A"); })},
+      {"-a", on([&s](OptScan& c) {
          s.ATOM_PLANES = true;
          s.ATOM_INDEX = c.integer("-a");
        })},
-      {"-b", on([&s](OptionScan&) { s.ALL_ITEMS = true; })},
-      {"-v", on([&s](OptionScan&) { s.GREEN_CONTRIBUTIONS = true; })},
-      {"-GCE", on([&s](OptionScan& c) { s.GCE_NAME = c.name("-GCE"); })},
-      {"-V", on([&s](OptionScan& c) { s.VERBOSE_POINTS = c.integer("-V"); })},
-      {"-P", on([&s](OptionScan& c) {
+      {"-b", on([&s](OptScan&) { s.ALL_ITEMS = true; })},
+      {"-v", on([&s](OptScan&) { s.GREEN_CONTRIBUTIONS = true; })},
+      {"-GCE", on([&s](OptScan& c) { s.GCE_NAME = c.name("-GCE"); })},
+      {"-V", on([&s](OptScan& c) { s.VERBOSE_POINTS = c.integer("-V"); })},
+      {"-P", on([&s](OptScan& c) {
          s.P_MARKS = true;
          s.P_SCALE = std::fabs(c.real("-P"));
        })},
-      {"-C", on([&s](OptionScan& c) {
+      {"-C", on([&s](OptScan& c) {
          s.FRAME = true;
          s.FRAME_WIDTH = std::fabs(c.real("-C"));
        })},
-      {"-l", on([&s](OptionScan& c) {
+      {"-l", on([&s](OptScan& c) {
          const int n = c.integer("-l");
          s.LEVELS = n < 1 ? 0 : n == 1 ? 2 : n;
        })},
-      {"-q", on([&s, capacity](OptionScan& c) {
-         const int n = c.integer("-q");
-         data::check_mo_list_count(n, capacity);
-         std::vector<int> list(std::size_t(std::abs(n)));
-         for (int& k : list) k = c.integer("-q");
-         s.MO_COUNT = n;
-         s.MO_LIST = std::move(list);
+      {"-q", on([&s, capacity](OptScan& c) {
+         data::MoList list = data::opt_mo_list(c, "-q", capacity);
+         s.MO_COUNT = list.NSEL;
+         s.MO_LIST = std::move(list.MO_SEL);
        })},
-      {"-qf", on([&s, capacity](OptionScan& c) {
+      {"-qf", on([&s, capacity](OptScan& c) {
          data::MoList list = data::read_mo_list_file(c.name("-qf"), capacity, kPrefix);
          s.MO_COUNT = list.NSEL;
          s.MO_LIST = std::move(list.MO_SEL);
        })},
-      {"-I", on([&s](OptionScan& c) {
+      {"-I", on([&s](OptScan& c) {
          s.WHOLE_PLANE = true;
          s.FRAME_WIDTH = c.real("-I");
        })},
-      {"-CS0", on([&s](OptionScan& c) { s.CS0 = c.real("-CS0"); })},
-      {"-nocd", on([&s](OptionScan&) { s.CONTOUR_DRAW = false; })},
+      {"-CS0", on([&s](OptScan& c) { s.CS0 = c.real("-CS0"); })},
+      {"-nocd", on([&s](OptScan&) { s.CONTOUR_DRAW = false; })},
   };
   auto family = [&t, &s, on](std::initializer_list<const char*> words, bool QueltSettings::*sw,
                              std::initializer_list<int> kvar) {
     auto k = kvar.begin();
     for (const char* w : words) {
       const int code = *k++;
-      t.push_back({w, on([&s, sw, code](OptionScan&) {
+      t.push_back({w, on([&s, sw, code](OptScan&) {
                      s.*sw = true;
                      s.KVAR = code;
                    })});
@@ -175,7 +175,7 @@ std::vector<ScanOption> option_table(char** argv, double bohr, int capacity, Que
          &QueltSettings::VT_VARIANCE, {0, 1, -1, 2, 3, -3, 4, -4, 5, 6});
   family({"-TRV", "-DETV", "-V^2"}, &QueltSettings::VT_SCALAR, {1, 2, 3});
   auto fics = [&t, &s, on](const char* w, int mode, int nvalues) {
-    t.push_back({w, on([&s, w, mode, nvalues](OptionScan& c) {
+    t.push_back({w, on([&s, w, mode, nvalues](OptScan& c) {
                    s.FICS_MODE = mode;
                    for (int k = 0; k < nvalues; ++k) s.FICS_PARAMS[k] = c.real(w);
                  })});
@@ -184,7 +184,7 @@ std::vector<ScanOption> option_table(char** argv, double bohr, int capacity, Que
   fics("-FICS2", 2, 3);
   fics("-FICSN", -1, 5);
   fics("-FICSE", -2, 5);
-  t.push_back({"-h", on([argv](OptionScan&) { USO_QUELT(argv, 0); })});
+  t.push_back({"-h", on([argv](OptScan&) { USO_QUELT(argv, 0); })});
   return t;
 }
 
@@ -289,7 +289,7 @@ void OPZ_QUELT(int argc, char** argv, double bohr, int capacity, QueltSettings& 
   s.PAIR_DMAX = 2.0 / bohr;
   const int n = std::min(argc - 1, kMaxArgs);
   const std::vector<ScanOption> table = option_table(argv, bohr, capacity, s);
-  OptionScan scan(n, argv, kPrefix);
+  OptScan scan(n, argv, kPrefix);
   if (zorvik::walk_options(table, scan) > 0) USO_QUELT(argv, 1);
   settings_block(s);
 }

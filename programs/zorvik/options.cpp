@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "analysis/data/molist.h"
-#include "analysis/data/optvalues.h"
+#include "analysis/data/optscan.h"
 #include "analysis/data/vespilo.h"
 #include "programs/zorvik/optscan.h"
 #include "programs/zorvik/settings.h"
@@ -26,7 +26,8 @@ namespace karvo::zorvik {
 namespace {
 
 constexpr int kMaxArgs = 100;
-constexpr int kUnknownMethod = -999;
+using data::kUnknownMethod;
+using data::opt_rtrim;
 
 void put(const std::string& s) {
   std::fwrite(s.data(), 1, s.size(), stdout);
@@ -37,23 +38,15 @@ std::string pad(const std::string& s, std::size_t w) {
   return s.size() >= w ? s : s + std::string(w - s.size(), ' ');
 }
 
-std::string_view rtrim(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
+[[noreturn]] void fail(const std::string& what) {
+  rt::lprint("OPZ_ZORVIK: " + what);
+  rt::stop(1);
 }
 
-using data::first_item;
-using data::parse_int;
-using data::parse_real;
-
-[[noreturn]] void fail(const std::string& what) { option_fail("OPZ_ZORVIK: ", what); }
-
-class Scan : public OptionScan {
- public:
-  Scan(int n, char** argv) : OptionScan(n, argv, "OPZ_ZORVIK: ") {}
+// The shared scan with this program's messages.
+struct Scan : data::OptScan {
+  Scan(int n, char** argv) : OptScan(n, argv, "OPZ_ZORVIK: ") {}
 };
-
-int method_of(const std::string& w) { return data::method_of_word(w, false); }
 
 void read_mo_list_file(const std::string& name, int capacity, ZorvikSettings& s) {
   data::MoList list = data::read_mo_list_file(name, capacity, "OPZ_ZORVIK: ");
@@ -65,7 +58,7 @@ using Option = ScanOption;
 
 std::vector<Option> option_table(char** argv, double bohr, int capacity, ZorvikSettings& s) {
   using data::VESPILO;
-  auto on = [](auto f) { return [f](OptionScan& sc) { f(static_cast<Scan&>(sc)); return true; }; };
+  auto on = [](auto f) { return [f](data::OptScan& sc) { f(static_cast<Scan&>(sc)); return true; }; };
   std::vector<Option> t = {
       {"-vvs", on([](Scan&) { VESPILO.switches.VERBOSE = true; })},
       {"-nj2", on([&s](Scan&) { s.NPTSF = 2; })},
@@ -123,8 +116,8 @@ std::vector<Option> option_table(char** argv, double bohr, int capacity, ZorvikS
          else if (w == "SYM  ") s.JCMP = 3;
          else if (w == "ASY  ") s.JCMP = 4;
        })},
-      {"-m", [&s](OptionScan& c) {
-         s.METH = method_of(c.word("-m", 5));
+      {"-m", [&s](data::OptScan& c) {
+         s.METH = data::opt_method_of(c.word("-m", 5));
          return s.METH != kUnknownMethod;
        }},
       {"-GRLN_N", on([](Scan& c) { VESPILO.params.GRLN_N = c.real("-GRLN_N"); })},
@@ -152,12 +145,9 @@ std::vector<Option> option_table(char** argv, double bohr, int capacity, ZorvikS
          s.LEVELS = n < 1 ? 0 : n == 1 ? 2 : n;
        })},
       {"-q", on([&s, capacity](Scan& c) {
-         const int n = c.integer("-q");
-         data::check_mo_list_count(n, capacity);
-         std::vector<int> list(std::size_t(std::abs(n)));
-         for (int& k : list) k = c.integer("-q");
-         s.NSEL = n;
-         s.MO_SEL = std::move(list);
+         data::MoList list = data::opt_mo_list(c, "-q", capacity);
+         s.NSEL = list.NSEL;
+         s.MO_SEL = std::move(list.MO_SEL);
        })},
       {"-qf", on([&s, capacity](Scan& c) { read_mo_list_file(c.name("-qf"), capacity, s); })},
       {"-I", on([&s](Scan& c) {
@@ -326,7 +316,7 @@ void USO_ZORVIK(char** argv, int code) {
       "-h this help",
   };
   put("");
-  rt::lprint("usage: ", std::string(rtrim(argv[0] ? argv[0] : "")), " [ parameters ]        ");
+  rt::lprint("usage: ", std::string(opt_rtrim(argv[0] ? argv[0] : "")), " [ parameters ]        ");
   for (const char* l : lines) rt::lprint(pad(l, 54));
   rt::stop(code);
 }

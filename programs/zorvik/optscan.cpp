@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "analysis/data/optvalues.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
 
@@ -13,11 +12,6 @@ namespace {
 void put(const std::string& s) {
   std::fwrite(s.data(), 1, s.size(), stdout);
   std::fputc('\n', stdout);
-}
-
-std::string_view rtrim(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
 }
 
 std::string pad(const std::string& s, std::size_t w) {
@@ -32,47 +26,7 @@ void incompatible(const char* what) {
 
 }  // namespace
 
-void option_fail(const std::string& prefix, const std::string& what) {
-  rt::lprint(prefix + what);
-  rt::stop(1);
-}
-
-std::string_view OptionScan::current() const { return rtrim(argv_[pos]); }
-
-std::string OptionScan::value(const char* opt) {
-  if (pos + 1 > n_) fail(std::string("missing value of option ") + opt);
-  return argv_[++pos];
-}
-
-double OptionScan::real(const char* opt) {
-  const std::string a = value(opt);
-  double v;
-  if (!data::parse_real(data::first_item(a), v)) fail(std::string("option ") + opt + ": not a number: " + a);
-  return v;
-}
-
-int OptionScan::integer(const char* opt) {
-  const std::string a = value(opt);
-  int v;
-  if (!data::parse_int(data::first_item(a), v)) fail(std::string("option ") + opt + ": not an integer: " + a);
-  return v;
-}
-
-std::string OptionScan::word(const char* opt, std::size_t width) {
-  const std::string a = value(opt);
-  std::string w(data::first_item(a));
-  if (w.empty()) fail(std::string("missing value of option ") + opt);
-  w.resize(width, ' ');
-  return w;
-}
-
-std::string OptionScan::name(const char* opt) {
-  std::string a = value(opt);
-  if (rtrim(a).empty()) fail(std::string("missing value of option ") + opt);
-  return std::string(rtrim(a));
-}
-
-int walk_options(const std::vector<ScanOption>& table, OptionScan& scan) {
+int walk_options(const std::vector<ScanOption>& table, data::OptScan& scan) {
   int errors = 0;
   while (scan.pos <= scan.count()) {
     bool matched = false;

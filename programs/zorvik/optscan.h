@@ -1,53 +1,26 @@
-// The option scan that the bond current strength and the J-map programs
-// share: every option word in one table, tested in order against the
-// argument in hand; an option that takes values moves on to its last value,
-// and the tests after it in the same pass are made against that value.  The
-// settings-block pieces both programs print the same way sit here too.
+// What the bond current strength and the J-map programs share of their
+// command lines beyond the value reads of analysis/data/optscan.h: the
+// table walk, in which an option that takes values moves on to its last
+// value and the words after it in the table are compared with that value,
+// and the settings-block pieces both print the same way.
 #pragma once
 #include <functional>
-#include <string>
-#include <string_view>
 #include <vector>
 
+#include "analysis/data/optscan.h"
+
 namespace karvo::zorvik {
-
-// prefix + what, exit 1.
-[[noreturn]] void option_fail(const std::string& prefix, const std::string& what);
-
-// Arguments 1 to n of argv; pos is the one in hand.  Each reader takes the
-// next argument as the named option's value and refuses a missing or
-// unreadable one with prefix + a message naming the option.
-class OptionScan {
- public:
-  OptionScan(int n, char** argv, std::string prefix) : argv_(argv), n_(n), prefix_(std::move(prefix)) {}
-  int pos = 1;
-  int count() const { return n_; }
-  std::string_view current() const;
-  std::string value(const char* opt);
-  double real(const char* opt);
-  int integer(const char* opt);
-  // A free-form word cut to its field.
-  std::string word(const char* opt, std::size_t width);
-  // A file name: the whole argument.
-  std::string name(const char* opt);
-  [[noreturn]] void fail(const std::string& what) const { option_fail(prefix_, what); }
-
- private:
-  char** argv_;
-  int n_;
-  std::string prefix_;
-};
 
 // act returns false when the value it read is no value of the option (a -m
 // word outside the method table): the word then counts as unrecognised.
 struct ScanOption {
   const char* word;
-  std::function<bool(OptionScan&)> act;
+  std::function<bool(data::OptScan&)> act;
 };
 
 // The table walk over the scan's arguments; each argument that no word
 // matched is printed after "parametro sconosciuto: ".  Returns their number.
-int walk_options(const std::vector<ScanOption>& table, OptionScan& scan);
+int walk_options(const std::vector<ScanOption>& table, data::OptScan& scan);
 
 // The orbital list of a settings block: label, count (I5), the numbers
 // (11I4) eleven to a line, continuation lines 32 columns in.
