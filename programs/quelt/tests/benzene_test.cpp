@@ -52,7 +52,7 @@ std::vector<GLine> graphic(const std::string& text) {
 
 const std::vector<std::string> kArgs = {"-b", "-GS", "1.5", "1", "1", "-p", "0.3"};
 
-class Benzene : public ::testing::Test {
+class QueltBenzene : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new karvo::test::ScratchDir("queltbz");
@@ -87,9 +87,9 @@ class Benzene : public ::testing::Test {
   static std::string log_;
   std::string graphic_;
 };
-karvo::test::ScratchDir* Benzene::dir_ = nullptr;
-bool Benzene::ok_ = false;
-std::string Benzene::log_;
+karvo::test::ScratchDir* QueltBenzene::dir_ = nullptr;
+bool QueltBenzene::ok_ = false;
+std::string QueltBenzene::log_;
 
 std::vector<std::string> census_lines(const std::string& out) {
   std::vector<std::string> v;
@@ -99,7 +99,7 @@ std::vector<std::string> census_lines(const std::string& out) {
   return v;
 }
 
-TEST_F(Benzene, EveryBondWithItsGraphAndArrowMap) {
+TEST_F(QueltBenzene, EveryBondWithItsGraphAndArrowMap) {
   ql::QueltRun r;
   const Outcome o = go(kArgs, "", r);
   ASSERT_EQ(o.code, 0) << o.out;
@@ -179,7 +179,7 @@ TEST_F(Benzene, EveryBondWithItsGraphAndArrowMap) {
   for (int k = 0; k < 18; ++k) EXPECT_EQ(cube[k].code, std::string(1, want[k])) << k;
 }
 
-TEST_F(Benzene, CubeCentreAndTheIntersection) {
+TEST_F(QueltBenzene, CubeCentreAndTheIntersection) {
   // One bond: the first pair only, its cube and FRAZLEG's fraction.
   ql::QueltRun r;
   const Outcome o = go({"-GS", "1.5", "1", "1", "-p", "0.3"}, "", r);
@@ -213,7 +213,7 @@ TEST_F(Benzene, CubeCentreAndTheIntersection) {
   EXPECT_EQ(cen[5] + "\n", karvo::rt::ld("Intersezione legame-piano", t)) << o.out;
 }
 
-TEST_F(Benzene, TheBoxContainsTheBondForAnotherField) {
+TEST_F(QueltBenzene, TheBoxContainsTheBondForAnotherField) {
   ql::QueltRun r;
   const Outcome o = go({"-b", "-GS", "1.5", "1", "1", "-p", "0.6", "-B", "1", "0", "0"}, "", r);
   ASSERT_EQ(o.code, 0) << o.out;
@@ -245,7 +245,7 @@ TEST_F(Benzene, TheBoxContainsTheBondForAnotherField) {
   }
 }
 
-TEST_F(Benzene, AFieldTypedInOneDialogueStaysThere) {
+TEST_F(QueltBenzene, AFieldTypedInOneDialogueStaysThere) {
   const std::vector<std::string> args = {"-b", "-GS", "1.5", "1", "1", "-p", "0.6"};
   ql::QueltRun ref, r;
   const Outcome a = go(args, "", ref);
@@ -262,7 +262,7 @@ TEST_F(Benzene, AFieldTypedInOneDialogueStaysThere) {
 }  // namespace
 
 // The same run on one and on four threads.
-TEST(BenzeneThreads, ListingAndFileIndependentOfTheCount) {
+TEST(QueltBenzeneThreads, ListingAndFileIndependentOfTheCount) {
   karvo::test::ScratchDir dir("queltth");
   for (const char* p : {"TESKARO", "DOLVASK", "PORMELD", "QUILMER"}) {
     std::string lower(p);

@@ -151,7 +151,7 @@ TEST(QueltOptions, UsageText) {
   EXPECT_EQ(l[14], padded("-h this help"));
 }
 
-TEST_F(InScratch, MoListFile) {
+TEST_F(QueltScratch, MoListFile) {
   std::ofstream("mo.txt") << "-2\n3\n4\n";
   std::ofstream("short.txt") << "3\n1\n2\n";
   ql::QueltSettings s;

@@ -135,7 +135,7 @@ inline int count_lines(const std::string& out, const std::string& prefix) {
   return n;
 }
 
-class InScratch : public ::testing::Test {
+class QueltScratch : public ::testing::Test {
  protected:
   void SetUp() override { reset_modules(); }
   void TearDown() override { reset_modules(); }

@@ -19,7 +19,7 @@ using namespace quelt_test;
 const std::vector<fx::Centre> kLine = {
     {"H     ", 0.0, 0.0, 0.0, 1.0}, {"H     ", 1.5, 0.0, 0.0, 1.0}, {"H     ", 3.0, 0.0, 0.0, 1.0}};
 
-class Walk : public InScratch {
+class QueltWalk : public QueltScratch {
  protected:
   Outcome go(const std::vector<std::string>& args, const std::string& input = "") {
     r_ = ql::QueltRun{};
@@ -28,7 +28,7 @@ class Walk : public InScratch {
   ql::QueltRun r_;
 };
 
-TEST_F(Walk, ItemRanges) {
+TEST_F(QueltWalk, ItemRanges) {
   write_molecule(kLine);
   struct Case {
     std::vector<std::string> args;
@@ -58,7 +58,7 @@ TEST_F(Walk, ItemRanges) {
   EXPECT_EQ(r_.pairs.count, 0);
 }
 
-TEST_F(Walk, OneAtomProcessesItsSpecialPair) {
+TEST_F(QueltWalk, OneAtomProcessesItsSpecialPair) {
   write_molecule({{"HE    ", 0.0, 0.0, 0.0, 2.0}}, 1);
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {}, {"-b"}, {"-a", "0"}, {"-GS", "1", "1", "1", "-V", "1"}}) {
@@ -73,7 +73,7 @@ TEST_F(Walk, OneAtomProcessesItsSpecialPair) {
   }
 }
 
-TEST_F(Walk, PlaneDirections) {
+TEST_F(QueltWalk, PlaneDirections) {
   write_molecule(kLine);
   Outcome o = go({"-a", "0"});
   ASSERT_EQ(o.code, 0) << o.out;
@@ -101,7 +101,7 @@ TEST_F(Walk, PlaneDirections) {
   EXPECT_NEAR(r_.e2[2], 0.0, 1e-12);
 }
 
-TEST_F(Walk, SkipAnswersAtTheCube) {
+TEST_F(QueltWalk, SkipAnswersAtTheCube) {
   write_molecule(kLine);
   // The cube's question comes before the search: "s" or "S" ends the item.
   const Outcome o = go({"-b", "-GS", "1", "1", "1"}, "s\nS\ns\n");
@@ -117,7 +117,7 @@ TEST_F(Walk, SkipAnswersAtTheCube) {
   EXPECT_EQ((r_.processed), (std::vector<int>{4, 5}));
 }
 
-TEST_F(Walk, OrientationOfEveryBondOfANonPlanarMolecule) {
+TEST_F(QueltWalk, OrientationOfEveryBondOfANonPlanarMolecule) {
   // A distorted tetrahedron round a centre.
   write_molecule({{"C     ", 0.1, -0.2, 0.05, 6.0},
                   {"H     ", 1.2, 1.1, 1.3, 1.0},
@@ -134,7 +134,7 @@ TEST_F(Walk, OrientationOfEveryBondOfANonPlanarMolecule) {
   EXPECT_EQ(count_lines(o.out, " c="), n);
 }
 
-TEST_F(Walk, BadInputLeavesTheGraphicFile) {
+TEST_F(QueltWalk, BadInputLeavesTheGraphicFile) {
   write_molecule(kLine);
   const std::string old = "an older graphic file\n";
   std::ofstream("QLT.3d") << old;
@@ -170,7 +170,7 @@ TEST_F(Walk, BadInputLeavesTheGraphicFile) {
   EXPECT_EQ(files, 4);  // fort.3, fort.11, QLT.3d, empty.gce: no temporary left
 }
 
-TEST_F(Walk, TheGceCentresMakeTheModel) {
+TEST_F(QueltWalk, TheGceCentresMakeTheModel) {
   write_molecule(kLine);
   // Fields compared as written: "bohr" is a centre here, "BOHR" is not.
   std::ofstream("g.gce") << "BOHR 0 0 0\nH 2 0 0\nbohr 1 0 0\nX 0 0 0 1 1 1\n0 0 0 0.1 0.2 0.3\n1 1 1 0 0 1\n";
