@@ -10,6 +10,7 @@
 #include "programs/weskar/options.h"
 #include "programs/weskar/quadrature.h"
 #include "programs/weskar/spg.h"
+#include "programs/weskar/tensors.h"
 #include "runtime/clock.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
@@ -43,13 +44,12 @@ void refuse_unbuilt(const WeskarSettings& s) {
     const char* what;
   };
   const Feature features[] = {
-      {s.DO_NMR, "-i NMR (current density tensor integration)"},
+      {s.DO_NMR && !VESPILO.counts.RCS && VESPILO.counts.UNR, "-i NMR on unrestricted data (spin integrations)"},
       {s.DO_NMRS, "-i NMRS (spin current density tensors)"},
       {s.DO_RR || s.DO_PR || s.DO_RP || s.DO_PP, "-i alpha|rR|pR|rP|pP (EDP density integration)"},
       {s.DO_RL || s.DO_PL || s.DO_LR || s.DO_LP, "-i kappa|rL|pL|lR|lP (MEMDP density integration)"},
       {s.DO_KPRM, "-i kprm (k' density integration)"},
       {s.DO_FP || s.DO_AM, "-i FP|AM (anapole integrations)"},
-      {s.METH == -5, "-m NUM (current density tensor from a grid file)"},
       {s.nims(), "-NIMS (NIMS tensors at points)"},
       {s.nies(), "-NIES (NIES tensors at points)"},
   };
@@ -99,6 +99,22 @@ int WESKAR_MAIN(int argc, char** argv) {
   if (s.DO_ESP) INT_ESP(s.BCKtype, s.R_ORIGIN);
   if (s.DO_EFD) INT_EFD(s.BCKtype, s.R_ORIGIN);
   if (s.DO_QUADRU) INT_QUADRU(s.BCKtype, s.R_ORIGIN);
+  if (s.DO_NMR) {
+    CdtArgs a;
+    a.BCKtype = s.BCKtype;
+    a.JCMP = s.JCMP;
+    a.METH = s.METH;
+    a.CO_ORIGIN = s.CO_ORIGIN;
+    a.R_ORIGIN = s.R_ORIGIN;
+    a.IPRINT = s.IPRINT;
+    a.FREQ = s.FREQ;
+    a.MOLWT = s.MOLWT;
+    a.SOGLIA = s.SOGLIA;
+    a.NMRP = s.NMRP;
+    a.NMRN = s.NMRN;
+    if (s.METH == -5) INT_CDTNUM(a);
+    else INT_CDT(a);
+  }
 
   Unld_QUA();
   DeAl_sympntgrp();
