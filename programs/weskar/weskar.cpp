@@ -11,6 +11,7 @@
 #include "programs/weskar/quadrature.h"
 #include "programs/weskar/spg.h"
 #include "programs/weskar/tensors.h"
+#include "programs/weskar/responses.h"
 #include "runtime/clock.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
@@ -46,10 +47,6 @@ void refuse_unbuilt(const WeskarSettings& s) {
   const Feature features[] = {
       {s.DO_NMR && !VESPILO.counts.RCS && VESPILO.counts.UNR, "-i NMR on unrestricted data (spin integrations)"},
       {s.DO_NMRS, "-i NMRS (spin current density tensors)"},
-      {s.DO_RR || s.DO_PR || s.DO_RP || s.DO_PP, "-i alpha|rR|pR|rP|pP (EDP density integration)"},
-      {s.DO_RL || s.DO_PL || s.DO_LR || s.DO_LP, "-i kappa|rL|pL|lR|lP (MEMDP density integration)"},
-      {s.DO_KPRM, "-i kprm (k' density integration)"},
-      {s.DO_FP || s.DO_AM, "-i FP|AM (anapole integrations)"},
       {s.nims(), "-NIMS (NIMS tensors at points)"},
       {s.nies(), "-NIES (NIES tensors at points)"},
   };
@@ -115,6 +112,27 @@ int WESKAR_MAIN(int argc, char** argv) {
     if (s.METH == -5) INT_CDTNUM(a);
     else INT_CDT(a);
   }
+  ResponseArgs r;
+  r.BCKtype = s.BCKtype;
+  r.R_ORIGIN = s.R_ORIGIN;
+  r.IPRINT = s.IPRINT;
+  r.METH = s.METH;
+  r.FREQ = s.FREQ;
+  r.MOLWT = s.MOLWT;
+  r.SOGLIA = s.SOGLIA;
+  r.EDPP = s.EDPP;
+  r.EDPN = s.EDPN;
+  r.KP = s.KP;
+  r.KN = s.KN;
+  const bool alpha[4] = {s.DO_RR, s.DO_PR, s.DO_RP, s.DO_PP};
+  for (int k = 0; k < 4; ++k)
+    if (alpha[k]) INT_ALPHA(r, k + 1);
+  const bool kappa[4] = {s.DO_RL, s.DO_PL, s.DO_LR, s.DO_LP};
+  for (int k = 0; k < 4; ++k)
+    if (kappa[k]) INT_KAPPA(r, k + 1);
+  if (s.DO_KPRM) INT_KPRIME(r);
+  if (s.DO_FP) INT_ANAPOL(r, 1);
+  if (s.DO_AM) INT_ANAPOL(r, 2);
 
   Unld_QUA();
   DeAl_sympntgrp();
