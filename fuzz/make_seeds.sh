@@ -15,7 +15,7 @@ root=$(cd "$here/.." && pwd)
 bin=$(cd "$1" && pwd)
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
-targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt)
+targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt velmorin_grid velmorin_nis savreth gsfile)
 for t in "${targets[@]}"; do rm -rf "${out:?}/$t"; mkdir -p "$out/$t"; done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/karvo-seeds.XXXXXX")
@@ -57,9 +57,20 @@ cd "$work"
 "$bin/PORMELD" < "$root/examples/water/pormeld.in" > pormeld.out 2>&1
 nb=$(nbasis_of fort.3)
 cp fort.3 "$out/molsym/water"
+# SAVRETH: decks, a log, and the four unit files of the water chain
+"$bin/QUILMER" < "$root/examples/water/quilmer.in" > quilmer.out 2>&1
+printf '%b' ' Orbital symmetries:\n       Occupied  (A1) (A1) (B2) (A1) (B1)\n       Virtual   (A1)\n' > run.log
+savreth_seed() { printf '%b' "$2" > deck.txt; { part deck.txt; part run.log; part fort.3; part fort.11; part fort.23; cat fort.28; } > "$out/savreth/$1"; }
+savreth_seed grid_j 'ACQUA\nCONA DOPPIA\n\nGRIGLIA J 0 0 1\n-1 1 1\n-1 1 1\n-1 1 1\n\n1 3\n\n'
+savreth_seed grid_d_log 'ACQUA\nCTOCD-PZ 0.1 RX 30 ANALISIMO 2 3 0.5 1E-3 1E-5\n\nGRIGLIA D 0 0 1\n-1 1 1\n-1 1 1\n-1 1 1\nrun.log\n\n'
+savreth_seed integra 'ACQUA\n\nINTEGRA SIGMA_ZZ(H1) ADAMC 1E-3 10 100\n-1 1\n-1 1\n-1 1\n'
 { part fort.3; cat fort.11; } > "$out/reafil/water"
 { le 0 1; part fort.3; part fort.11; part /dev/null; } > "$out/loader/water"
 { le "$nb" 2; cat fort.20; } > "$out/opfile/water"
+# VELMORIN's grid files of the water molecule: a box, a line, no points
+"$bin/VELMORIN" RHO -p 1 -svcb "$out/velmorin_grid/water_rho" < /dev/null > velmorin.out 2>&1
+"$bin/VELMORIN" LAPLRHO -p 0.5 -y 0 0 -z 0 0 -svcb "$out/velmorin_grid/water_line" < /dev/null > velmorin.out 2>&1
+"$bin/VELMORIN" MO -x 1 0 -svcb "$out/velmorin_grid/water_empty" < /dev/null > velmorin.out 2>&1
 { le 0 1; le "$nb" 2; cat fort.4; } > "$out/intfile/water"
 # the integrals in two pieces, and a C1 molecule file
 mkdir c1 && cd c1
@@ -105,6 +116,27 @@ molist plus 8 250 '3\n2\n5 8\n7,1\n'
 molist minus 6 250 ' -2 comment\n4\n6\n99\n'
 molist short 5 250 '3\n1\n2\n'
 molist too_many 5 1 '9\n1\n2\n3\n4\n5\n'
+
+# --- NIMS/NIES point files as the tests write them: reader, step, text ---
+nis() { { le "$2" 1; le "$3" 1; printf '%b' "$4"; } > "$out/velmorin_nis/$1"; }
+row() { printf '  %sx=%16.9f  %sy=%16.9f  %sz=%16.9f\\n' "$1" "$2" "$1" "$3" "$1" "$4"; }
+blk() { printf '%s%16.9f%16.9f%16.9f%s\\n' "$1" "$2" "$3" "$4" "$5"; row x 1 2 3; row y 4 5 6; row z 7 8 9; printf '  NIMS average     5.000000000\\n'; }
+nis nims_two 0 3 "$(blk 'NIMS(' 0 0 0 ' ) in ppm')$(blk 'NIMS(' 1.5 0.25 -2 ' )_Para in ppm')"
+nis nies_totals 1 15 "---------------------------NIES--------------------------------\\nnucleus H1     rm = 0.3000000\\n$(blk 'NIES(' 0 0 0 ' ) in  au')-----------------------TOTAL RESULTS---------------------------\\n$(blk 'NIES(' 0 0 0.5 ' ) in  au')"
+nis not_points 0 3 'nims(  1 1 1 ) in ppm\nNIMS(-1234567.123456789 1 1 ) in ppm\nNIMS( 1 1 ) in ppm\n  xx= 1 xy= 2 xz= 3\n'
+nis cut 0 3 'NIMS( 0 0 0 ) in ppm\n  xx= 1 xy= 2 xz= 3\n'
+# --- stagnation-graph files: DUNVEX's -sgs files of the water chain (its
+# response files made above for ZEPHALT), and a file cut inside its second
+# point ---
+cd "$work/zephalt"
+gs() { printf '\n' | "$bin/DUNVEX" "$@" > dunvex.out 2>&1; }
+gs -x -1 1 -y -2 2 -z -1 1 -hx 0.5 -hy 0.5 -hz 0.5 -sgs small.gs
+gs -z -3 1 -sgs low.gs
+gs -z -1 3 -sgs up.gs
+{ le 0 1; cat small.gs; } > "$out/gsfile/small"
+{ le $((1 + 2 * 10)) 1; part low.gs; cat up.gs; } > "$out/gsfile/two_files"
+{ le 0 1; head -c $((12 + 152 + 60)) small.gs; } > "$out/gsfile/cut"
+cd "$work"
 
 for t in "${targets[@]}"; do
   n=$(find "$out/$t" -type f | wc -l)

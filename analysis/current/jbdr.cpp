@@ -50,7 +50,7 @@ void JBDR(double X, double Y, double Z, double* J, const double* B, int JCMP, in
       for (int c = 0; c < 3; ++c) s += part(W.TA, W.TB, JCMP, j, c, b) * B[c];
       Jb[j] = s;
     }
-    if (VESPILO.params.DUE_D) {
+    if (data::due_d()) {
       const double along = B[0] * Jb[0] + B[1] * Jb[1] + B[2] * Jb[2];
       for (int j = 0; j < 3; ++j) Jb[j] -= B[j] * along;
     }

@@ -130,7 +130,7 @@ void JDRB(double X, double Y, double Z, double* J, int JCMP, int METH, bool IDER
     double* Jb = J + 3 * blk;
     for (int c = 0; c < 3; ++c)
       Jb[c] = JCMP == 1 ? W.JP[blk][c] : JCMP == 2 ? W.JD[blk][c] : W.JP[blk][c] + W.JD[blk][c];
-    if (V.params.DUE_D && bb > 0.0) {
+    if (data::due_d() && bb > 0.0) {
       const double bn = std::sqrt(bb), u[3] = {B[0] / bn, B[1] / bn, B[2] / bn};
       const double along = u[0] * Jb[0] + u[1] * Jb[1] + u[2] * Jb[2];
       for (int c = 0; c < 3; ++c) Jb[c] -= u[c] * along;

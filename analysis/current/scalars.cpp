@@ -197,7 +197,7 @@ void VDOTB(double X, double Y, double Z, double* W, const double* B, int JCMP, i
   double* V = WORK.V;
   vdr_as("VDOTB", X, Y, Z, V, JCMP, METH, CO);
   for (int i = 0; i < 3; ++i) W[i] = V[i] * B[0] + V[i + 3] * B[1] + V[i + 6] * B[2];
-  if (VESPILO.params.DUE_D) {
+  if (data::due_d()) {
     const double along = B[0] * W[0] + B[1] * W[1] + B[2] * W[2];
     for (int i = 0; i < 3; ++i) W[i] -= B[i] * along;
   }

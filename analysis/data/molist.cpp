@@ -18,20 +18,20 @@ namespace {
 
 }  // namespace
 
-void check_mo_list_count(long long n, int capacity) {
+void check_mo_list_count(long long n, int capacity, const char* too_many) {
   if (std::llabs(n) > capacity) {
-    rt::lprint("-q option too many MO_OCC max", capacity);
+    rt::lprint(too_many, capacity);
     rt::stop(1);
   }
 }
 
-MoList read_mo_list_file(const std::string& name, int capacity, const std::string& prefix) {
+MoList read_mo_list_file(const std::string& name, int capacity, const std::string& prefix, const char* too_many) {
   std::ifstream in(name);
   if (!in) fail(prefix + "-qf file " + name + " does not exist");
   rt::ListReader r(in, 1, name);
   int n = 0;
   if (!r.read_int(n, "the orbital count")) fail(prefix + "-qf file " + name + " holds no orbital count");
-  check_mo_list_count(n, capacity);
+  check_mo_list_count(n, capacity, too_many);
   MoList out;
   out.MO_SEL.resize(std::size_t(std::llabs(n)));
   for (int& k : out.MO_SEL) {

@@ -19,10 +19,13 @@ struct MoList {
 // the count stop with `prefix` + the reason, exit 1; a count beyond
 // `capacity` in magnitude prints "-q option too many MO_OCC max" with the
 // capacity and stops, exit 1.  The file is never created.
-MoList read_mo_list_file(const std::string& name, int capacity, const std::string& prefix);
+// A program whose message differs hands it as too_many.
+inline constexpr const char* MO_LIST_TOO_MANY = "-q option too many MO_OCC max";
+MoList read_mo_list_file(const std::string& name, int capacity, const std::string& prefix,
+                         const char* too_many = MO_LIST_TOO_MANY);
 
 // The "too many" stop of -q and -qf, for a count read on the command line.
-void check_mo_list_count(long long n, int capacity);
+void check_mo_list_count(long long n, int capacity, const char* too_many = MO_LIST_TOO_MANY);
 
 // Marks the selection in `sel` (one flag per occupied orbital, 1 = in the
 // sum).  Every number must lie in 1..nocc, else `prefix` + "orbital K of

@@ -171,6 +171,24 @@ struct Vespilo {
 
 inline Vespilo VESPILO;
 
+// DUE_D as the kernels read it: a search that switches it per walk sets it
+// for the walk's thread alone (DueDWalk); otherwise VESPILO's.
+namespace detail {
+inline thread_local signed char DUE_D_WALK = -1;
+}  // namespace detail
+inline bool due_d() { return detail::DUE_D_WALK >= 0 ? detail::DUE_D_WALK != 0 : VESPILO.params.DUE_D; }
+class DueDWalk {
+ public:
+  explicit DueDWalk(bool on) : saved_(detail::DUE_D_WALK) { detail::DUE_D_WALK = on ? 1 : 0; }
+  ~DueDWalk() { detail::DUE_D_WALK = saved_; }
+  void set(bool on) { detail::DUE_D_WALK = on ? 1 : 0; }
+  DueDWalk(const DueDWalk&) = delete;
+  DueDWalk& operator=(const DueDWalk&) = delete;
+
+ private:
+  signed char saved_;
+};
+
 // ---- accessors (0-based) ----
 inline std::size_t pk(int i, int j) {  // packed index, either order
   return i >= j ? std::size_t(i) * (i + 1) / 2 + j : std::size_t(j) * (j + 1) / 2 + i;

@@ -1,10 +1,17 @@
 #include "analysis/graph/fai_gs.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
 #include <string>
+#include <vector>
 
 #include "analysis/current/jbdr.h"
 #include "analysis/current/jdrb.h"
+#include "analysis/current/pointloop.h"
 #include "analysis/data/density.h"
 #include "analysis/data/geometry.h"
 #include "analysis/data/linalg.h"
@@ -53,6 +60,7 @@ struct Field {
   int jcmp, meth;
   double co[3];
   double t36[36];  // spin-current tensor scratch
+  long evaluations;  // kernel calls made
 
   void current(const double* P, double* J) {
     if (GS_FIELD_SEAM) return GS_FIELD_SEAM->current(P, J);
@@ -235,87 +243,158 @@ void Fai_GS(int NMAX, double EPS_RANK, const double* LOW, const double* UP, doub
     draw_box(LOW, UP, B);
   }
 
-  Field field{NPTSF, B, JCMP, METH, {CO[0], CO[1], CO[2]}, {}};
-  Eval e;
   auto out_xy = [&](const double* r) {
     return !inside(r[0], LOW[0], UP[0]) || !inside(r[1], LOW[1], UP[1]);
   };
   auto out_box = [&](const double* r) { return out_xy(r) || !inside(r[2], LOW[2], UP[2]); };
-  auto iteration_line = [&](int it, const double* r, double n) {
-    if (VERB == 2) rt::fput("(I3,3F10.4,E10.3)", it, r[2], r[0], r[1], n);
+
+  // The walk from the field-frame node r; true when it converged at the
+  // molecular point P, the last evaluation in e.  DUE_D is the walk's own:
+  // on in the plane, off for the whole vector.  Print-level-2 lines go to
+  // lines.
+  auto walk = [&](Field& field, Eval& e, double* r, double* P, std::string& lines) {
+    auto iteration_line = [&](int it, const double* q, double n) {
+      if (VERB == 2) lines += rt::ff("(I3,3F10.4,E10.3)", it, q[2], q[0], q[1], n);
+    };
+    data::ROTVEC(r, P);
+    if (!(field.density(P) > RHO_MIN)) return false;
+    data::DueDWalk due_d(true);
+    if (MAXIT <= 0 || out_xy(r)) return false;
+
+    int it = 0;
+    bool converged = false, stage_two = false;
+    for (;;) {  // in the plane z' = constant
+      data::ROTVEC(r, P);
+      // The start point itself has just passed the density test.
+      if (it > 0 && field.density(P) < RHO_MIN) break;
+      ++field.evaluations;
+      evaluate(field, P, EPS_GAU, e);
+      const double n = std::hypot(e.Jf[0], e.Jf[1]);
+      iteration_line(it, r, n);
+      if (n <= THR) {
+        if (!proper) {
+          converged = true;
+          break;
+        }
+        due_d.set(false);
+        ++it;
+        stage_two = it < MAXIT && !out_box(r);
+        break;
+      }
+      const double* M = e.Mf;
+      const double d = M[0] * M[4] - M[3] * M[1];
+      if (std::fabs(d) <= SINGULAR) break;
+      r[0] -= (M[4] * e.Jf[0] - M[3] * e.Jf[1]) / d;
+      r[1] -= (M[0] * e.Jf[1] - M[1] * e.Jf[0]) / d;
+      ++it;
+      if (it >= MAXIT || out_xy(r)) break;
+    }
+    while (stage_two) {  // the whole vector; M' d = J' by Cramer's rule
+      data::ROTVEC(r, P);
+      if (field.density(P) < RHO_MIN) break;
+      ++field.evaluations;
+      evaluate(field, P, EPS_GAU, e);
+      const double* Jf = e.Jf;
+      const double n = std::sqrt(Jf[0] * Jf[0] + Jf[1] * Jf[1] + Jf[2] * Jf[2]);
+      iteration_line(it, r, n);
+      if (n <= THR) {
+        converged = true;
+        break;
+      }
+      const double* c0 = e.Mf;
+      const double* c1 = e.Mf + 3;
+      const double* c2 = e.Mf + 6;
+      const double det = det3(c0, c1, c2);
+      if (std::fabs(det) <= SINGULAR) break;
+      const double d0 = det3(Jf, c1, c2) / det, d1 = det3(c0, Jf, c2) / det,
+                   d2 = det3(c0, c1, Jf) / det;
+      r[0] -= d0, r[1] -= d1, r[2] -= d2;
+      ++it;
+      if (it >= MAXIT || out_box(r)) break;
+    }
+    return converged;
   };
 
+  // The starts: z' outermost, then x', y'; each axis stepped by addition.
   const int nz = grid_count(LOW[2], UP[2], HZ), nx = grid_count(LOW[0], UP[0], HX),
             ny = grid_count(LOW[1], UP[1], HY);
-  double gz = LOW[2];
-  for (int iz = 0; iz < nz; ++iz, gz += HZ) {
-    double gx = LOW[0];
-    for (int ix = 0; ix < nx; ++ix, gx += HX) {
-      double gy = LOW[1];
-      for (int iy = 0; iy < ny; ++iy, gy += HY) {
-        double r[3] = {gx, gy, gz}, P[3];
-        data::ROTVEC(r, P);
-        if (!(field.density(P) > RHO_MIN)) continue;
-        V.params.DUE_D = true;
-        if (MAXIT <= 0 || out_xy(r)) continue;
+  std::vector<double> gx(nx), gy(ny), gz(nz);
+  for (int i = 0; i < nx; ++i) gx[i] = i == 0 ? LOW[0] : gx[i - 1] + HX;
+  for (int j = 0; j < ny; ++j) gy[j] = j == 0 ? LOW[1] : gy[j - 1] + HY;
+  for (int k = 0; k < nz; ++k) gz[k] = k == 0 ? LOW[2] : gz[k - 1] + HZ;
+  const std::int64_t nstart = std::int64_t(nz) * nx * ny;
 
-        int it = 0;
-        bool converged = false, stage_two = false;
-        for (;;) {  // in the plane z' = constant
-          data::ROTVEC(r, P);
-          // The start point itself has just passed the density test.
-          if (it > 0 && field.density(P) < RHO_MIN) break;
-          evaluate(field, P, EPS_GAU, e);
-          const double n = std::hypot(e.Jf[0], e.Jf[1]);
-          iteration_line(it, r, n);
-          if (n <= THR) {
-            if (!proper) {
-              converged = true;
-              break;
-            }
-            V.params.DUE_D = false;
-            ++it;
-            stage_two = it < MAXIT && !out_box(r);
-            break;
-          }
-          const double* M = e.Mf;
-          const double d = M[0] * M[4] - M[3] * M[1];
-          if (std::fabs(d) <= SINGULAR) break;
-          r[0] -= (M[4] * e.Jf[0] - M[3] * e.Jf[1]) / d;
-          r[1] -= (M[0] * e.Jf[1] - M[1] * e.Jf[0]) / d;
-          ++it;
-          if (it >= MAXIT || out_xy(r)) break;
-        }
-        while (stage_two) {  // the whole vector; M' d = J' by Cramer's rule
-          data::ROTVEC(r, P);
-          if (field.density(P) < RHO_MIN) break;
-          evaluate(field, P, EPS_GAU, e);
-          const double* Jf = e.Jf;
-          const double n = std::sqrt(Jf[0] * Jf[0] + Jf[1] * Jf[1] + Jf[2] * Jf[2]);
-          iteration_line(it, r, n);
-          if (n <= THR) {
-            converged = true;
-            break;
-          }
-          const double* c0 = e.Mf;
-          const double* c1 = e.Mf + 3;
-          const double* c2 = e.Mf + 6;
-          const double det = det3(c0, c1, c2);
-          if (std::fabs(det) <= SINGULAR) break;
-          const double d0 = det3(Jf, c1, c2) / det, d1 = det3(c0, Jf, c2) / det,
-                       d2 = det3(c0, c1, Jf) / det;
-          r[0] -= d0, r[1] -= d1, r[2] -= d2;
-          ++it;
-          if (it >= MAXIT || out_box(r)) break;
-        }
-        if (!converged) continue;
-        if (accept(P, e, NMAX, EPS_RANK, B, DMIN, VERB)) {
-          rt::lprint("| Grafo di Stagnazione pieno");
-          rt::lprint(DASHES);
-          return;
-        }
-      }
+  // Each walk writes its own slot, on every core; the points are then taken
+  // in start order, so that which of two close points is kept, the listing
+  // and any stop are the serial search's.
+  struct Slot {
+    bool converged = false;
+    double P[3], jac[9];
+    std::string lines;
+    std::exception_ptr stop;
+  };
+  Field proto{NPTSF, B, JCMP, METH, {CO[0], CO[1], CO[2]}, {}, 0};
+  auto run = [&](Field& field, Eval& e, std::int64_t s, Slot& sl) {
+    try {
+      const std::int64_t k = s / (std::int64_t(nx) * ny), i = s / ny % nx, j = s % ny;
+      double r[3] = {gx[i], gy[j], gz[k]};
+      sl.converged = walk(field, e, r, sl.P, sl.lines);
+      if (sl.converged)
+        for (int c = 0; c < 9; ++c) sl.jac[c] = e.jac[c];
+    } catch (...) {
+      sl.stop = std::current_exception();
     }
+  };
+  auto take = [&](Slot& sl) {
+    std::fwrite(sl.lines.data(), 1, sl.lines.size(), stdout);
+    if (sl.stop) std::rethrow_exception(sl.stop);
+    if (!sl.converged) return false;
+    Eval e;
+    for (int c = 0; c < 9; ++c) e.jac[c] = sl.jac[c];
+    if (!accept(sl.P, e, NMAX, EPS_RANK, B, DMIN, VERB)) return false;
+    rt::lprint("| Grafo di Stagnazione pieno");
+    rt::lprint(DASHES);
+    return true;
+  };
+
+  // Up to the first walk that calls the kernel, one at a time: a refusal
+  // that does not depend on the point prints once.
+  std::int64_t s0 = 0;
+  {
+    Field field = proto;
+    Eval e;
+    while (s0 < nstart && field.evaluations == 0) {
+      Slot sl;
+      run(field, e, s0++, sl);
+      if (take(sl)) return;
+    }
+  }
+  constexpr std::int64_t CHUNK = 8192;
+  std::vector<Slot> slots;
+  const current::Order order = GS_FIELD_SEAM ? current::Order::Serial : current::Order::Any;
+  for (std::int64_t c0 = s0; c0 < nstart; c0 += CHUNK) {
+    const std::int64_t n = std::min(CHUNK, nstart - c0);
+    slots.assign(std::size_t(n), Slot{});
+    std::atomic<std::int64_t> first_stop{n};
+    current::point_blocks(
+        n,
+        [&](std::int64_t first, int count) {
+          Field field = proto;
+          Eval e;
+          for (std::int64_t i = first; i < first + count && i < first_stop.load(); ++i) {
+            Slot& sl = slots[std::size_t(i)];
+            run(field, e, c0 + i, sl);
+            if (sl.stop) {
+              std::int64_t was = first_stop.load();
+              while (i < was && !first_stop.compare_exchange_weak(was, i)) {
+              }
+              return;
+            }
+          }
+        },
+        order);
+    for (std::int64_t i = 0; i < n; ++i)
+      if (take(slots[std::size_t(i)])) return;
   }
   rt::fput("(A,I6)", "| Number of stagnation points", GS_ARRAYS.NGS);
   rt::fput("(A)", DASHES);

@@ -8,8 +8,10 @@
 // NPTSF: >= 1 induced current with a numerical Jacobian over NPTSF points,
 // 0 analytical Jacobian, -1 strong-field current (B and METH are replaced by
 // the normalised strong field and 0), -2 spin current about the axis B.
-// DUE_D of VESPILO is switched while the search runs and is given back its
-// entry value on every way out.  Index base 1 as in gs_arrays.h.
+// Each walk has DUE_D of its own (on in the plane, off for the whole vector;
+// data::DueDWalk), so the walks run on every core; the points are then taken
+// in the order of the starts, as a serial search takes them.  VESPILO's DUE_D
+// is left as it was.  Index base 1 as in gs_arrays.h.
 #pragma once
 
 namespace karvo::graph {

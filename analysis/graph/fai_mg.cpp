@@ -1,10 +1,17 @@
 #include "analysis/graph/fai_mg.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
 #include <string>
+#include <vector>
 
 #include "analysis/current/efield.h"
 #include "analysis/current/jbdr.h"
+#include "analysis/current/pointloop.h"
 #include "analysis/current/rodr11.h"
 #include "analysis/current/scalars.h"
 #include "analysis/data/density.h"
@@ -90,7 +97,11 @@ class Evaluator {
     return rho(P, 0);
   }
 
+  // Kernel calls made, density tests aside.
+  long evaluations = 0;
+
   void evaluate(const double* P, bool halley, Eval& e) {
+    ++evaluations;
     if (field_ == Field::SRHO && rcs_) refuse(" Spin density Q not available for RCS ");
     if (GS_FIELD_SEAM) {
       GS_FIELD_SEAM->current(P, buf_);
@@ -109,6 +120,7 @@ class Evaluator {
   // |F| at P without the Jacobian: the step search of the density gradient
   // and of J^B.
   double modulus(const double* P) {
+    ++evaluations;
     double f[3];
     if (GS_FIELD_SEAM) {
       GS_FIELD_SEAM->current(P, buf_);
@@ -398,25 +410,23 @@ void Fai_MG(int NMAX, double EPS_RANK, const double* LOW, const double* UP, doub
   const Field field = select_field(RO11, FRZD, JEP, JB, LAPL, SRHO);
   const bool halley = HALLEY_METHOD && field == Field::RHO;
   const bool step_search = BACK_TRACING && (field == Field::RHO || field == Field::JB);
-  Evaluator ev(field, VEC, JCMP, METH, CO, EPS_GAU);
-  Eval e;
 
   // The walk from the node P0; true when it converged at P, the field of
-  // the last evaluation in e.
-  auto walk = [&](const double* P0, double* P) {
+  // the last evaluation in e.  Its print-level-2 lines go to lines.
+  auto walk = [&](Evaluator& ev, Eval& e, const double* P0, double* P, std::string& lines) {
     for (int c = 0; c < 3; ++c) P[c] = P0[c];
     for (int n = 1;; ++n) {
       if (n > MAXIT || !inside(P, LOW, UP) || !(ev.density(P) > RHO_MIN)) {
-        if (PRINT == 2) rt::fput("(A,3F13.7)", "ELiminato", P[0], P[1], P[2]);
+        if (PRINT == 2) lines += rt::ff("(A,3F13.7)", "ELiminato", P[0], P[1], P[2]);
         return false;
       }
       ev.evaluate(P, halley, e);
       const double fn = std::sqrt(e.F[0] * e.F[0] + e.F[1] * e.F[1] + e.F[2] * e.F[2]);
-      if (PRINT == 2) rt::fput("(3F8.4,I3,3F18.14,E11.4)", P0[0], P0[1], P0[2], n, P[0], P[1], P[2], fn);
+      if (PRINT == 2) lines += rt::ff("(3F8.4,I3,3F18.14,E11.4)", P0[0], P0[1], P0[2], n, P[0], P[1], P[2], fn);
       if (fn <= CONV) return true;
       double d[3];
       if (!newton_step(e.J, e.F, CONV, d)) {
-        if (PRINT == 2) rt::lprint("Hessiano coeffs singolare");
+        if (PRINT == 2) lines += rt::ld("Hessiano coeffs singolare");
         return false;
       }
       if (halley) halley_step(ev, e, d);
@@ -432,25 +442,103 @@ void Fai_MG(int NMAX, double EPS_RANK, const double* LOW, const double* UP, doub
     }
   };
 
+  // The starts: the grid's nodes (x outermost, each axis stepped by
+  // addition), then, for the densities, each nucleus inside the box, which
+  // Newton's walk reaches only from very close.
   const long nx = grid_count(LOW[0], UP[0], HX), ny = grid_count(LOW[1], UP[1], HY),
              nz = grid_count(LOW[2], UP[2], HZ);
-  double x0 = LOW[0];
-  for (long i = 0; i < nx; ++i, x0 += HX) {
-    double y0 = LOW[1];
-    for (long j = 0; j < ny; ++j, y0 += HY) {
-      double z0 = LOW[2];
-      for (long k = 0; k < nz; ++k, z0 += HZ) {
-        const double P0[3] = {x0, y0, z0};
-        double P[3];
-        if (!walk(P0, P)) continue;
-        store(P, e.J, EPS_RANK, DMIN, PRINT, DIAG);
-        if (GS_ARRAYS.NGS >= NMAX) {
-          rt::lprint("| GS punti critici pieno");
-          rt::lprint(DASHES);
-          return;
-        }
-      }
+  std::vector<double> gx(nx), gy(ny), gz(nz);
+  for (long i = 0; i < nx; ++i) gx[i] = i == 0 ? LOW[0] : gx[i - 1] + HX;
+  for (long j = 0; j < ny; ++j) gy[j] = j == 0 ? LOW[1] : gy[j - 1] + HY;
+  for (long k = 0; k < nz; ++k) gz[k] = k == 0 ? LOW[2] : gz[k - 1] + HZ;
+  std::vector<double> nuclei;
+  if (field == Field::RHO || field == Field::SRHO)
+    for (int a = 0; a < data::VESPILO.counts.NATOM; ++a) {
+      const double R[3] = {data::COORD(0, a), data::COORD(1, a), data::COORD(2, a)};
+      if (inside(R, LOW, UP)) nuclei.insert(nuclei.end(), R, R + 3);
     }
+  const std::int64_t ngrid = std::int64_t(nx) * ny * nz;
+  const std::int64_t nstart = ngrid + std::int64_t(nuclei.size() / 3);
+  auto start = [&](std::int64_t s, double* P0) {
+    if (s >= ngrid) {
+      for (int c = 0; c < 3; ++c) P0[c] = nuclei[3 * std::size_t(s - ngrid) + c];
+      return;
+    }
+    const std::int64_t i = s / (std::int64_t(ny) * nz), j = s / nz % ny, k = s % nz;
+    P0[0] = gx[i], P0[1] = gy[j], P0[2] = gz[k];
+  };
+
+  // The walks of a chunk of consecutive starts run on every core, each into
+  // its own slot; the points are then taken in start order, so that which of
+  // two close points is kept, the listing and any stop are the serial
+  // search's.
+  struct Slot {
+    bool converged = false;
+    double P[3], J[9];
+    std::string lines;
+    std::exception_ptr stop;
+  };
+  // The slot taken in its turn; true when the arrays are full after it.
+  auto take = [&](Slot& sl) {
+    std::fwrite(sl.lines.data(), 1, sl.lines.size(), stdout);
+    if (sl.stop) std::rethrow_exception(sl.stop);
+    if (!sl.converged) return false;
+    store(sl.P, sl.J, EPS_RANK, DMIN, PRINT, DIAG);
+    if (GS_ARRAYS.NGS < NMAX) return false;
+    rt::lprint("| GS punti critici pieno");
+    rt::lprint(DASHES);
+    return true;
+  };
+  auto run = [&](Evaluator& ev, Eval& e, std::int64_t s, Slot& sl) {
+    try {
+      double P0[3];
+      start(s, P0);
+      sl.converged = walk(ev, e, P0, sl.P, sl.lines);
+      if (sl.converged)
+        for (int k = 0; k < 9; ++k) sl.J[k] = e.J[k];
+    } catch (...) {
+      sl.stop = std::current_exception();
+    }
+  };
+
+  // Up to the first walk that calls the kernel, one at a time: a refusal
+  // that does not depend on the point prints once.
+  std::int64_t s0 = 0;
+  {
+    Evaluator ev(field, VEC, JCMP, METH, CO, EPS_GAU);
+    Eval e;
+    while (s0 < nstart && ev.evaluations == 0) {
+      Slot sl;
+      run(ev, e, s0++, sl);
+      if (take(sl)) return;
+    }
+  }
+  constexpr std::int64_t CHUNK = 8192;
+  std::vector<Slot> slots;
+  const current::Order order = GS_FIELD_SEAM ? current::Order::Serial : current::Order::Any;
+  for (std::int64_t c0 = s0; c0 < nstart; c0 += CHUNK) {
+    const std::int64_t n = std::min(CHUNK, nstart - c0);
+    slots.assign(std::size_t(n), Slot{});
+    std::atomic<std::int64_t> first_stop{n};
+    current::point_blocks(
+        n,
+        [&](std::int64_t first, int count) {
+          Evaluator ev(field, VEC, JCMP, METH, CO, EPS_GAU);
+          Eval e;
+          for (std::int64_t i = first; i < first + count && i < first_stop.load(); ++i) {
+            Slot& sl = slots[std::size_t(i)];
+            run(ev, e, c0 + i, sl);
+            if (sl.stop) {
+              std::int64_t was = first_stop.load();
+              while (i < was && !first_stop.compare_exchange_weak(was, i)) {
+              }
+              return;
+            }
+          }
+        },
+        order);
+    for (std::int64_t i = 0; i < n; ++i)
+      if (take(slots[std::size_t(i)])) return;
   }
   rt::fput("(A,I6)", "| Numero punti critici trovati.......", GS_ARRAYS.NGS);
   rt::fput("(A)", DASHES);

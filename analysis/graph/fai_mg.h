@@ -10,7 +10,10 @@
 // The first field flag set among FRZD, JB, JEP, LAPL, RO11, SRHO chooses the
 // field; none set, the density gradient.  DIAG 1 takes the symmetric
 // eigen-solver (read from the lower triangle), 2 the general 3x3 one.
-// Sequential: the duplicate test depends on the order of the start points.
+// For the densities (rho and the spin density) each nucleus inside the box
+// is one more start after the grid's nodes.  The walks run on every core;
+// the points are then taken in the order of the starts (the duplicate test
+// depends on it), so the arrays and the report are those of a serial search.
 // Index base 1 as in gs_arrays.h.
 #pragma once
 

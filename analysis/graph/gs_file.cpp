@@ -19,6 +19,10 @@ namespace karvo::graph {
 
 namespace {
 
+// A face's rounding: the search's nodes, stepped by addition, pass the upper
+// face by a few ulps, and what it keeps in such a plane is read back.
+constexpr double BOX_SLACK = 1e-9;
+
 const std::string DASHES = "+" + std::string(54, '-');
 constexpr int GS_UNIT = 1;
 constexpr int MAX_FILES = 10;
@@ -173,7 +177,7 @@ void Read_GS(const std::string& LIST, double EPS_RANK, const double* LOW, const 
       double q[3];
       data::ROTVECI(R, q);
       bool keep = true;
-      for (int k = 0; k < 3; ++k) keep = keep && LOW[k] <= q[k] && q[k] <= UP[k];
+      for (int k = 0; k < 3; ++k) keep = keep && LOW[k] - BOX_SLACK <= q[k] && q[k] <= UP[k] + BOX_SLACK;
       keep = keep && !gs_point_near(R, DMIN);
       if (keep) {
         double J[3];

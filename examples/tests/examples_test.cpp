@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "testsupport/scratch_dir.h"
 
@@ -142,6 +143,105 @@ TEST(Examples, RunChainRefusesWhatIsNoFolderOfDecks) {
     EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
     EXPECT_TRUE(tmp_is_empty(d));
   }
+}
+
+// The README's command for a molecule of one's own, as a user gives it:
+// chain and ZORVIK, the working directory kept and named, each pair's
+// strength in a.u. and nA/T.  Run from the source tree with the programs of
+// this build (KARVO_BIN: nothing installed or built).
+struct Strength {
+  std::string pair;
+  double au = NAN, nat = NAN;
+  std::string nat_text;
+};
+
+ChainRun run_readme_command(const karvo::test::ScratchDir& d, const std::string& folder) {
+  std::string cmd = block_after(slurp(SOURCE / "README.md"), "folder and run, from the top of this checkout:");
+  const std::string placeholder = "\"path/to/folder\"";
+  const std::size_t at = cmd.find(placeholder);
+  EXPECT_NE(at, std::string::npos) << cmd;
+  if (at == std::string::npos) return {};
+  cmd.replace(at, placeholder.size(), "'" + folder + "'");
+  cmd.pop_back();  // the newline
+  fs::create_directories(d.path() / "tmp");
+  const std::string line = "cd '" + SOURCE.string() + "' && KARVO_BIN='" KARVO_BIN_DIR "' TMPDIR='" +
+                           (d.path() / "tmp").string() + "' " + cmd + " > '" + d.file("run.txt") + "' 2>&1";
+  const int st = std::system(line.c_str());
+  ChainRun r;
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  r.out = slurp(d.path() / "run.txt");
+  return r;
+}
+
+// The rows of the summary's table: "  A - B   distance   au   nA/T".
+std::vector<Strength> strengths(const std::string& out) {
+  std::vector<Strength> all;
+  std::istringstream in(out.substr(std::min(out.size(), out.find("strength nA/T"))));
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line) && !line.empty()) {
+    std::istringstream f(line);
+    Strength s;
+    std::string a, dash, b, dist;
+    f >> a >> dash >> b >> dist >> s.au >> s.nat_text;
+    s.pair = a + dash + b;
+    s.nat = std::strtod(s.nat_text.c_str(), nullptr);
+    all.push_back(s);
+  }
+  return all;
+}
+
+std::string kept_directory(const ChainRun& r) {
+  const std::string key = "\nworking directory: ";
+  const std::size_t at = r.out.rfind(key);
+  if (at == std::string::npos) return "";
+  const std::size_t end = r.out.find('\n', at + key.size());
+  return r.out.substr(at + key.size(), end - at - key.size());
+}
+
+TEST(Examples, OwnMoleculeCommandEndsInBondCurrentStrengths) {
+  karvo::test::ScratchDir d("examples");
+  const fs::path mine = d.path() / "my ammonia";
+  fs::create_directories(mine);
+  for (const char* deck : DECKS) fs::copy_file(SOURCE / "examples/ammonia" / deck, mine / deck);
+  const ChainRun r = run_readme_command(d, mine.string());
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string work = kept_directory(r);
+  ASSERT_FALSE(work.empty()) << r.out;
+  EXPECT_EQ(fs::path(work).parent_path(), d.path() / "tmp") << r.out;
+  for (const char* f : {"fort.3", "fort.11", "fort.23", "fort.28", "quilmer.out", "zorvik.out", "ZOV.3d"})
+    EXPECT_TRUE(fs::exists(fs::path(work) / f)) << f;
+  // Each N-H bond lies in a mirror plane that holds the field: no net current.
+  const std::string listing = slurp(fs::path(work) / "zorvik.out");
+  EXPECT_NE(listing.find(" ====> Pair N1    -  H1 "), std::string::npos) << listing;
+  const std::vector<Strength> all = strengths(r.out);
+  ASSERT_EQ(all.size(), 3u) << r.out;
+  for (const Strength& s : all) {
+    SCOPED_TRACE(s.pair);
+    EXPECT_EQ(s.pair.substr(0, 4), "N1-H") << r.out;
+    EXPECT_LT(std::fabs(s.au), 1e-8) << r.out;
+  }
+  // The folder is only read.
+  for (const auto& f : fs::directory_iterator(mine)) EXPECT_EQ(f.path().extension(), ".in") << f.path();
+
+  // Benzene by name: 12.38 nA/T on every C-C bond, each nA/T value the
+  // listing's a.u. times e^2/m_e to the digits printed.
+  const ChainRun b = run_readme_command(d, "benzene");
+  ASSERT_EQ(b.status, 0) << b.out;
+  int cc = 0;
+  for (const Strength& s : strengths(b.out)) {
+    SCOPED_TRACE(s.pair);
+    const std::size_t point = s.nat_text.find('.');
+    ASSERT_NE(point, std::string::npos);
+    const double unit = std::pow(10.0, -double(s.nat_text.size() - point - 1));
+    EXPECT_LE(unit, 1e-3);
+    EXPECT_LE(std::fabs(s.nat - s.au * 28.1794032467), 0.5 * unit * (1 + 1e-9)) << b.out;
+    if (s.pair[3] == 'C') {
+      ++cc;
+      EXPECT_NEAR(std::fabs(s.nat), 12.38, 0.005) << b.out;
+    }
+  }
+  EXPECT_EQ(cc, 6) << b.out;
 }
 
 // The benzene deck is 6-31G**, as its title says: 6-31G* on the hydrogens

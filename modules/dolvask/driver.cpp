@@ -8,6 +8,7 @@
 #include "modules/dolvask/dolvask.h"
 #include "modules/dolvask/fchk.h"
 #include "modules/dolvask/fchk_guess.h"
+#include "modules/frame/keyword_lines.h"
 #include "modules/frame/linea.h"
 #include "modules/frame/onelabels.h"
 #include "runtime/format.h"
@@ -135,6 +136,8 @@ bool read_options() {
           rt::lprint(".NOT. 0<BIFILES<40");
           frame::ARRESTO();
         }
+      } else {
+        frame::NOT_A_KEYWORD(rd(), j);
       }
     }
   }

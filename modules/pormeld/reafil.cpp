@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "modules/frame/keyword_lines.h"
 #include "modules/frame/linea.h"
 #include "modules/frame/molsym.h"
 #include "modules/frame/opfile.h"
@@ -33,6 +34,7 @@ void PORMELD_DRV(frame::Frame& fr) {
   while (r.LEGLIN() > 0)
     for (int k = 1; k <= r.NFIELDS; ++k)
       if (r.field(k) == "RESTART") DATA.RESTART = true;
+      else frame::NOT_A_KEYWORD(r, k);
   out("\n\n");
   if (DATA.RESTART) out(" RESTART\n");
 

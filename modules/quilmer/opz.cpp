@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "modules/frame/keyword_lines.h"
 #include "modules/frame/linea.h"
 #include "modules/frame/onelabels.h"
 #include "modules/frame/opfile.h"
@@ -78,18 +79,20 @@ void read_keywords(OPTIONS& o) {
             o.EXTRA_IT.push_back(iv);
           }
           if (n > 0 && o.EXTRA_IT[0] < 5) message("NO. ITERAZIONE PRIMA ESTRAPOLAZIONE < 5");
+          k += 1 + n;
           break;
         }
         case 11: o.SOLOGAUGE = 1; break;
-        case 12: nonneg(o.CONVERGENZA); break;
-        case 13: nonneg(o.HFEXCHANGE); break;
-        case 14: value(k + 1); o.ITMAX = iv; break;
+        case 12: nonneg(o.CONVERGENZA); ++k; break;
+        case 13: nonneg(o.HFEXCHANGE); ++k; break;
+        case 14: value(k + 1); o.ITMAX = iv; ++k; break;
         case 15:
           value(k + 1);
           if (v < 0.0 || v > 1.0) message("DAMPING FACTOR NON AMMISSIBILE:");
           o.DAMPINGFACT = v;
+          ++k;
           break;
-        case 16: nonneg(o.DAMPINGSTOP); break;
+        case 16: nonneg(o.DAMPINGSTOP); ++k; break;
         case 17:
           value(k + 1);
           if (iv <= 0 || iv >= 40) {
@@ -99,15 +102,18 @@ void read_keywords(OPTIONS& o) {
             frame::ARRESTO();
           }
           o.BIFILES = iv;
+          ++k;
           break;
         case 18: {
           if (k == nf) with_line("MANCA CAMPO ALFANUME IN OPZIONI DI I/O:");
           const std::string_view w = r.field(k + 1);
           if (w == "PRECALCOLATO") o.PROPAGATORE = 0;
           else if (w == "NO-PRECALCOLATO") o.PROPAGATORE = 1;
+          ++k;
           break;
         }
-        default: break;
+        // Value fields are skipped above: what is left here is no keyword.
+        default: frame::NOT_A_KEYWORD(r, k);
       }
     }
   }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "modules/frame/keyword_lines.h"
 #include "modules/frame/linea.h"
 #include "modules/teskaro/centres.h"
 #include "modules/teskaro/intdrv.h"
@@ -36,9 +37,11 @@ void read_options(TESKARO_SETTINGS& s) {
       const std::string_view f = r.field(k);
       double v = 0.0;
       int iv = 0;
+      // The value field is taken by its keyword and not compared again.
       auto value = [&] {
         if (k == r.NFIELDS) with_line("MANCA CAMPO NUMERICO IN OPZIONI DI I/O:");
         r.CALCRPN(r.FIELD_START[k + 1], r.FIELD_END[k + 1], v, iv);
+        ++k;
       };
       if (f == "NOBSSORT") {
         s.ISORT = 0;
@@ -76,6 +79,8 @@ void read_options(TESKARO_SETTINGS& s) {
       } else if (f == "SCALE") {
         value();
         s.SCALE = v;
+      } else {
+        frame::NOT_A_KEYWORD(r, k);
       }
     }
     r.LEGLIN(0, ieof, 1);

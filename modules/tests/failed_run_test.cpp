@@ -183,6 +183,128 @@ TEST_F(FailedRun, NothingChanges) {
   }
 }
 
+// SAVRETH on the chain's files: each mistake leaves every file as found,
+// earlier grid files included (its full table is in modules/savreth/tests).
+TEST_F(FailedRun, SavrethChangesNothing) {
+  const std::string grid = "ACQUA\n\nGRIGLIA J 0 0 1\n-1 1 1\n-1 1 1\n-1 1 1\n\n\n";
+  auto type21 = [](const fs::path& d) {
+    std::fstream f(d / "fort.3", std::ios::binary | std::ios::in | std::ios::out);
+    int32_t natom = 0, nprim = 0, len = 0;
+    f.seekg(4 + 8);
+    f.read(reinterpret_cast<char*>(&natom), 4);
+    f.seekg(4 + 16);
+    f.read(reinterpret_cast<char*>(&nprim), 4);
+    std::streamoff p = 0;
+    for (int k = 0; k < 1 + natom + nprim; ++k) {
+      f.seekg(p);
+      f.read(reinterpret_cast<char*>(&len), 4);
+      p += len + 8;
+    }
+    const int32_t type = 21;
+    f.seekp(p + 4 + 4);
+    f.write(reinterpret_cast<const char*>(&type), 4);
+  };
+  auto nan11 = [](const fs::path& d) { put_nan(d / "fort.11", 4 + 8 + 8); };
+  const Mistake cases[] = {
+      {"unknown word", "SAVRETH", "ACQUA\nCONAA\n\nGRIGLIA J 0 0 1\n", nullptr, " ----->CONAA OPZIONE NON VALIDA"},
+      {"no third limit line", "SAVRETH", "ACQUA\n\nGRIGLIA D 0 0 1\n-1 1 1\n-1 1 1\n", nullptr,
+       " FINE INATTESA DELL'INPUT: RIGA DEI LIMITI Z"},
+      {"NaN orbital", "SAVRETH", grid, nan11, " VALORE NON FINITO: COEFFICIENTE 1 DELL'ORBITALE OCCUPATO 1"},
+      {"type 21", "SAVRETH", grid, type21, " letto NTYPE=          21"},
+      {"cut fort.28", "SAVRETH", grid,
+       [](const fs::path& d) { fs::resize_file(d / "fort.28", fs::file_size(d / "fort.28") - 100); }, "fort.28"},
+  };
+  for (const Mistake& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunDir d;
+    copy_chain(d);
+    d.put("fort.50", "earlier");
+    if (c.make) c.make(d.path());
+    const auto before = snapshot(d.path());
+    const ProgramRun r = d.run(c.program, c.input);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(contains(r.out, c.cause)) << r.out;
+    EXPECT_FALSE(contains(r.out, "CONCLUSIONE NORMALE")) << r.out;
+    EXPECT_EQ(changed_files(before, snapshot(d.path())), "");
+  }
+}
+
+// The molecular-graph and stagnation-graph programs: each mistake stops with
+// its message and code, and the directory (with an older graphic file and
+// trajectory log in it) is as the run found it.
+TEST_F(FailedRun, GraphProgramsChangeNothing) {
+  auto put = [](const char* name, std::string text) {
+    return [name, text](const fs::path& d) { std::ofstream(d / name, std::ios::binary) << text; };
+  };
+  // A stagnation-graph file that holds two points' count and one point.
+  auto truncated_gs = [](const fs::path& d) {
+    std::string b;
+    auto record = [&b](const std::string& payload) {
+      const uint32_t n = uint32_t(payload.size());
+      b.append(reinterpret_cast<const char*>(&n), 4);
+      b += payload;
+      b.append(reinterpret_cast<const char*>(&n), 4);
+    };
+    const int32_t count = 2;
+    record(std::string(reinterpret_cast<const char*>(&count), 4));
+    record(std::string(6 * 8, '\0'));
+    record(std::string(9 * 8, '\0'));
+    record(std::string(2 * 4, '\0'));
+    std::ofstream(d / "cut.gs", std::ios::binary) << b;
+  };
+  auto without = [](const char* name) { return [name](const fs::path& d) { fs::remove(d / name); }; };
+  struct Case {
+    const char* what;
+    const char* program;
+    std::string args, input;
+    std::function<void(const fs::path&)> make;
+    std::string cause;
+    int code = 1;
+  };
+  const Case cases[] = {
+      {"unknown word", "PRASKE", "-foo", "", nullptr, "parametro sconosciuto: -foo"},
+      {"unknown word", "DUNVEX", "-B 0 0 1 -foo", "", nullptr, "unkown parameter: -foo"},
+      {"-q over 1000", "PRASKE", "-q 1001", "", nullptr, "opzione -q troppi orb_mol_occ max        1000"},
+      {"-qf over 1000", "DUNVEX", "-qf big.q", "", put("big.q", "-1001\n"), "-q option too many MO_OCC max"},
+      {"orbital past the occupied", "PRASKE", "-q 1 6", "", nullptr,
+       "PRASKE: orbital 6 of -q/-qf is not among the 5 occupied orbitals"},
+      {"orbital 0 in -qf", "DUNVEX", "-qf zero.q", "", put("zero.q", "2\n1\n0\n"),
+       "DUNVEX: orbital 0 of -q/-qf is not among the 5 occupied orbitals"},
+      {"not a number", "PRASKE", "-eps abc", "", nullptr, "PRASKE: option -eps: not a number: abc"},
+      {"value missing at the end", "DUNVEX", "-itm", "", nullptr, "DUNVEX: missing value of option -itm"},
+      {"missing -qf file", "PRASKE", "-qf none.q", "", nullptr, "PRASKE: -qf file none.q does not exist"},
+      {"short -qf file", "DUNVEX", "-qf short.q", "", put("short.q", "3\n1\n2\n"),
+       "DUNVEX: -qf file short.q holds fewer than 3 orbital numbers"},
+      {"zero step", "PRASKE", "-y -1 1 0", "", nullptr, "PRASKE: option -y: the exploration step must not be 0"},
+      {"zero step", "DUNVEX", "-stepB 0", "", nullptr, "DUNVEX: option -stepB: the exploration step must not be 0"},
+      {"-pgm 0", "PRASKE", "-pgm 0", "", nullptr, "PRASKE: option -pgm: the most points kept must be at least 1"},
+      {"-pgm 0", "DUNVEX", "-pgm 0", "", nullptr, "DUNVEX: option -pgm: the most points kept must be at least 1"},
+      {"zero field", "DUNVEX", "-B 0 0 0", "", nullptr, "DUNVEX: option -B: the vector must not be zero"},
+      {"-spin on closed shell", "DUNVEX", "-spin 0 0 1", "", nullptr, "spin CD not possible, not unrestricted wfx"},
+      {"-SRHO on closed shell", "PRASKE", "-SRHO", "", nullptr, "Spin density Q not available for RCS"},
+      {"-j DIA with DZ2", "DUNVEX", "-j DIA", "", nullptr, "Fai_GS: componente=DIA metodo=DZ2 non possibile"},
+      {"missing -lgs file", "DUNVEX", "-lgs none.gs", "", nullptr, "Read_GS: file GS non trovato: none.gs"},
+      {"truncated -lgs file", "DUNVEX", "-lgs cut.gs", "", truncated_gs, "cut.gs"},
+      {"missing fort.23", "DUNVEX", "-x -1 1 -y -1 1 -z -1 1", "", without("fort.23"),
+       "I-order angular momentum coefficients are not available", 23},
+      {"missing fort.28", "DUNVEX", "-x -1 1 -y -1 1 -z -1 1", "", without("fort.28"),
+       "I-order linear  momentum coefficients are not available", 28},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.what);
+    RunDir d;
+    copy_chain(d);
+    for (const char* old : {"MG.3d", "SG.3d", "TRAIETT.txt"}) put(old, kLatin)(d.path());
+    if (c.make) c.make(d.path());
+    const auto before = snapshot(d.path());
+    const ProgramRun r = d.run(c.program, c.input, c.args);
+    EXPECT_EQ(r.status, c.code) << r.out;
+    EXPECT_TRUE(contains(r.out, c.cause)) << r.out;
+    EXPECT_FALSE(contains(r.out, "| cpu time =")) << r.out;
+    EXPECT_EQ(changed_files(before, snapshot(d.path())), "");
+  }
+}
+
 // FNV-1a, 64 bits.
 uint64_t digest(const std::string& bytes) {
   uint64_t h = 14695981039346656037ull;
@@ -214,6 +336,74 @@ TEST_F(FailedRun, NormalRunsWriteTheSameBytes) {
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(changed_files(chain, snapshot(d.path())), "");
   }
+}
+
+// A word of a keyword line that is no keyword, nor the value of the keyword
+// before it, stops the run before a file is touched, naming the word.
+TEST_F(FailedRun, WordsThatAreNoKeywordStop) {
+  auto options = [](std::string input, const std::string& line) { return input.insert(input.find('\n') + 1, line + "\n"); };
+  struct Case {
+    const char* program;
+    std::string input;
+    const char* word;
+  };
+  const Case cases[] = {
+      {"TESKARO", options(deck(), "ANGSTROM"), "ANGSTROM"},
+      {"TESKARO", options(deck(), "ANGSRT"), "ANGSRT"},
+      {"TESKARO", options(deck(), "CUTOFF 1.0E-12 NOINT DIIIS"), "DIIIS"},
+      {"TESKARO", options(deck(), "EPSINP 1ENT3/ CONVERGENCE 1.0E-9"), "CONVERGENCE"},
+      {"DOLVASK", options(kDolvask, "DIIIS"), "DIIIS"},
+      {"DOLVASK", options(kDolvask, "CONVERGENCE 1.0E-9"), "CONVERGENCE"},
+      {"DOLVASK", options(kDolvask, "ITMAX 30 ANGSTR"), "ANGSTR"},
+      {"DOLVASK", options(kDolvask, "EXTRA 2 5 9 DIIS 1"), "1"},
+      {"PORMELD", options(kPormeld, "ANGSTROM"), "ANGSTROM"},
+      {"PORMELD", options(kPormeld, "RESTART DIIIS"), "DIIIS"},
+      {"QUILMER", options(kQuilmer, "DIIIS"), "DIIIS"},
+      {"QUILMER", options(kQuilmer, "CONVERGENCE 1.0E-9"), "CONVERGENCE"},
+      {"QUILMER", options(kQuilmer, "EXTRA 1 5 SICURA 1"), "1"},
+      {"QUILMER", options(kQuilmer, "PROPAGATORE PRECALCOLATO ITMAX 9 NOGAGUE"), "NOGAGUE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + ": " + c.input.substr(0, c.input.find("\n\n")));
+    RunDir d;
+    copy_chain(d);
+    const auto before = snapshot(d.path());
+    const ProgramRun r = d.run(c.program, c.input);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(contains(r.out, "\n PAROLA CHIAVE NON RICONOSCIUTA: " + std::string(c.word) + "\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, kLatin)) << r.out;
+    EXPECT_EQ(changed_files(before, snapshot(d.path())), "");
+  }
+
+  // Value fields, numbers and expressions, still pass: the same settings
+  // written another way write the same files as the chain's input.
+  struct Same {
+    const char* program;
+    std::string input, plain;
+  };
+  const Same same[] = {
+      {"TESKARO", options(deck(), "CUTOFF 1.0E-16 MAXREC 2000000000 EPSINP 1E-5ENT2*ENT2/ SCALE 1E5"), deck()},
+      {"DOLVASK", options(kDolvask, "CONVERGENZA 1.0E-6 ITMAX 5ENT10* DAMPINGFACT 1"), kDolvask},
+      {"QUILMER", "ACQUA\nCONVERGENZA 1.0E-8 ITMAX 2ENT100* HFEXCHANGE 1\n\n", kQuilmer},
+  };
+  for (const Same& c : same) {
+    SCOPED_TRACE(c.program);
+    RunDir plain, d;
+    copy_chain(plain);
+    copy_chain(d);
+    ASSERT_EQ(plain.run(c.program, c.plain).status, 0);
+    const ProgramRun r = d.run(c.program, c.input);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(changed_files(snapshot(plain.path()), snapshot(d.path())), "");
+  }
+
+  // CUTOFF 1.0E-12 and MAXREC 3 run: MAXREC stops the integrals at its record.
+  RunDir d;
+  copy_chain(d);
+  const ProgramRun r = d.run("TESKARO", options(deck(), "CUTOFF 1.0E-12 MAXREC 3"));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(contains(r.out, " CUTOFF INTEGRALI BIELETTRONICI SU PRIMITIVE 0.10E-11\n")) << r.out;
+  EXPECT_TRUE(contains(r.out, " RECORD FINALE   INTEGRALI BIELETTRONICI =          3\n")) << r.out;
 }
 
 // ---------------------------------------------------------------------------

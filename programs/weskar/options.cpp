@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "analysis/data/elements.h"
-#include "analysis/data/optvalues.h"
+#include "analysis/data/optscan.h"
 #include "analysis/data/vespilo.h"
 #include "programs/weskar/spg.h"
 #include "runtime/format.h"
@@ -62,19 +62,19 @@ class Scan {
   double real(const char* opt) {
     const std::string a = value(opt);
     double v;
-    if (!data::parse_real(data::first_item(a), v)) fail(std::string("option ") + opt + ": not a number: " + a);
+    if (!data::opt_parse_real(data::opt_first_item(a), v)) fail(std::string("option ") + opt + ": not a number: " + a);
     return v;
   }
   int integer(const char* opt) {
     const std::string a = value(opt);
     int v;
-    if (!data::parse_int(data::first_item(a), v))
+    if (!data::opt_parse_int(data::opt_first_item(a), v))
       fail(std::string("option ") + opt + ": not an integer: " + a);
     return v;
   }
   std::string word(const char* opt) {
     const std::string a = value(opt);
-    std::string w(data::first_item(a));
+    std::string w(data::opt_first_item(a));
     if (w.empty()) fail(std::string("missing value of option ") + opt);
     return w;
   }
@@ -159,8 +159,8 @@ std::vector<Option> option_table(const std::string& prog, WeskarSettings& s) {
          need_file(s.NIES_POINTS);
        })},
       {"-m", [&s](Scan& c) {
-         s.METH = data::method_of_word(c.word("-m"), true);
-         return s.METH != data::UNKNOWN_METHOD;
+         s.METH = data::opt_method_of(c.word("-m"), true);
+         return s.METH != data::kUnknownMethod;
        }},
       {"-g", on([&s](Scan& c) {
          for (double& g : s.CO_ORIGIN) g = c.real("-g");

@@ -74,6 +74,29 @@ bool inside_line(const ContourSet& cs, int L, double X0, double Y0, double H, do
 
 namespace {
 
+// Of the lines of cs that enclose (X, Y), the innermost: nested lines, so
+// the one of least area (in cells; the first of equal ones).
+int innermost_line(const ContourSet& cs, double X0, double Y0, double H, double X, double Y) {
+  int best = 0;
+  long least = -1;
+  for (int c = 1; c <= cs.NCL; ++c) {
+    if (!inside_line(cs, c, X0, Y0, H, X, Y)) continue;
+    const long o = long(CONTOUR_MAXPNT) * (c - 1);
+    const int n = cs.NPT[c - 1];
+    long twice = 0;
+    for (int k = 0; k < n; ++k) {
+      const int j = k + 1 == n ? 0 : k + 1;
+      twice += long(cs.IX[o + k]) * cs.IY[o + j] - long(cs.IX[o + j]) * cs.IY[o + k];
+    }
+    if (twice < 0) twice = -twice;
+    if (least < 0 || twice < least) {
+      least = twice;
+      best = c;
+    }
+  }
+  return best;
+}
+
 // Cuts domain line D of the level set along the separation through the
 // saddle between extremum m and the other colour; returns the line that now
 // bounds m's domain (D when no cut could be made).
@@ -85,7 +108,10 @@ int cut_domain(const ZorvikSettings& s, PlaneGrid& g, PlaneWork& w, int D, int m
   ContourSet& Y = *w.sety;
   constexpr long MP = CONTOUR_MAXPNT;
   GRAD2D(g.F, g.G1, g.G2, g.NX, g.NY, H);
-  const double zero = DERIVATIVE_ZERO_LEVEL;
+  // The zero lines are traced just off zero on the side of m's sign, so that
+  // a field and its negative (a reversed field, a mirrored frame) cut along
+  // the same rows where a derivative vanishes on a whole row (a mirror line).
+  const double zero = VM[m - 1] < 0.0 ? -DERIVATIVE_ZERO_LEVEL : DERIVATIVE_ZERO_LEVEL;
   curliv(g.G1, g.MARK, g.NX, g.NY, &zero, 1, H, X.NCL, X.NPT, X.IX, X.IY, CONTOUR_MAXPNT, CONTOUR_MCL, s.VERBOSE);
   curliv(g.G2, g.MARK, g.NX, g.NY, &zero, 1, H, Y.NCL, Y.NPT, Y.IX, Y.IY, CONTOUR_MAXPNT, CONTOUR_MCL, s.VERBOSE);
   const int nd = lv.NPT[D - 1];
@@ -133,6 +159,14 @@ int cut_domain(const ZorvikSettings& s, PlaneGrid& g, PlaneWork& w, int D, int m
   const int b = nb > 0 ? nearest(bx[nb - 1], by[nb - 1]) : 0;
   if (a == 0 || b == 0 || a == b) {
     rt::lprint("  ?????? intersezione con bordo nulla");
+    return D;
+  }
+  // A branch that stopped short of D (in an extremum of the other sign, at
+  // the rim) would be closed by a chord to the nearest node of D, whose end
+  // and kept side follow the grid, not the field: D is kept whole.
+  auto reaches = [&](int k, int ix, int iy) { return std::abs(dx[k - 1] - ix) <= 1 && std::abs(dy[k - 1] - iy) <= 1; };
+  if (!reaches(a, ax[na - 1], ay[na - 1]) || !reaches(b, bx[nb - 1], by[nb - 1])) {
+    rt::lprint("  ?????? separazione che non raggiunge il bordo: dominio intero");
     return D;
   }
   const int Dc = D == 1 ? 2 : D - 1;
@@ -278,59 +312,78 @@ std::vector<double> domain_stage(const ZorvikSettings& s, PlaneGrid& g, PlaneWor
   for (int m = first; m <= last; ++m) {
     if (incorporated[m - 1]) continue;
     const bool red = m <= NRED;
-    double lo = 0.0, hi = VM[m - 1], L = 0.0;
-    int iter = 0, retry = 0, D = 0, K = 0;
+    double L = 0.0;
+    int D = 0, K = 0;
     bool cut_made = false;
-    for (;;) {
-      if (++iter > 1000) {
-        rt::lprint("niter=", iter, " STOP A PROBABILE LOOP INFINITO");
-        rt::stop(1);
-      }
-      L = (lo + hi) / 2.0;
-      curliv(g.F, g.MARK, g.NX, g.NY, &L, 1, H, lv.NCL, lv.NPT, lv.IX, lv.IY, CONTOUR_MAXPNT, CONTOUR_MCL,
-             s.VERBOSE);
-      if (lv.NCL <= 0) {
-        lo = L;
-        if (++retry == 10) {
-          rt::fput("(A,I3,A)", " ?????? ncur=", lv.NCL, " dopo 10 volte");
+    // The bisection of m's level.  Returns false where no line encloses m's
+    // point after the retries.  With `shifted` m's point is tested half a
+    // cell down and left: a line stands at the lower-left nodes of the cells
+    // it crosses, so the last nodes of a region on its right and top sides
+    // lie on the line, where the strict test calls them outside.
+    auto bisect = [&](bool shifted) {
+      const double xm = XM[m - 1] - (shifted ? 0.5 * H : 0.0), ym = YM[m - 1] - (shifted ? 0.5 * H : 0.0);
+      double lo = 0.0, hi = VM[m - 1];
+      int iter = 0, retry = 0;
+      for (;;) {
+        if (++iter > 1000) {
+          rt::lprint("niter=", iter, " STOP A PROBABILE LOOP INFINITO");
           rt::stop(1);
         }
-        continue;
-      }
-      int count = 0;
-      for (int c = 1; c <= lv.NCL; ++c)
-        if (inside_line(lv, c, x0, y0, H, XM[m - 1], YM[m - 1])) {
-          ++count;
-          D = c;
-        }
-      if (count == 0) {
-        if (retry < 10) {
-          hi = L;
-          ++retry;
-        } else if (retry == 10) {
-          hi = VM[m - 1];
-          lo = 0.0;
-          retry = 11;
-        } else if (retry < 20) {
+        L = (lo + hi) / 2.0;
+        curliv(g.F, g.MARK, g.NX, g.NY, &L, 1, H, lv.NCL, lv.NPT, lv.IX, lv.IY, CONTOUR_MAXPNT, CONTOUR_MCL,
+               s.VERBOSE);
+        if (lv.NCL <= 0) {
           lo = L;
-          ++retry;
-        } else {
-          rt::fput("(A,I3,A)", " ?????? iconta=", 0, " dopo 20 volte");
-          rt::stop(1);
+          if (++retry == 10) {
+            rt::fput("(A,I3,A)", " ?????? ncur=", lv.NCL, " dopo 10 volte");
+            rt::stop(1);
+          }
+          continue;
         }
-        continue;
+        int count = 0;
+        for (int c = 1; c <= lv.NCL; ++c)
+          if (inside_line(lv, c, x0, y0, H, xm, ym)) {
+            ++count;
+            D = c;
+          }
+        if (count == 0) {
+          if (retry < 10) {
+            hi = L;
+            ++retry;
+          } else if (retry == 10) {
+            hi = VM[m - 1];
+            lo = 0.0;
+            retry = 11;
+          } else if (retry < 20) {
+            lo = L;
+            ++retry;
+          } else {
+            return false;
+          }
+          continue;
+        }
+        if (count > 1) {
+          // Lines of one level never cross: they are nested about m, and the
+          // innermost bounds m's own region, which lies in a ring of the
+          // other sign inside a region that reaches the border.
+          D = innermost_line(lv, x0, y0, H, xm, ym);
+          rt::fput("(A,I3,A,I3)", " linee annidate:", count, ", dominio la piu' interna:", D);
+        }
+        K = 0;
+        for (int k = 1; k <= NMM; ++k) {
+          inside[k - 1] = k == m && shifted ? true : inside_line(lv, D, x0, y0, H, XM[k - 1], YM[k - 1]);
+          if (inside[k - 1] && (k == m || k > NRED)) ++K;
+        }
+        hi = L;
+        if (!(std::fabs(L - lo) > e)) return true;
       }
-      if (count > 1) {
-        rt::fput("(A,I3,A)", " ?????? iconta=", count, " sombrero?");
+    };
+    if (!bisect(false)) {
+      if (!bisect(true)) {
+        rt::fput("(A,I3,A)", " ?????? iconta=", 0, " dopo 20 volte");
         rt::stop(1);
       }
-      K = 0;
-      for (int k = 1; k <= NMM; ++k) {
-        inside[k - 1] = inside_line(lv, D, x0, y0, H, XM[k - 1], YM[k - 1]);
-        if (inside[k - 1] && (k == m || k > NRED)) ++K;
-      }
-      hi = L;
-      if (!(std::fabs(L - lo) > e)) break;
+      rt::lprint("estremo sul bordo del dominio: provato a mezza maglia in basso a sinistra");
     }
     if (red)
       rt::fput("(A,I3,A,E15.7)", " rosso", m, " livello", e);

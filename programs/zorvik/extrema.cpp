@@ -77,10 +77,12 @@ void crcmm(const double* F, int NX, int NY, double H, const double* M1, const do
       if (FLAG[r] < FLAG[q]) q = r;
     if (q != p) swap_entries(p, q);
   }
+  // Equal extrema (mirror images whose values differ by rounding) keep the
+  // order of the scan, whichever of them rounding made larger.
   for (int p = 0; p < NRED - 1; ++p) {
     int q = p;
     for (int r = p + 1; r < NRED; ++r)
-      if (std::fabs(VM[r]) > std::fabs(VM[q])) q = r;
+      if (std::fabs(VM[r]) > std::fabs(VM[q]) * (1.0 + 1e-10)) q = r;
     if (q != p) swap_entries(p, q);
   }
   for (int k = 0; k < NMM; ++k) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "analysis/data/molist.h"
-#include "analysis/data/optvalues.h"
+#include "analysis/data/optscan.h"
 #include "analysis/data/vespilo.h"
 #include "programs/zorvik/settings.h"
 #include "runtime/format.h"
@@ -25,7 +25,8 @@ namespace karvo::zorvik {
 namespace {
 
 constexpr int kMaxArgs = 100;
-constexpr int kUnknownMethod = -999;
+using data::kUnknownMethod;
+using data::opt_rtrim;
 
 void put(const std::string& s) {
   std::fwrite(s.data(), 1, s.size(), stdout);
@@ -36,63 +37,15 @@ std::string pad(const std::string& s, std::size_t w) {
   return s.size() >= w ? s : s + std::string(w - s.size(), ' ');
 }
 
-std::string_view rtrim(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
-using data::first_item;
-using data::parse_int;
-using data::parse_real;
-
 [[noreturn]] void fail(const std::string& what) {
   rt::lprint("OPZ_ZORVIK: " + what);
   rt::stop(1);
 }
 
-class Scan {
- public:
-  Scan(int n, char** argv) : argv_(argv), n_(n) {}
-  int pos = 1;
-  std::string_view current() const { return rtrim(argv_[pos]); }
-
-  std::string value(const char* opt) {
-    if (pos + 1 > n_) fail(std::string("missing value of option ") + opt);
-    return argv_[++pos];
-  }
-  double real(const char* opt) {
-    const std::string a = value(opt);
-    double v;
-    if (!parse_real(first_item(a), v)) fail(std::string("option ") + opt + ": not a number: " + a);
-    return v;
-  }
-  int integer(const char* opt) {
-    const std::string a = value(opt);
-    int v;
-    if (!parse_int(first_item(a), v)) fail(std::string("option ") + opt + ": not an integer: " + a);
-    return v;
-  }
-  // A free-form word cut to its field.
-  std::string word(const char* opt, std::size_t width) {
-    const std::string a = value(opt);
-    std::string w(first_item(a));
-    if (w.empty()) fail(std::string("missing value of option ") + opt);
-    w.resize(width, ' ');
-    return w;
-  }
-  // A file name: the whole argument.
-  std::string name(const char* opt) {
-    std::string a = value(opt);
-    if (rtrim(a).empty()) fail(std::string("missing value of option ") + opt);
-    return std::string(rtrim(a));
-  }
-
- private:
-  char** argv_;
-  int n_;
+// The shared scan with this program's messages.
+struct Scan : data::OptScan {
+  Scan(int n, char** argv) : OptScan(n, argv, "OPZ_ZORVIK: ") {}
 };
-
-int method_of(const std::string& w) { return data::method_of_word(w, false); }
 
 void read_mo_list_file(const std::string& name, int capacity, ZorvikSettings& s) {
   data::MoList list = data::read_mo_list_file(name, capacity, "OPZ_ZORVIK: ");
@@ -167,7 +120,7 @@ std::vector<Option> option_table(char** argv, double bohr, int capacity, ZorvikS
          else if (w == "ASY  ") s.JCMP = 4;
        })},
       {"-m", [&s](Scan& c) {
-         s.METH = method_of(c.word("-m", 5));
+         s.METH = data::opt_method_of(c.word("-m", 5));
          return s.METH != kUnknownMethod;
        }},
       {"-GRLN_N", on([](Scan& c) { VESPILO.params.GRLN_N = c.real("-GRLN_N"); })},
@@ -195,12 +148,9 @@ std::vector<Option> option_table(char** argv, double bohr, int capacity, ZorvikS
          s.LEVELS = n < 1 ? 0 : n == 1 ? 2 : n;
        })},
       {"-q", on([&s, capacity](Scan& c) {
-         const int n = c.integer("-q");
-         data::check_mo_list_count(n, capacity);
-         std::vector<int> list(std::size_t(std::abs(n)));
-         for (int& k : list) k = c.integer("-q");
-         s.NSEL = n;
-         s.MO_SEL = std::move(list);
+         data::MoList list = data::opt_mo_list(c, "-q", capacity);
+         s.NSEL = list.NSEL;
+         s.MO_SEL = std::move(list.MO_SEL);
        })},
       {"-qf", on([&s, capacity](Scan& c) { read_mo_list_file(c.name("-qf"), capacity, s); })},
       {"-I", on([&s](Scan& c) {
@@ -418,7 +368,7 @@ void USO_ZORVIK(char** argv, int code) {
       "-h this help",
   };
   put("");
-  rt::lprint("usage: ", std::string(rtrim(argv[0] ? argv[0] : "")), " [ parameters ]        ");
+  rt::lprint("usage: ", std::string(opt_rtrim(argv[0] ? argv[0] : "")), " [ parameters ]        ");
   for (const char* l : lines) rt::lprint(pad(l, 54));
   rt::stop(code);
 }

@@ -612,5 +612,67 @@ TEST(FaiMgReport, PrintLevelsChooseHeaderAndLines) {
   }
 }
 
+// One loaded nucleus at R for the life of the object.
+class Nucleus {
+ public:
+  explicit Nucleus(const Vec3& R) : natom_(data::VESPILO.counts.NATOM), coord_(data::VESPILO.atoms.COORD) {
+    data::VESPILO.counts.NATOM = 1;
+    data::VESPILO.atoms.COORD.assign(R.begin(), R.end());
+  }
+  ~Nucleus() {
+    data::VESPILO.counts.NATOM = natom_;
+    data::VESPILO.atoms.COORD = coord_;
+  }
+
+ private:
+  int natom_;
+  std::vector<double> coord_;
+};
+
+// After the grid's nodes, each nucleus inside the box is one more start of
+// the density fields; a walk that ends near a held point adds nothing.
+TEST(FaiMg, NucleiInsideTheBoxStartWalksAfterTheGrid) {
+  const Vec3 R = {0.3, 0.05, 0.25};
+  const Nucleus nucleus(R);
+  {  // F = 0: the nodes in grid order, then the nucleus.
+    FieldScope f(affine(Mat3{}, {0, 0, 0}));
+    MgSearch m;
+    m.dmin = 0.0;
+    (void)m.listing();
+    ASSERT_EQ(GS_ARRAYS.NGS, 5 * 5 + 1);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(GS_REAL(k + 1, 26), R[std::size_t(k)]);
+    EXPECT_EQ(GS_REAL(1, 25), 1.0);
+    EXPECT_EQ(GS_REAL(2, 25), 0.5);
+    m.dmin = 0.21;  // the nucleus lies 0.206 from the node (0.5, 0, 0.25)
+    (void)m.listing();
+    EXPECT_EQ(GS_ARRAYS.NGS, 5 * 5);
+  }
+  // A gradient vanishing at the nucleus, one iteration: only the walk from
+  // the nucleus converges; not for J^B or the Laplacian, nor with the nucleus
+  // outside the box.
+  struct Case {
+    const char* what;
+    bool jb, lapl;
+    double up_x;
+    int points;
+  };
+  const Case cases[] = {{"density", false, false, 1, 1},
+                        {"J^B", true, false, 1, 0},
+                        {"Laplacian", false, true, 1, 0},
+                        {"nucleus outside", false, false, 0.25, 0}};
+  for (const Case& c : cases) {
+    FieldScope f(affine(I3, R));
+    MgSearch m;
+    m.maxit = 1;
+    m.jb = c.jb, m.lapl = c.lapl;
+    m.up[0] = c.up_x;
+    const std::string out = m.listing();
+    EXPECT_EQ(GS_ARRAYS.NGS, c.points) << c.what << "\n" << out;
+    if (c.points == 1) {
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(GS_REAL(k + 1, 1), R[std::size_t(k)]);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace karvo::graph

@@ -52,7 +52,7 @@ class FieldScope {
 };
 
 // J = M (r - r0) with its constant Jacobian (M column-major), the component
-// along B removed while DUE_D is on, as the kernels do.
+// along B removed while DUE_D is on (as the walk sees it), as the kernels do.
 inline GsFieldSeam linear_field(std::array<double, 9> M, std::array<double, 3> r0,
                                 std::array<double, 3> B, double rho = 1.0) {
   GsFieldSeam s;
@@ -65,7 +65,7 @@ inline GsFieldSeam linear_field(std::array<double, 9> M, std::array<double, 3> r
         J[3 + 3 * j + i] = M[i + 3 * j];
       }
     }
-    if (data::VESPILO.params.DUE_D)
+    if (data::due_d())
       for (int blk = 0; blk < 4; ++blk) {
         double* v = J + 3 * blk;
         const double p = v[0] * B[0] + v[1] * B[1] + v[2] * B[2];

@@ -78,11 +78,12 @@ struct Synthetic {
     if (count) *count = c;
     return t;
   }
+  std::vector<double> contributions;  // as the stage returns them
   // The stage with the pair midpoints given, pair 1 current.
   karvo::test::StopOutcome run(const std::vector<double>& pmid = {0, 0, 0}) {
     const std::string file = (fs::temp_directory_path() / ("zorvik_domains." + std::to_string(getpid()) + ".3d")).string();
     g::open_text_unit(7, file);
-    auto r = capture_stop([&] { domain_stage(s, pg, w, pmid.data(), 1, int(pmid.size() / 3)); }, 0);
+    auto r = capture_stop([&] { contributions = domain_stage(s, pg, w, pmid.data(), 1, int(pmid.size() / 3)); }, 0);
     g::close_text_unit(7);
     std::ifstream in(file);
     graphic.assign(std::istreambuf_iterator<char>(in), {});
@@ -263,7 +264,9 @@ TEST(DomainStage, NothingAboveTheCriterionAndNoGreenPoint) {
 // The level line takes the lower-left node of each crossed cell, so a maximum
 // on the last node column before a jump of F lies on its own line's right
 // edge, which the point-in-line test leaves outside at every level; the same
-// maximum on the first column after a jump is inside.
+// maximum on the first column after a jump is inside.  Only where the test
+// finds no line is it made again half a cell down and left, and the listing
+// says so: both sides integrate, the integration keeping the strict test.
 TEST(DomainStage, MaximumBesideAJumpOnlyFromItsLeft) {
   auto half = [](bool left) {
     return [left](double x, double y) {
@@ -271,18 +274,113 @@ TEST(DomainStage, MaximumBesideAJumpOnlyFromItsLeft) {
       return kept ? 0.01 * gauss(x, y, 1.0, 0.0, 1.0) : -5e-4;
     };
   };
-  Synthetic cliff(work(), half(true));
-  auto r = cliff.run();
-  EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(lines_starting(r.out, " ?????? iconta=  0 dopo 20 volte").size(), 1u) << r.out;
-  Synthetic mirror(work(), half(false));
-  r = mirror.run();
+  const char* note = " estremo sul bordo del dominio: provato a mezza maglia in basso a sinistra";
+  for (bool left : {true, false}) {
+    SCOPED_TRACE(left ? "left of the jump" : "right of the jump");
+    Synthetic cliff(work(), half(left));
+    const auto r = cliff.run();
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(lines_starting(r.out, note).size(), left ? 1u : 0u) << r.out;
+    EXPECT_TRUE(lines_starting(r.out, " ?????? iconta=").empty()) << r.out;
+    const auto c = lines_starting(r.out, " CONTRIBUTION");
+    ASSERT_EQ(c.size(), 1u) << r.out;
+    const double half_bump = cliff.sum_where([&](double x, double, double v) {
+      return (left ? x < 1.025 : x > 0.975) && v > 0.0;
+    });
+    EXPECT_GT(au_of(c[0]), 0.5 * half_bump);
+    EXPECT_LE(au_of(c[0]), half_bump);
+  }
+}
+
+// A minimum in a ring of the other sign, itself in a region of the
+// minimum's sign that reaches the rim: at the last levels three nested lines
+// enclose the minimum, and its domain is the innermost.
+TEST(DomainStage, NestedLinesTakeTheInnermost) {
+  auto f = [](double x, double y) {
+    const double r = std::sqrt(x * x + y * y), c = r > 0 ? x / r : 1.0;
+    return -0.5 * gauss(x, y, 0, 0, 0.4) + 0.2 * (1 + 0.3 * c) * std::exp(-(r - 1.5) * (r - 1.5) / 0.09) - 0.003 +
+           0.0002 * x + 0.00001 * y * y;
+  };
+  Synthetic p(work(), f);
+  const auto r = p.run();
   ASSERT_EQ(r.code, 0) << r.out;
-  const auto c = lines_starting(r.out, " CONTRIBUTION");
-  ASSERT_EQ(c.size(), 1u) << r.out;
-  const double half_bump = mirror.sum_where([](double x, double, double v) { return x > 0.975 && v > 0.0; });
-  EXPECT_GT(au_of(c[0]), 0.5 * half_bump);
-  EXPECT_LE(au_of(c[0]), half_bump);
+  EXPECT_FALSE(lines_starting(r.out, " linee annidate:  3, dominio la piu' interna:").empty()) << r.out;
+  EXPECT_TRUE(lines_starting(r.out, " ?????? iconta=").empty()) << r.out;
+  const auto n = lines_starting(r.out, " punti di integrazione=");
+  ASSERT_FALSE(n.empty()) << r.out;
+  // The island: the nodes within the ring where F lies below the level.
+  int island = 0;
+  p.sum_where([](double x, double y, double v) { return x * x + y * y < 1.0 && v < -0.001; }, &island);
+  const int got = std::stoi(n[0].substr(23, 8));
+  EXPECT_NEAR(got, island, 0.1 * island) << r.out;
+}
+
+// Two equal maxima mirrored across the row y = 0, a green point beyond them
+// on that row and, in one shape, a minimum of the other sign on the row
+// beside them: the first maximum's domain swallows the second and holds the
+// green point.  Rounding makes one maximum larger by a unit in the last
+// place; with the rows reversed the other one is, and with every value
+// negated the field is reversed.  The domains are the same and the
+// contributions the same (negated) to 1e-12.  Without the minimum the
+// domain is cut along the row; with it, the branch of the separation ends in
+// the minimum, short of the domain's line, and the domain is kept whole.
+TEST(DomainStage, MirroredMaximaAndANegatedFieldGiveTheSameDomains) {
+  // Without the minimum two green points lie off the row, mirror images too.
+  auto field = [](bool minimum, double mirror, double sign) {
+    return [=](double x, double y) {
+      y *= mirror;
+      double v = minimum ? 0.1 * gauss(x, y, 0.0, 0.75, 0.6) + 0.1 * gauss(x, y, 0.0, -0.75, 0.6) +
+                               0.03 * gauss(x, y, -2.5, 0.0, 0.6) - 0.15 * gauss(x, y, 1.2, 0.0, 0.4)
+                         : 0.1 * gauss(x, y, 0.0, 0.75, 1.0) + 0.1 * gauss(x, y, 0.0, -0.75, 1.0) +
+                               0.03 * gauss(x, y, -1.8, 1.2, 0.5) + 0.03 * gauss(x, y, -1.8, -1.2, 0.5);
+      if (y > 1e-9) v = std::nextafter(v, 2.0 * v);
+      return sign * v;
+    };
+  };
+  // The listing's lines that tell the domains: levels, swallowing, the
+  // saddles found and the one taken, counts.
+  auto domains = [](const std::string& out) {
+    std::string kept;
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);)
+      if (l.rfind(" rosso", 0) == 0 || l.rfind("   rosso", 0) == 0 || l.rfind(" punti di integrazione", 0) == 0 ||
+          (l.size() > 2 && l.compare(l.size() - 2, 2, "ok") == 0) || l.rfind(" algo ha scelto", 0) == 0 ||
+          l.rfind("   il livello", 0) == 0 || l.rfind("  ??????", 0) == 0 || l.rfind("   ??????", 0) == 0 || l.rfind("   sommando", 0) == 0)
+        kept += l + "\n";
+    return kept;
+  };
+  for (bool minimum : {false, true}) {
+    SCOPED_TRACE(minimum ? "with the minimum" : "without the minimum");
+    const std::vector<double> pairs = {0, 0, 0, minimum ? -2.9 : -2.0, 0, 0};
+    Synthetic base(work(), field(minimum, 1.0, 1.0));
+    auto r = base.run(pairs);
+    ASSERT_EQ(r.code, 0) << r.out;
+    const std::vector<double> want = base.contributions;
+    const std::string listing = domains(r.out);
+    EXPECT_NE(listing.find(minimum ? "   rosso  3 incorporato" : "   rosso  2 incorporato"), std::string::npos) << r.out;
+    EXPECT_NE(listing.find(minimum ? "   il livello comprende  1 verdi" : "   il livello comprende  2 verdi"),
+              std::string::npos)
+        << r.out;
+    const bool whole = listing.find("   ?????? separazione che non raggiunge il bordo: dominio intero") != std::string::npos;
+    EXPECT_EQ(whole, minimum) << r.out;
+    EXPECT_EQ(listing.find("   sommando") != std::string::npos, !minimum) << r.out;
+    ASSERT_FALSE(want.empty());
+    if (minimum) {
+      // The whole positive region at the level, green bump included.
+      const double L = first_level(0.1 * (1 + std::exp(-1.5625)), 0.001);
+      EXPECT_NEAR(want.back(), base.sum_where([&](double, double, double v) { return v > L; }), 5e-3 * want.back());
+    }
+    for (const auto& [mirror, sign] : {std::pair{-1.0, 1.0}, std::pair{1.0, -1.0}, std::pair{-1.0, -1.0}}) {
+      SCOPED_TRACE("mirror " + std::to_string(mirror) + ", sign " + std::to_string(sign));
+      Synthetic other(work(), field(minimum, mirror, sign));
+      r = other.run(pairs);
+      ASSERT_EQ(r.code, 0) << r.out;
+      EXPECT_EQ(domains(r.out), listing) << r.out;
+      ASSERT_EQ(other.contributions.size(), want.size());
+      for (std::size_t k = 0; k < want.size(); ++k)
+        EXPECT_NEAR(other.contributions[k], sign * want[k], 1e-12 * std::fabs(want[k])) << k;
+    }
+  }
 }
 
 TEST(DomainStage, GreenRangeNumbersGreenPointsFromOne) {

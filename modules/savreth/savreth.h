@@ -1,0 +1,218 @@
+// SAVRETH: the magnetically induced current density from the occupied
+// orbitals and their first-order orbitals (fort.3, fort.11, fort.23,
+// fort.28): keyword input, wavefunction input, the current at a point with
+// its origin variants, the orbital analysis, and the current and density
+// grids (fort.50, fort.51) with the grid and symmetry record (fort.52).
+//
+// Index base: every array counts from 0.  File values keep their meaning
+// (TYPE codes 1..20, FIRST and LAST are converted to 0-based rows at the
+// file boundary; orbital numbers on the selection lines count from 1).
+// Matrices are column-major: PRIM(i, c) at i + NPRIM c, C0(k, n) at
+// k + NBASIS n, CL(k, n, c) at k + NBASIS (n + NOCC c), a 3x3 tensor
+// T(a, b) at a + 3 b (a the current component, b the field component).
+//
+// The wavefunction arrays live in the frame's two work areas in the order
+// of the layout below; the per-thread work vectors of CURRENT_AT_POINT
+// (PointWork) live outside them, so that the layout and its messages do not
+// depend on the thread count.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "modules/frame/frame.h"
+#include "modules/frame/molsym.h"
+#include "runtime/protect.h"
+#include "runtime/unitfile.h"
+
+namespace karvo::savreth {
+
+inline constexpr const char* NAME_ = "SAVRETH";
+inline constexpr const char* VERSION = "01 APR 2020 - 16:01";
+inline constexpr int MAXCENT = 8192;  // centre table, one slot kept for CM or GG
+inline constexpr int MAXOPS = 120;    // operation table of fort.51 and fort.52
+inline constexpr int MAXROT = 10;
+
+// ---------------------------------------------------------------------------
+// Keyword input
+
+struct Settings {
+  std::array<double, 3> GORIG{0.0, 0.0, 0.0};
+  bool DOPPIA = false, DUMPFLAG = false, CONAFLAG = false, DZFLAG = false, PZFLAG = false;
+  double PZVAL = 0.0, PZTHR2 = 0.0;
+  std::array<double, 3> ANGLE{0.0, 0.0, 0.0};
+  std::vector<int> ROTLIST;  // axis codes 1 x, 2 y, 3 z
+  std::array<double, 9> ROT{1, 0, 0, 0, 1, 0, 0, 0, 1};
+  double DMIN = 2.0, DMAX = 3.0, SCORE = 0.5, SSIGMA = 0.0005, SPI = 0.00001;
+  double DIRADA = 0.0;
+  int IOPS = 0;
+  int IRET = 0;
+  int KIND = 0, IA = 0, IB = 0;  // integrand kind, component indices 1..4, 1..5
+  std::string CNAME;             // component name, as long as its pattern
+  std::string CENTRE;            // SIGMA runs: the 6-character centre name
+  int ICENT = -1;                // SIGMA runs: its slot in the centre table
+  double EPS = 0.0;
+  int MINPTS = 0, MAXPTS = 0;
+  int GRIDKIND = 0;  // 1 JP, 2 JD, 3 J
+  std::array<double, 3> B{0.0, 0.0, 0.0};
+  std::array<double, 3> MIN{0.0, 0.0, 0.0}, MAX{0.0, 0.0, 0.0}, STEP{1.0, 1.0, 1.0};
+  std::array<int64_t, 3> NPTS{0, 0, 0};  // grid points per axis (grid runs)
+};
+
+// The molecule as the header pass reads it.
+struct Molecule {
+  std::string GROUP;
+  int NSYMOP = 0, NATOM = 0, NBASIS = 0, NPRIM = 0;
+  int NSPECIES = 0, NMOTOT = 0, NOCC = 0, NBLOCKS = 0;
+  std::vector<std::string> SYMB;  // NATOM (+1 for CM or GG), 6 characters
+  std::vector<double> X, Y, Z;    // same size
+  int NCENT = 0;                  // centres in the table: NATOM, or NATOM + 1
+  std::vector<std::string> SPECLAB;  // NSPECIES, 4 characters
+  std::vector<int> NCOMPSPEC;        // NSPECIES
+  std::vector<int> NMOBLK;           // NBLOCKS, from the orbital-count record
+};
+
+// Word positions of the layout (0-based starts) and the needs.
+struct Layout {
+  int64_t PRIM = 0, C0 = 0, EOCC = 0, CL = 0, CP = 0, WORK = 0, NEEDR = 0;
+  int64_t LX = 0, LY = 0, LZ = 0, FIRST = 0, LAST = 0, TYPE = 0, NMOBLK = 0, MOIDX = 0, MOSPEC = 0,
+          MOCOMP = 0, MOSEL = 0, NEEDI = 0;
+};
+
+// The arrays of the layout as spans into the work areas.
+struct Wave {
+  int NPRIM = 0, NBASIS = 0, NOCC = 0, NBLOCKS = 0;
+  std::span<double> PRIM, C0, EOCC, CL, CP, FREE;
+  std::span<int32_t> LX, LY, LZ, FIRST, LAST, TYPE, NMOBLK, MOIDX, MOSPEC, MOCOMP, MOSEL;
+};
+
+struct SSTATE {
+  Settings s;
+  Molecule m;
+  Layout lay;
+  Wave w;
+  frame::MOLSYM sym;
+  rt::UnitFile* u3 = nullptr;
+  rt::UnitFile* u11 = nullptr;
+  rt::UnitFile* u23 = nullptr;
+  rt::UnitFile* u28 = nullptr;
+  std::vector<double> ROWS;  // ORBITAL_ROWS of the selection, outside the work areas
+  int NSEL = 0;
+};
+
+// The input of Part one of the driver: title, options, run line, limit
+// lines; the centre table is read from unit 3 on the way.
+void SAVRETH_INPUT(SSTATE& st);
+// ROT from the angles (degrees, x, y, z) and the axis list, each axis of
+// the list applied after those before it: ROT = R(last) ... R(first).
+std::array<double, 9> GRID_ROTATION(const std::array<double, 3>& angle, const std::vector<int>& list);
+void GRID_ROTATION(Settings& s);  // s.ROT from s.ANGLE and s.ROTLIST
+// Axis points of a box side: x_i = min + i step, i < the count; the count
+// is int((max + 1e-12 - min + step) / step), none when not positive.
+int64_t AXIS_COUNT(double lo, double hi, double step);
+
+// ---------------------------------------------------------------------------
+// Wavefunction input
+
+// Header record, centre records, symmetry section, orbital-count record.
+void READ_HEADER(rt::UnitFile& u3, Molecule& m, frame::MOLSYM* sym);
+void SAVRETH_LAYOUT(SSTATE& st, frame::Frame& fr);
+void READ_BASIS(std::span<double> PRIM, std::span<int32_t> FIRST, std::span<int32_t> LAST,
+                std::span<int32_t> TYPE, std::span<int32_t> LX, std::span<int32_t> LY,
+                std::span<int32_t> LZ, std::span<int32_t> NMOBLK, int NPRIM, int NBASIS, int NATOM,
+                int NBLOCKS, rt::UnitFile& unit);
+void READ_OCC_MOS(SSTATE& st);
+void READ_FIRST_ORDER(std::span<double> CL, std::span<double> CP, rt::UnitFile& unitl,
+                      rt::UnitFile& unitp, int NBASIS, int NOCC);
+
+// ---------------------------------------------------------------------------
+// Current density at a point
+
+struct Basis {
+  int NPRIM = 0, NBASIS = 0;
+  const double* PRIM = nullptr;
+  const int32_t *LX = nullptr, *LY = nullptr, *LZ = nullptr, *FIRST = nullptr, *LAST = nullptr;
+};
+
+struct Orbitals {
+  int NOCC = 0;
+  const double *C0 = nullptr, *CL = nullptr, *CP = nullptr;
+  const int32_t* MOSEL = nullptr;
+  // Optional (ORBITAL_ROWS): the coefficients of the selected orbitals by
+  // basis function, row k holding for each selected orbital in order its
+  // C0, CL x, y, z and CP x, y, z coefficients of function k.  The sums
+  // are then vector loops over the row; the values are the same to the bit.
+  const double* ROWS = nullptr;
+  int NSEL = 0;
+};
+// Fills rows for o (whose ROWS and NSEL the caller then sets).
+int ORBITAL_ROWS(const Orbitals& o, int nbasis, std::vector<double>& rows);
+
+struct Centres {
+  int N = 0;
+  const double *X = nullptr, *Y = nullptr, *Z = nullptr;
+};
+
+struct OriginFlags {
+  bool DZ = false, PZ = false, DUMP = false, CONA = false;
+  double PZTHR2 = 0.0;
+};
+
+// Work vectors of one thread: grown on the first call, never shrunk.
+struct PointWork {
+  std::vector<double> V, DVDX, DVDY, DVDZ;
+  std::vector<int32_t> LIVE;  // basis functions with a primitive in reach
+  int NLIVE = 0;
+  std::vector<double> ACC;    // sums of the row path: 4 x 7 NSEL
+  void size_acc(int nsel);
+  void size_for(int nprim, int nbasis);
+};
+
+struct PointResult {
+  std::array<double, 9> TP{}, TD{}, DTP{}, DTD{}, TL{}, TPP{};
+  std::array<double, 3> ORIGX{}, ORIGY{}, ORIGZ{};
+  double RHOH = 0.0;
+};
+
+// Values and derivatives of the basis functions at (X, Y, Z): entries
+// 0..NBASIS-1 of the four vectors, LIVE the functions that are not zero.
+void BASIS_AT_POINT(const Basis& b, double X, double Y, double Z, PointWork& w);
+// RHOH alone, from the basis values of BASIS_AT_POINT.
+double RHOH_AT_POINT(const Basis& b, const Orbitals& o, double X, double Y, double Z, PointWork& w);
+// false when CONA finds no centre in reach (the caller stops).
+bool CURRENT_AT_POINT(const Basis& b, const Orbitals& o, const Centres& c, const OriginFlags& f,
+                      const std::array<double, 3>& GORIG, double X, double Y, double Z, PointWork& w,
+                      PointResult& r, int64_t& PZCOUNT);
+// The origins of the three field components; P = TPP and L = TL as 3x3
+// tensors (column-major).  false when CONA finds no centre in reach.
+bool CONA(std::array<double, 3>& ORIGX, std::array<double, 3>& ORIGY, std::array<double, 3>& ORIGZ,
+          const std::array<double, 3>& GORIG, double X, double Y, double Z, const OriginFlags& f,
+          const std::array<double, 9>& P, const std::array<double, 9>& L, const Centres& c,
+          int64_t& PZCOUNT);
+// "CONA NON APPLICABILE PER PUNTO" with the point, then ARRESTO.
+[[noreturn]] void CONA_STOP(double X, double Y, double Z);
+
+// ---------------------------------------------------------------------------
+// Orbital analysis
+
+// The file-name line, then ANALISIMO or ANALISIMO_FORT3.
+void ORBITAL_SELECTION(SSTATE& st);
+
+// ---------------------------------------------------------------------------
+// Grids and the symmetry record
+
+// INIT52: the record of fort.52 from the box, the centres and the
+// operations of unit 3 (checked against 120).
+void INIT52(SSTATE& st, rt::UnitFile& u3, rt::UnitFile& u52);
+void JDR(SSTATE& st, const std::string& path50);
+void DENSITY_GRID(SSTATE& st, rt::UnitFile& u51);
+
+// ---------------------------------------------------------------------------
+// Program
+
+const frame::MODULE_FRAME& SAVRETH_FRAME();
+void SAVRETH_DRV(frame::Frame& fr);
+
+}  // namespace karvo::savreth
