@@ -7,7 +7,9 @@
 #include "analysis/current/efield.h"
 #include "analysis/current/memdp.h"
 #include "analysis/data/elements.h"
+#include "analysis/data/vespilo.h"
 #include "programs/weskar/cells.h"
+#include "programs/weskar/spg.h"
 #include "runtime/format.h"
 
 namespace karvo::weskar {
@@ -46,15 +48,54 @@ double print_tensor(const double* t) {
 
 void rotation_line(double s) { put("  Specific Rotation  =" + rt::fmt_f(s, 13, 4) + " Deg dm**(-1) (g/ml)**(-1)"); }
 
+using Op = std::array<double, 9>;  // 3 x 3 by columns
+
+// Adds to total the tensor t of unique cell c carried onto every atom of
+// its set: G t G^T, times det G when one index is axial.
+void add_images(const Cell& c, const double* t, int axial, std::array<double, 9>& total) {
+  const int na = data::VESPILO.counts.NATOM;
+  auto add = [&](const Op& G) {
+    const double det = G[0] * (G[4] * G[8] - G[7] * G[5]) - G[3] * (G[1] * G[8] - G[7] * G[2]) +
+                       G[6] * (G[1] * G[5] - G[4] * G[2]);
+    const double s = axial ? (det < 0 ? -1.0 : 1.0) : 1.0;
+    for (int a = 0; a < 3; ++a)
+      for (int b = 0; b < 3; ++b) {
+        double v = 0.0;
+        for (int i = 0; i < 3; ++i)
+          for (int j = 0; j < 3; ++j) v += G[a + 3 * i] * t[i + 3 * j] * G[b + 3 * j];
+        total[a + 3 * b] += s * v;
+      }
+  };
+  if (c.mult == 1 || AUNIQ_OF.empty() || c.index >= na) {
+    for (int k = 0; k < c.mult; ++k) add(Op{1, 0, 0, 0, 1, 0, 0, 0, 1});
+    return;
+  }
+  for (std::size_t j = 0; j < AUNIQ_OF.size(); ++j)
+    if (AUNIQ_OF[j] == c.index) add(AUNIQ_OP[j]);
+}
+
+// Every operation that maps a unique atom onto another keeps R0.
+bool origin_fixed(const std::array<double, 3>& R0) {
+  for (const Op& G : AUNIQ_OP)
+    for (int r = 0; r < 3; ++r)
+      if (std::fabs(G[r] * R0[0] + G[r + 3] * R0[1] + G[r + 6] * R0[2] - R0[r]) > 1e-10) return false;
+  return true;
+}
+
 // Point kernel: the 9 components at (x, y, z).
 using Point = void (*)(double, double, double, double*, const ResponseArgs&);
 
+// axial: the number of axial indices of the tensor (0 or 1), which decides
+// how a unique cell's tensor is carried onto its equivalent atoms.
 void tensor_driver(const ResponseArgs& a, const char* title, const char* banner, Point f, bool pos, bool neg,
-                   bool rotation) {
+                   bool rotation, int axial) {
   if (title) put(title);
   std::array<double, 9> total{};
   CellLoop loop;
   loop.BCKtype = a.BCKtype;
+  // The images of a cell about an origin that an operation moves are not
+  // the cell's own: then every cell is integrated.
+  loop.skip_equivalent = origin_fixed(a.R_ORIGIN);
   integrate_cells(
       loop, 9,
       [&](const CellPoints& p, double* sums) {
@@ -71,7 +112,7 @@ void tensor_driver(const ResponseArgs& a, const char* title, const char* banner,
           const double tr = print_tensor(v);
           if (rotation) rotation_line(data::SPECROT(tr, a.FREQ, 2, false, a.MOLWT));
         }
-        for (int k = 0; k < 9; ++k) total[k] += c.mult * v[k];
+        add_images(c, v, axial, total);
       });
   RESPONSE_TOTAL = total;
   put(banner);
@@ -95,7 +136,7 @@ void INT_ALPHA(const ResponseArgs& a, int K) {
       [](double x, double y, double z, double* t, const ResponseArgs& r) { current::ArPDR(x, y, z, t, r.R_ORIGIN.data(), false); },
       [](double x, double y, double z, double* t, const ResponseArgs&) { current::ApPDR(x, y, z, t, false); }};
   if (K < 1 || K > 4) return;
-  tensor_driver(a, titles[K - 1], kBanner63, kernels[K - 1], a.EDPP, a.EDPN, false);
+  tensor_driver(a, titles[K - 1], kBanner63, kernels[K - 1], a.EDPP, a.EDPN, false, 0);
 }
 
 void INT_KAPPA(const ResponseArgs& a, int K) {
@@ -109,7 +150,7 @@ void INT_KAPPA(const ResponseArgs& a, int K) {
       [](double x, double y, double z, double* t, const ResponseArgs& r) { current::KlRDR(x, y, z, t, r.R_ORIGIN.data(), false); },
       [](double x, double y, double z, double* t, const ResponseArgs& r) { current::KlPDR(x, y, z, t, r.R_ORIGIN.data(), false); }};
   if (K < 1 || K > 4) return;
-  tensor_driver(a, titles[K - 1], kBanner64, kernels[K - 1], a.KP, a.KN, true);
+  tensor_driver(a, titles[K - 1], kBanner64, kernels[K - 1], a.KP, a.KN, true, 1);
 }
 
 void INT_ANAPOL(const ResponseArgs& a, int K) {
@@ -121,7 +162,7 @@ void INT_ANAPOL(const ResponseArgs& a, int K) {
         current::ANAJBDR(x, y, z, r.METH, r.R_ORIGIN.data(), t);
       }};
   if (K < 1 || K > 2) return;
-  tensor_driver(a, titles[K - 1], kBanner63, kernels[K - 1], false, false, false);
+  tensor_driver(a, titles[K - 1], kBanner63, kernels[K - 1], false, false, false, K == 2 ? 1 : 0);
 }
 
 void INT_KPRIME(const ResponseArgs& a) {

@@ -187,5 +187,36 @@ TEST(WeskarCdt, GrroUsesEachAtomsConstant) {
   EXPECT_NE(tensor_after(g.out, "Xi in au"), tensor_after(one.out, "Xi in au"));
 }
 
+TEST(WeskarResponse, AnapoleMagnetizabilityListingAndSymmetry) {
+  const ChainFiles& w = ChainFiles::water_response();
+  NEED(w);
+  Weskar run(w);
+  const std::string args = "-i AM -chb 40 -leb 35 -m CSGT ";
+  const auto c1 = run(args), c2v = run(args + "-s C2V"), cs = run(args + "-s CS -p xzy");
+  ASSERT_EQ(c1.status, 0) << c1.out;
+  ASSERT_EQ(c2v.status, 0) << c2v.out;
+  ASSERT_EQ(cs.status, 0) << cs.out;
+  // -v 0: title, banner, three rows and the average.
+  const std::vector<std::string> ls = lines_of(c1.out);
+  std::size_t t = 0;
+  while (t < ls.size() && ls[t] != "------------Integration of anapole magnetizability--------------") ++t;
+  ASSERT_LT(t + 5, ls.size()) << c1.out;
+  EXPECT_EQ(ls[t + 1], "-----------------------TOTAL RESULTS---------------------------");
+  EXPECT_EQ(ls[t + 2].substr(0, 5), "  xx=");
+  EXPECT_EQ(ls[t + 5].substr(0, 9), "  Average");
+  // Components that vanish by symmetry print as exact zeros.
+  EXPECT_EQ(ls[t + 2].substr(0, 21), "  xx=  0.00000000E+00");
+  // The unique cells carried onto their images give the C1 total.
+  const auto a = tensor_after(c1.out, "-----------------------TOTAL RESULTS---------------------------");
+  const auto b = tensor_after(c2v.out, "-----------------------TOTAL RESULTS---------------------------");
+  const auto c = tensor_after(cs.out, "-----------------------TOTAL RESULTS---------------------------");
+  ASSERT_EQ(a.size(), 9u);
+  for (int k = 0; k < 9; ++k) {
+    EXPECT_NEAR(b[k], a[k], 1e-7) << k;
+    EXPECT_NEAR(c[k], a[k], 1e-7) << k;
+  }
+  EXPECT_GT(largest(a), 1e-2);
+}
+
 }  // namespace
 }  // namespace weskar_test
