@@ -11,6 +11,7 @@
 #include "programs/weskar/quadrature.h"
 #include "programs/weskar/spg.h"
 #include "programs/weskar/tensors.h"
+#include "programs/weskar/spin.h"
 #include "programs/weskar/responses.h"
 #include "runtime/clock.h"
 #include "runtime/format.h"
@@ -45,8 +46,6 @@ void refuse_unbuilt(const WeskarSettings& s) {
     const char* what;
   };
   const Feature features[] = {
-      {s.DO_NMR && !VESPILO.counts.RCS && VESPILO.counts.UNR, "-i NMR on unrestricted data (spin integrations)"},
-      {s.DO_NMRS, "-i NMRS (spin current density tensors)"},
       {s.nims(), "-NIMS (NIMS tensors at points)"},
       {s.nies(), "-NIES (NIES tensors at points)"},
   };
@@ -111,6 +110,20 @@ int WESKAR_MAIN(int argc, char** argv) {
     a.NMRN = s.NMRN;
     if (s.METH == -5) INT_CDTNUM(a);
     else INT_CDT(a);
+  }
+  const bool unr = !VESPILO.counts.RCS && VESPILO.counts.UNR;
+  SpinArgs sp;
+  sp.BCKtype = s.BCKtype;
+  sp.JCMP = s.JCMP;
+  sp.IPRINT = s.IPRINT;
+  sp.TEMP = s.TEMP;
+  sp.SOGLIA = s.SOGLIA;
+  sp.NMRP = s.NMRP;
+  sp.NMRN = s.NMRN;
+  if (s.DO_NMRS && unr) INT_SPINCDT(sp);
+  if (s.DO_NMR && unr) {
+    INT_ASD(sp);
+    INT_SPINJ(sp);
   }
   ResponseArgs r;
   r.BCKtype = s.BCKtype;
