@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "analysis/current/cdtdr_block.h"
+#include "analysis/data/vespilo.h"
+#include "programs/weskar/options.h"
 #include "programs/weskar/tests/weskar_fixture.h"
+#include "runtime/unitfile.h"
 
 namespace weskar_test {
 namespace {
@@ -185,6 +189,75 @@ TEST(WeskarCdt, GrroUsesEachAtomsConstant) {
   const auto one = run("-i NMR -chb 30 -leb 23 -m GRRO -A 0.0748");
   ASSERT_EQ(one.status, 0) << one.out;
   EXPECT_NE(tensor_after(g.out, "Xi in au"), tensor_after(one.out, "Xi in au"));
+}
+
+// Water's CO tensor tabulated over a box and read back with -m NUM.
+TEST(WeskarCdt, TabulatedTensorGivesTheKernelsMagnetizability) {
+  const ChainFiles& w = ChainFiles::water_response();
+  NEED(w);
+  Weskar run(w);
+  const std::string grid = run.dir().file("water.cdt");
+  {
+    // The data loaded in this process, as WESKAR loads them.
+    const fs::path here = fs::current_path();
+    fs::current_path(run.dir().path());
+    std::string a0 = "WESKAR", a1 = "-i", a2 = "NMR", a3 = "-m", a4 = "CO";
+    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), nullptr};
+    karvo::weskar::WeskarSettings s;
+    testing::internal::CaptureStdout();
+    karvo::weskar::WESKAR_OPT(5, argv, s);
+    testing::internal::GetCapturedStdout();
+    fs::current_path(here);
+    const double lo = -7.0, h = 0.2;
+    const int n = 71;
+    karvo::rt::UnitFile f = karvo::rt::UnitFile::open(1, grid, karvo::rt::OpenStatus::Replace);
+    for (int k = 0; k < 3; ++k) {
+      karvo::rt::RecordWriter r;
+      r.r8(lo).r8(7.0).r8(h);
+      f.write(r);
+    }
+    std::vector<double> X(n), Y(n), Z(n), TA(36 * n), TB(36 * n);
+    double CO[3] = {0.0, 0.0, 0.0};
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        for (int k = 0; k < n; ++k) {
+          X[k] = lo + i * h;
+          Y[k] = lo + j * h;
+          Z[k] = lo + k * h;
+        }
+        karvo::current::CDTDR_BLOCK(X.data(), Y.data(), Z.data(), n, TA.data(), TB.data(), 0, CO, false);
+        for (int k = 0; k < n; ++k)
+          for (int r = 0; r < 3; ++r) {
+            karvo::rt::RecordWriter rec;
+            for (int c = 0; c < 3; ++c) rec.r8(TA[36 * k + r + 3 * c] + TB[36 * k + r + 3 * c]);
+            f.write(rec);
+          }
+      }
+    f.close();
+    karvo::data::SCARICA();
+  }
+  const auto co = run(kArgs + "-m CO -g 0 0 0 -o 0 0 0");
+  const auto num = run.dir().run_program("WESKAR", grid + "\n", kArgs + "-m NUM -o 0 0 0");
+  ASSERT_EQ(co.status, 0) << co.out;
+  ASSERT_EQ(num.status, 0) << num.out;
+  EXPECT_TRUE(has_line(num.out, "X-->   -7.0000000    7.0000000    0.2000000   71")) << num.out;
+  EXPECT_TRUE(has_line(num.out, "HAS BEEN LOADED"));
+  EXPECT_EQ(count_prefix(num.out, "  Specific Rotation"), 0);
+  const std::vector<double> a = tensor_after(co.out, "Xi in au"), b = tensor_after(num.out, "Xi in au");
+  ASSERT_EQ(b.size(), 9u) << num.out;
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(b[4 * k], a[4 * k], 0.01 * std::fabs(a[4 * k])) << k;
+  EXPECT_TRUE(fs::exists(grid));
+}
+
+TEST(WeskarCdt, SpinDriversNeedUnrestrictedData) {
+  const ChainFiles& w = ChainFiles::water_response();
+  NEED(w);
+  Weskar run(w);
+  const auto r = run("-i NMRS -i NMR -chb 10 -leb 11");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(count_prefix(r.out, "--------Integration of SPIN"), 0);
+  EXPECT_EQ(count_prefix(r.out, "-------Integration of Anisotropic"), 0);
+  EXPECT_EQ(count_prefix(r.out, "-----------Integration of CDT"), 1);
 }
 
 TEST(WeskarResponse, AnapoleMagnetizabilityListingAndSymmetry) {
