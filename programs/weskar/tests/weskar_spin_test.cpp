@@ -1,8 +1,10 @@
 // The spin drivers on an unrestricted wavefunction held in memory (three
 // centres, orthonormal random orbitals) and the point-tensor printer.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
+#include <functional>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -99,6 +101,48 @@ std::string captured(const std::function<void()>& f) {
   f();
   std::fflush(stdout);
   return testing::internal::GetCapturedStdout();
+}
+
+TEST(WeskarSpin, SpinOrbitPartTitles) {
+  load_open_shell(3, 1);
+  weskar::SpinArgs a;
+  a.JCMP = 2;
+  a.IPRINT = 1;
+  const std::string out = captured([&] { weskar::INT_SPINCDT(a); });
+  EXPECT_NE(out.find("\n\\int(CDT)_Soc in au\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nSIGMA(H     )_Soc in ppm\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nnucleus C      rm = 0.7000000\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("_Zee"), std::string::npos);
+  // The spin-orbit part alone and the Zeeman part alone add up to the total.
+  const weskar::SpinTotals soc = weskar::SPIN_TOTALS;
+  a.JCMP = 1;
+  a.IPRINT = 0;
+  captured([&] { weskar::INT_SPINCDT(a); });
+  const weskar::SpinTotals zee = weskar::SPIN_TOTALS;
+  a.JCMP = 0;
+  captured([&] { weskar::INT_SPINCDT(a); });
+  const weskar::SpinTotals tot = weskar::SPIN_TOTALS;
+  for (std::size_t k = 0; k < tot.NUC.size(); ++k)
+    EXPECT_NEAR(tot.NUC[k], zee.NUC[k] + soc.NUC[k], 1e-12 * largest(tot.NUC)) << k;
+}
+
+TEST(WeskarSpinThreads, TotalsAreTheSameForOneAndFourThreads) {
+  load_open_shell(3, 1);
+  weskar::SpinArgs a;
+  std::vector<double> got[2];
+  for (int t = 0; t < 2; ++t) {
+    omp_set_num_threads(t == 0 ? 1 : 4);
+    captured([&] {
+      weskar::INT_SPINCDT(a);
+      got[t] = weskar::SPIN_TOTALS.NUC;
+      weskar::INT_ASD(a);
+      got[t].insert(got[t].end(), weskar::SPIN_TOTALS.NUC.begin(), weskar::SPIN_TOTALS.NUC.end());
+      weskar::INT_SPINJ(a);
+      got[t].insert(got[t].end(), weskar::SPIN_TOTALS.NUC.begin(), weskar::SPIN_TOTALS.NUC.end());
+    });
+  }
+  omp_set_num_threads(omp_get_num_procs());
+  EXPECT_EQ(got[0], got[1]);
 }
 
 TEST(WeskarSpin, PointTensorPrinter) {
