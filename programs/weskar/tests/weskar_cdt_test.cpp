@@ -10,6 +10,9 @@
 #include "analysis/current/cdtdr_block.h"
 #include "analysis/data/vespilo.h"
 #include "programs/weskar/options.h"
+#include "programs/weskar/quadrature.h"
+#include "programs/weskar/spg.h"
+#include "programs/weskar/tensors.h"
 #include "programs/weskar/tests/weskar_fixture.h"
 #include "runtime/unitfile.h"
 
@@ -247,6 +250,44 @@ TEST(WeskarCdt, TabulatedTensorGivesTheKernelsMagnetizability) {
   ASSERT_EQ(b.size(), 9u) << num.out;
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(b[4 * k], a[4 * k], 0.01 * std::fabs(a[4 * k])) << k;
   EXPECT_TRUE(fs::exists(grid));
+}
+
+// The accumulated totals, in this process: Xi(D) = Xi(0) - 1/2 D x \int(CDT)
+// with the unfiltered integral, and the shieldings untouched.
+TEST(WeskarCdt, AccumulatedMagnetizabilityFollowsTheOrigin) {
+  const ChainFiles& w = ChainFiles::water_response();
+  NEED(w);
+  Weskar run(w);
+  const fs::path here = fs::current_path();
+  fs::current_path(run.dir().path());
+  std::string a0 = "WESKAR", a1 = "-i", a2 = "NMR";
+  char* argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
+  karvo::weskar::WeskarSettings s;
+  testing::internal::CaptureStdout();
+  karvo::weskar::WESKAR_OPT(3, argv, s);
+  fs::current_path(here);
+  karvo::weskar::AUNIQ.assign(4, 1);
+  karvo::weskar::Load_LEB(17, false);
+  karvo::weskar::QUADRATURE.NCHB = 20;
+  karvo::weskar::Load_CHEBY2(false);
+  karvo::weskar::CdtArgs a;
+  a.METH = s.METH;
+  karvo::weskar::INT_CDT(a);
+  const karvo::weskar::CdtTotals t0 = karvo::weskar::CDT_TOTALS;
+  a.R_ORIGIN = {0.5, -1.0, 2.0};
+  karvo::weskar::INT_CDT(a);
+  const karvo::weskar::CdtTotals t1 = karvo::weskar::CDT_TOTALS;
+  testing::internal::GetCapturedStdout();
+  karvo::data::SCARICA();
+  double big = 0.0;
+  for (double v : t0.XI) big = std::max(big, std::fabs(v));
+  const double* D = a.R_ORIGIN.data();
+  for (int j = 0; j < 3; ++j) {
+    const double* t = t0.CDT + 3 * j;
+    const double c[3] = {D[1] * t[2] - D[2] * t[1], D[2] * t[0] - D[0] * t[2], D[0] * t[1] - D[1] * t[0]};
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(t1.XI[i + 3 * j], t0.XI[i + 3 * j] - 0.5 * c[i], 1e-10 * big) << i << j;
+  }
+  EXPECT_EQ(t1.SIGMA, t0.SIGMA);
 }
 
 TEST(WeskarCdt, SpinDriversNeedUnrestrictedData) {
