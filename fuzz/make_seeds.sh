@@ -15,7 +15,7 @@ root=$(cd "$here/.." && pwd)
 bin=$(cd "$1" && pwd)
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
-targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt velmorin_grid velmorin_nis savreth gsfile brentax_deck brentax_fort22 zorvik_options mofile selection norvath)
+targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt velmorin_grid velmorin_nis savreth gsfile brentax_deck brentax_fort22 zorvik_options mofile selection norvath gcefile weskar_grid)
 for t in "${targets[@]}"; do rm -rf "${out:?}/$t"; mkdir -p "$out/$t"; done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/karvo-seeds.XXXXXX")
@@ -200,6 +200,32 @@ zorvik gce -b -B 1 0 0 -GCE grid.txt -x 1 0 -y 1 0 -p 0.25 -P 1e308
 zorvik files -b -CA ca.txt -qf mo.txt -o out -conto
 zorvik atoms -b -a 1.5 -B 0 0 1 -j PARA -m DZ1 -C 2 -I 1.5 -FICSN 0.1
 { printf '%s\n' -conto -C 1 -GS 1.5 1 2; printf '\ny\nn\ns\n'; } > "$out/zorvik_options/answers"
+# --- -GCE external current grids: casing byte (1 upper-cased), the file ---
+gcefile() { { le "$2" 1; printf '%b' "$3"; } > "$out/gcefile/$1"; }
+grid='BOHR 0 0 0\nH 2 0 0\nbohr 1 0 0\nX 0 0 0 1 1 1\n0 0 0 0.1 0.2 0.3\n1 1 1 0 0 1\n'
+gcefile upper 1 "$grid"
+gcefile as_written 0 "$grid"
+gcefile rpn 1 'C 1 2 3\n0.5 1 2 3 4 5\n'
+gcefile no_points 0 'HE1 0 0 0\n'
+
+# --- WESKAR's tensor grid: a small box, one with three header steps, one cut
+# inside its points ---
+weskar_grid() {
+  python3 - "$@" <<'PY'
+import struct, sys
+name, n, cut = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+rec = lambda *v: struct.pack('<i', 8 * len(v)) + struct.pack('<%dd' % len(v), *v) + struct.pack('<i', 8 * len(v))
+h = 0.5
+b = rec(-1.0, -1.0 + (n - 1) * h, 0.7) + rec(0.0, (n - 1) * h, 0.3) + rec(-0.5, -0.5 + (n - 1) * h, h)
+for p in range(n ** 3):
+    for r in range(3):
+        b += rec(*[0.1 * (p + 1) * (r + 3 * c + 1) for c in range(3)])
+open(name, 'wb').write(b[:cut] if cut > 0 else b)
+PY
+}
+weskar_grid "$out/weskar_grid/box" 3 0
+weskar_grid "$out/weskar_grid/two" 2 0
+weskar_grid "$out/weskar_grid/cut" 3 500
 
 for t in "${targets[@]}"; do
   n=$(find "$out/$t" -type f | wc -l)

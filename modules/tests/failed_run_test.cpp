@@ -142,6 +142,7 @@ struct Mistake {
   std::string input;
   std::function<void(const fs::path&)> make;  // the mistake, in the copied directory
   std::string cause;                          // the message names it
+  std::string args = "";                      // the command line
 };
 
 // Each mistake: exit 1, the message, no normal end, and the directory as
@@ -173,6 +174,7 @@ TEST_F(FailedRun, NothingChanges) {
     std::ofstream out(d / "MyMol.kzv", std::ios::binary);
     out.write(reinterpret_cast<const char*>(&n), 4).write(head + 4, 28).write(reinterpret_cast<const char*>(&n), 4);
   };
+  auto old_graphic = [](const fs::path& d) { std::ofstream(d / "QLT.3d") << "an older graphic file\n"; };
   // BRENTAX needs the dipole on fort.20: PORMELD adds it in the copy
   // before the mistake is made.
   auto with_dipole = [](std::function<void(const fs::path&)> then) {
@@ -205,6 +207,10 @@ TEST_F(FailedRun, NothingChanges) {
        [](const fs::path& d) { fs::remove(d / "fort.28"); }, "file fort.28: file does not exist"},
       {"ZEPHALT UNPACK of a container that ends after its header", "ZEPHALT", "UNPACK MyMol\n", short_container,
        "file MyMol.kzv"},
+      {"QUELT -a past the atoms", "QUELT", "", old_graphic, "-a 9", "-a 9"},
+      {"QUELT -q of a virtual orbital", "QUELT", "", old_graphic, "orbital 99", "-q 1 99"},
+      {"QUELT -GCE of a missing file", "QUELT", "", old_graphic, "missing.gce", "-GCE missing.gce"},
+      {"QUELT -j SYM", "QUELT", "", old_graphic, "current density      -j=unknown", "-j SYM"},
       {"truncated fort.4, BRENTAX", "BRENTAX", kBrentax, with_dipole(truncate4), "fort.4: file ends inside a record"},
       {"NaN orbitals in fort.11, BRENTAX", "BRENTAX", kBrentax, with_dipole(nan11), " VALORE NON FINITO: "},
       {"fort.11 of another basis, BRENTAX", "BRENTAX", kBrentax, with_dipole(other_basis("fort.11")),
@@ -226,7 +232,7 @@ TEST_F(FailedRun, NothingChanges) {
     copy_chain(d);
     if (c.make) c.make(d.path());
     const auto before = snapshot(d.path());
-    const ProgramRun r = d.run(c.program, c.input);
+    const ProgramRun r = d.run(c.program, c.input, c.args);
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_TRUE(contains(r.out, c.cause)) << r.out;
     EXPECT_FALSE(contains(r.out, "CONCLUSIONE NORMALE")) << r.out;

@@ -14,6 +14,7 @@
 #include "analysis/graph/fai_gs.h"
 #include "analysis/graph/gs_arrays.h"
 #include "analysis/graphics/prim3d.h"
+#include "programs/zorvik/gsroute.h"
 #include "programs/zorvik/planegeom.h"
 #include "programs/zorvik/projections.h"
 #include "programs/zorvik/tensorpts.h"
@@ -68,20 +69,11 @@ bool fics_axis_degenerate(const ZorvikSettings& s, const PlaneGrid& g) {
   return !unit(u);
 }
 
-bool in_class(int c, std::initializer_list<int> set) {
-  for (int k : set)
-    if (c == k) return true;
-  return false;
-}
-
 // The stagnation graph of the current in a cube about the bond, and the plane
 // point moved to where the graph meets the bond.  The cube is built and
 // searched in the field frame, where the search reads its box, and drawn in
 // the molecular frame.  Returns false when a question skipped the plane.
 bool stagnation_graph(ZorvikRun& run, const PlaneTask& task, PlaneGrid& g) {
-  using graph::GS_INT;
-  using graph::GS_REAL;
-  using graph::GS_VEC;
   const ZorvikSettings& s = run.s;
   if (!task.pair) {
     rt::lprint("piano atomico: nessuna ricerca del grafo di stagnazione");
@@ -89,73 +81,33 @@ bool stagnation_graph(ZorvikRun& run, const PlaneTask& task, PlaneGrid& g) {
   }
   const double* A = run.centres.XYZ.data() + 3 * (task.A - 1);
   const double* Bt = run.centres.XYZ.data() + 3 * (task.B - 1);
-  double Af[3], Bf[3], LOW[3], UP[3];
-  data::DCs2RxRz(s.B[0], s.B[1], s.B[2]);
-  data::ROTVECI(A, Af);
-  data::ROTVECI(Bt, Bf);
-  CUBOMED(Af, Bf, LOW, UP, s.GS_FACTOR);
-  if (s.GS_DRAW != 0) {
-    const double t = 0.1 * s.GS_THICK;
-    rt::lprint("disegno cubo, spessore=", t);
-    auto at = [&](double x, double y, double z, int code) {
-      const double f[3] = {x, y, z};
-      double m[3];
-      data::ROTVEC(f, m);
-      graphics::PRIM3D(m[0], m[1], m[2], code, t);
-    };
-    const double cx[5] = {LOW[0], UP[0], UP[0], LOW[0], LOW[0]};
-    const double cy[5] = {LOW[1], LOW[1], UP[1], UP[1], LOW[1]};
-    for (double z : {LOW[2], UP[2]})
-      for (int k = 0; k < 5; ++k) at(cx[k], cy[k], z, k == 0 ? 0 : 7);
-    for (int k = 0; k < 4; ++k) {
-      at(cx[k], cy[k], LOW[2], 0);
-      at(cx[k], cy[k], UP[2], 7);
-    }
+  GsRoute r;
+  r.FACTOR = s.GS_FACTOR;
+  r.DRAW = s.GS_DRAW;
+  r.THICK = s.GS_THICK;
+  r.PGS = s.PGS;
+  r.IGS = s.IGS;
+  r.VGS = s.VGS;
+  r.NPTSF = s.NPTSF;
+  r.EPS_RANK = s.EPS_RANK;
+  r.EPS_GAU = s.EPS_GAU;
+  r.EGS = s.EGS;
+  r.DGS = s.DGS;
+  r.RGS = s.RGS;
+  r.STEP = s.STEP;
+  r.JCMP = s.JCMP;
+  r.METH = s.METH;
+  for (int c = 0; c < 3; ++c) {
+    r.B[c] = s.B[c];
+    r.ORIGIN[c] = s.ORIGIN[c];
+  }
+  double t = 0.5;
+  const bool go_on = stagnation_route(r, A, Bt, [&run] {
     rt::lprint("Passo alla prossima coppia? [n]");
     const char a = run.answer = answer_line(run.in);
-    if (a == 'y' || a == 'Y') return false;
-  }
-  double B[3] = {s.B[0], s.B[1], s.B[2]};
-  const double CO[3] = {s.ORIGIN[0], s.ORIGIN[1], s.ORIGIN[2]};
-  int meth = s.METH;
-  const double p = s.STEP;
-  graph::Fai_GS(s.PGS, s.EPS_RANK, LOW, UP, p, p, p, B, s.JCMP, meth, CO, s.EGS, s.IGS, s.DGS, s.VGS, s.NPTSF,
-                s.EPS_GAU);
-  int saddles = 0, good = 0, para = 0, dia = 0;
-  const int ngs = graph::GS_ARRAYS.NGS;
-  for (int i = 1; i <= ngs; ++i) {
-    const double P[3] = {GS_REAL(1, i), GS_REAL(2, i), GS_REAL(3, i)};
-    const int cls = GS_INT(1, i);
-    if (in_class(cls, {20, 31, -31})) {
-      ++saddles;
-      if (GS_INT(2, i) == 0) {
-        ++good;
-        for (int k = 1; k <= 3; ++k) {
-          if (!(std::fabs(GS_REAL(3 + k, i)) > s.EPS_RANK)) continue;
-          double v[3];
-          for (int r = 1; r <= 3; ++r) v[r - 1] = 0.2 * GS_VEC(r + 3 * (k - 1), i);
-          graphics::PRIM3D(P[0] + v[0], P[1] + v[1], P[2] + v[2], 0, 0.0);
-          graphics::PRIM3D(P[0] - v[0], P[1] - v[1], P[2] - v[2], 3, 1.0);
-        }
-      } else {
-        graphics::PRIM3D(P[0], P[1], P[2], 10, s.RGS);
-      }
-    } else if (in_class(cls, {200, 300, -300})) {
-      ++para;
-      graphics::PRIM3D(P[0], P[1], P[2], 8, s.RGS);
-    } else if (in_class(cls, {299, 399, -399})) {
-      ++dia;
-      graphics::PRIM3D(P[0], P[1], P[2], 9, s.RGS);
-    }
-  }
-  rt::lprint("diseganti ", ngs, " punti di stagnazione");
-  rt::lprint("disegante ", saddles, " selle tot");
-  rt::lprint("disegante ", good, " selle ok");
-  rt::lprint("diseganti ", para, " centri para");
-  rt::lprint("diseganti ", dia, " centri dia");
-  const bool same = A[0] == Bt[0] && A[1] == Bt[1] && A[2] == Bt[2];
-  const double t = same ? 0.5 : FRAZLEG(A, Bt);
-  rt::lprint("Intersezione legame-piano", t);
+    return a == 'y' || a == 'Y';
+  }, t);
+  if (!go_on) return false;
   for (int c = 0; c < 3; ++c) g.c[c] = A[c] + t * (Bt[c] - A[c]);
   double W[3];
   ROT2(g.M1, g.M2, g.c, W, g.cp);

@@ -15,6 +15,7 @@
 #include "analysis/data/molist.h"
 #include "analysis/data/optscan.h"
 #include "analysis/data/vespilo.h"
+#include "programs/zorvik/optscan.h"
 #include "programs/zorvik/settings.h"
 #include "runtime/dirlock.h"
 #include "runtime/format.h"
@@ -60,15 +61,11 @@ void read_mo_list_file(const std::string& name, int capacity, ZorvikSettings& s)
   s.MO_SEL = std::move(list.MO_SEL);
 }
 
-using Handler = std::function<bool(Scan&)>;
-struct Option {
-  const char* word;
-  Handler act;
-};
+using Option = ScanOption;
 
 std::vector<Option> option_table(char** argv, double bohr, int capacity, ZorvikSettings& s) {
   using data::VESPILO;
-  auto on = [](auto f) { return [f](Scan& sc) { f(sc); return true; }; };
+  auto on = [](auto f) { return [f](data::OptScan& sc) { f(static_cast<Scan&>(sc)); return true; }; };
   std::vector<Option> t = {
       {"-vvs", on([](Scan&) { VESPILO.switches.VERBOSE = true; })},
       {"-nj2", on([&s](Scan&) { s.NPTSF = 2; })},
@@ -126,7 +123,7 @@ std::vector<Option> option_table(char** argv, double bohr, int capacity, ZorvikS
          else if (w == "SYM  ") s.JCMP = 3;
          else if (w == "ASY  ") s.JCMP = 4;
        })},
-      {"-m", [&s](Scan& c) {
+      {"-m", [&s](data::OptScan& c) {
          s.METH = data::opt_method_of(c.word("-m", 5));
          return s.METH != kUnknownMethod;
        }},
@@ -212,51 +209,6 @@ void block_line(const std::string& label, const std::string& fields) { put(label
 std::string f10(double v) { return rt::fmt_f(v, 10, 4); }
 std::string e10(double v) { return rt::fmt_e(v, 10, 4); }
 
-void orbital_lines(const char* label, int count, const std::vector<int>& list) {
-  std::string line = label + rt::fmt_i(count, 5);
-  for (std::size_t k = 0; k < list.size(); ++k) {
-    if (k > 0 && k % 11 == 0) {
-      put(line);
-      line = std::string(32, ' ');
-    }
-    line += rt::fmt_i(list[k], 4);
-  }
-  put(line);
-}
-
-void incompatible(const char* what) {
-  put(what);
-  put(" non possono stare assieme");
-  rt::stop(1);
-}
-
-const char* property_name(const ZorvikSettings& s) {
-  struct Name {
-    int kvar;
-    const char* text;
-  };
-  static const Name cdt_var[] = {{0, " Property ACID"},     {1, " Property var(t)"},   {-1, " Property sigma(t)"},
-                                 {2, " Property tau(T)"},   {3, " Property var(Ts)"},  {-3, " Property sigma(Ts)"},
-                                 {4, " Property var(Ta)"},  {-4, " Property sigma(Ta)"}, {5, " Property M12T"},
-                                 {6, " Property M30T"}};
-  static const Name cdt_scal[] = {{1, " Property TrT"}, {2, " Property DetT"}, {3, " Property <T^2>"}};
-  static const Name vt_var[] = {{0, " Property AVT"},     {1, " Property var(v)"},   {-1, " Property sigma(v)"},
-                                {2, " Property tau(V)"},  {3, " Property var(Vs)"},  {-3, " Property sigma(Vs)"},
-                                {4, " Property var(Va)"}, {-4, " Property sigma(Va)"}, {5, " Property M12V"},
-                                {6, " Property M30V"}};
-  static const Name vt_scal[] = {{1, " Property TrV"}, {2, " Property DetV"}, {3, " Property <V^2>"}};
-  auto find = [&s](const auto& table) -> const char* {
-    for (const Name& n : table)
-      if (n.kvar == s.KVAR) return n.text;
-    return nullptr;
-  };
-  if (s.CDT_VAR) return find(cdt_var);
-  if (s.CDT_SCAL) return find(cdt_scal);
-  if (s.VT_VAR) return find(vt_var);
-  if (s.VT_SCAL) return find(vt_scal);
-  return nullptr;
-}
-
 void settings_block(const ZorvikSettings& s, double bohr) {
   using data::VESPILO;
   const std::string dashes(54, '-');
@@ -329,13 +281,9 @@ void settings_block(const ZorvikSettings& s, double bohr) {
     for (int k = 3; k < 5; ++k) l += rt::fmt_f(s.FICS[k], 5, 1);
     put(l);
   }
-  if (s.CDT_VAR && s.VT_VAR) incompatible(" VARianze del CDT e VARianze del VT");
-  if (s.CDT_VAR && s.CDT_SCAL) incompatible(" VARianze del CDT e scalari del CDT");
-  else if (s.CDT_VAR && s.VT_SCAL) incompatible(" VARianze del CDT e scalari del VT");
-  if (s.VT_VAR && s.CDT_SCAL) incompatible(" VARianze del VT e scalari del CDT");
-  if (s.VT_VAR && s.VT_SCAL) incompatible(" VARianze del VT e scalari del VT");
-  if (s.CDT_SCAL && s.VT_SCAL) incompatible(" scalari del CDT e scalari del VT");
-  if (const char* p = property_name(s)) put(p);
+  const TensorFamilies families{s.CDT_VAR, s.CDT_SCAL, s.VT_VAR, s.VT_SCAL, s.KVAR};
+  check_families(families);
+  if (const char* p = property_line(families)) put(p);
   put(s.DOMAIN != 0 ? " domain contours + mm points yes" : " domain contours + mm points no");
   put(" reference current strength =" + rt::fmt_f(s.CS0, 7, 3) + " nA/T");
   rt::lprint(dashes);
@@ -391,17 +339,7 @@ void OPZ_ZORVIK(int argc, char** argv, double bohr, int capacity, ZorvikSettings
   const int n = argc - 1;
   const std::vector<Option> table = option_table(argv, bohr, capacity, s);
   Scan scan(n, argv);
-  int errors = 0;
-  while (scan.pos <= n) {
-    bool matched = false;
-    for (const Option& o : table)
-      if (scan.current() == o.word && o.act(scan)) matched = true;
-    if (!matched) {
-      rt::lprint("parametro sconosciuto: ", pad(std::string(scan.current()), 50));
-      ++errors;
-    }
-    ++scan.pos;
-  }
+  const int errors = walk_options(table, scan);
   if (errors > 0) USO_ZORVIK(argv, 1);
   settings_block(s, bohr);
 }

@@ -61,7 +61,7 @@ TEST(NorvathInput, MistakesChangeNoFile) {
   auto none = [](const ScratchDir&) {};
   const std::vector<Mistake> cases{
       {"EPSINT alone", "ACQUA\nEPSINT\n\n", none, {"MANCA CAMPO NUMERICO IN OPZIONE DI I/O:\n EPSINT\n"}},
-      {"misspelt EPSINT", "ACQUA\nPRIMA\nEPSINTT 1E-8\n\n", none, {"EPSINTT", "\n EPSINTT 1E-8\n"}},
+      {"misspelt EPSINT", "ACQUA\nPRIMA\nEPSINTT 1E-8\n\n", none, {"PAROLA CHIAVE NON RICONOSCIUTA: EPSINTT\n EPSINTT 1E-8"}},
       {"BIFILES 20 BIFILESEMI 20", "ACQUA\nBIFILES 20 BIFILESEMI 20\n\n", none,
        {"SEMITRASFORMATI... 20\n \n BIFILES<=0||BIFILESEMI<=0||BIFILES+BIFILESEMI>=40\n"}},
       {"BIFILES 0", "ACQUA\nBIFILES 0\n\n", none, {"\n \n BIFILES<=0||BIFILESEMI<=0||BIFILES+BIFILESEMI>=40\n"}},
