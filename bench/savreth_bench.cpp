@@ -161,6 +161,29 @@ int main() {
       std::printf("%-44s %8d %12.3f %14.0f\n", "SAVRETH CURRENT_AT_POINT (tensors only)", t, best, points / best);
     }
   }
+
+  // GRAFO STAGNAZIONE (B along z, step 0.5, the box 2 bohr beyond the
+  // atoms) and INTEGRA CHI_ZZ by the cubature at MAXPTS 10^6, whole program.
+  {
+    std::FILE* f = std::fopen((dir / "grafo.in").c_str(), "w");
+    std::fprintf(f, "BENZENE\nDIRADA 0.05\n\nGRAFO STAGNAZIONE 0 0 1\n-6.7 6.7 0.5\n-6.7 6.7 0.5\n-2 2 0.5\n\n\n");
+    std::fclose(f);
+    f = std::fopen((dir / "integra.in").c_str(), "w");
+    std::fprintf(f, "BENZENE\n\n\nINTEGRA CHI_ZZ ADADET 1E-9 1 1000000\n-6.7 6.7\n-6.7 6.7\n-2 2\n\n\n");
+    std::fclose(f);
+  }
+  const double starts = 27.0 * 27.0 * 9.0;
+  for (int t : {1, cores}) {
+    const std::string env = "OMP_NUM_THREADS=" + std::to_string(t) + " ";
+    double t0 = now();
+    run(dir, "SAVRETH", "grafo.in", env);
+    const double tg = now() - t0;
+    std::printf("%-44s %8d %12.3f %14.0f\n", "SAVRETH GRAFO STAGNAZIONE (starts/s)", t, tg, starts / tg);
+    t0 = now();
+    run(dir, "SAVRETH", "integra.in", env);
+    const double ti = now() - t0;
+    std::printf("%-44s %8d %12.3f %14.0f\n", "SAVRETH INTEGRA CHI_ZZ ADADET (calls/s)", t, ti, 1e6 / ti);
+  }
   std::error_code ec;
   fs::remove_all(dir, ec);
   return 0;

@@ -53,18 +53,14 @@ void SAVRETH_DRV(frame::Frame& fr) {
   st->u28 = &fr.unit(28);
   SAVRETH_INPUT(*st);
   const Settings& s = st->s;
-  if (s.IRET <= 18 || s.IRET == 21) {
-    out(std::string(" ") + (s.IRET == 21 ? "GRAFO STAGNAZIONE" : "INTEGRA") +
-        ": CALCOLO NON ANCORA DISPONIBILE IN QUESTA VERSIONE DI SAVRETH\n");
-    rt::stop(1);
-  }
-
   using frame::AtEnd;
   rt::ProtectedPath p50;
+  rt::ProtectedPath p53;
   if (s.IRET == 19) p50 = rt::ProtectedPath("fort.50");
+  if (s.IRET == 21) p53 = rt::ProtectedPath("fort.53");
   rt::UnitFile& u51 = fr.open_unit({51, false, s.IRET == 20 ? AtEnd::Keep : AtEnd::Delete, false});
   rt::UnitFile& u52 = fr.open_unit({52, false, s.PZFLAG ? AtEnd::Keep : AtEnd::Delete, false});
-  fr.open_unit({53, false, AtEnd::Delete, false});
+  if (s.IRET != 21) fr.open_unit({53, false, AtEnd::Delete, false});
 
   summary(st->m);
   SAVRETH_LAYOUT(*st, fr);
@@ -76,7 +72,12 @@ void SAVRETH_DRV(frame::Frame& fr) {
   ORBITAL_SELECTION(*st);
   st->NSEL = ORBITAL_ROWS(Orbitals{w.NOCC, w.C0.data(), w.CL.data(), w.CP.data(), w.MOSEL.data()}, w.NBASIS, st->ROWS);
   if (s.PZFLAG) INIT52(*st, *st->u3, u52);
-  if (s.IRET == 19) {
+  if (s.IRET <= 18) {
+    if (INTEGRA(*st, st->w.FREE) != 0) fr.set_exit_status(1);
+  } else if (s.IRET == 21) {
+    STAGNATION_GRAPH(*st, st->w.FREE, p53.temp_path());
+    p53.commit();
+  } else if (s.IRET == 19) {
     JDR(*st, p50.temp_path());
     p50.commit();
   } else {

@@ -24,6 +24,7 @@
 
 #include "modules/frame/frame.h"
 #include "modules/frame/molsym.h"
+#include "programs/qoft/integrators.h"
 #include "runtime/protect.h"
 #include "runtime/unitfile.h"
 
@@ -208,6 +209,44 @@ void ORBITAL_SELECTION(SSTATE& st);
 void INIT52(SSTATE& st, rt::UnitFile& u3, rt::UnitFile& u52);
 void JDR(SSTATE& st, const std::string& path50);
 void DENSITY_GRID(SSTATE& st, rt::UnitFile& u51);
+
+// ---------------------------------------------------------------------------
+// Integration over the box
+
+struct IntegrandSpec {
+  int KIND = 0, IA = 0, IB = 0;            // kind 1..9, components 1..4, 1..5
+  std::array<double, 3> GORIG{}, RN{};     // gauge origin; SIGMA: the centre
+};
+IntegrandSpec integrand_of(const SSTATE& st);
+// The density at P from the tensors of CURRENT_AT_POINT there.
+double CHI_INTEGRAND(const IntegrandSpec& sp, const PointResult& r, const double P[3]);
+double SIGMA_INTEGRAND(const IntegrandSpec& sp, const PointResult& r, const double P[3]);
+double TENSOR_INTEGRAND(const IntegrandSpec& sp, const PointResult& r, const double P[3]);
+double INTEGRAND(const IntegrandSpec& sp, const PointResult& r, const double P[3]);
+// Run codes 1 to 18 over the work array (the free rest of the layout):
+// returns 1 when the accuracy asked was not reached (the results printed).
+int INTEGRA(SSTATE& st, std::span<double> work);
+// QOFT's MCINTEG over seven slices of NDIM reals and the rest; ACC returns
+// the relative error reached; the integrator's status is dropped.
+void ADAMC(int NDIM, const double* A, const double* B, int& MINPTS, int MAXPTS, const qoft::Integrand& FUNCTN,
+           double EPS, double& ACC, int LENWRK, double* WRK, double& FINEST);
+
+// ---------------------------------------------------------------------------
+// Stagnation graph
+
+// One display-list line of fort.53 (codes 0 to 32; other codes give "").
+std::string GRAPH_PRIMITIVE(double X, double Y, double Z, int CODE, double VALUE);
+// Eigenvalues of a 3x3 matrix (column-major): 0 with three real ones, 1
+// with L1 real and the pair L2 +- i L3.
+int EIGEN3(const double* A, double& L1, double& L2, double& L3);
+// Run code 21: the point store is the free rest of the layout (a third per
+// coordinate); the display list goes to path53.
+// Returns the number of points kept (x, y, z at store[k], store[k + SGMAX],
+// store[k + 2 SGMAX], SGMAX a third of the store's length).
+int64_t STAGNATION_GRAPH(SSTATE& st, std::span<double> store, const std::string& path53);
+// The drawing code of a stagnation point from the Jacobian there: 10
+// SELLA, 8 PARMA, 9 DIAMA.
+int STAGNATION_CLASS(const double* JAC, const std::array<double, 3>& B);
 
 // ---------------------------------------------------------------------------
 // Program
