@@ -252,6 +252,7 @@ void VELMORIN_PLOT(const PropertySettings& s, const Grid& g, const std::vector<d
   const auto& A = data::VESPILO.atoms;
   graphics::MODMOL3D(A.SYMB, A.COORD.data(), data::VESPILO.counts.NATOM, s.FAT, true, true, 0, 0);
   graphics::close_text_unit(graphics::GRAPHIC_UNIT);
+  if (PLOT_CURVE_HOOK) PLOT_CURVE_HOOK(curve);
   curve.close(rt::CloseStatus::Delete);
 }
 

@@ -8,6 +8,10 @@
 
 #include "programs/velmorin/settings.h"
 
+namespace karvo::rt {
+class UnitFile;
+}
+
 namespace karvo::velmorin {
 
 // ---- parser (options.cpp) ----
@@ -84,6 +88,8 @@ void dcm_bounds(PropertySettings& s, const CubeStats& st);
 // The levels of a colour-map plot.
 std::vector<double> colour_map_levels(const PropertySettings& s, const CubeStats& st, double START_POS,
                                       double START_NEG, bool ZERO_LEVEL);
+// Called with the curve scratch unit just before a plot deletes it (tests).
+inline void (*PLOT_CURVE_HOOK)(rt::UnitFile&) = nullptr;
 // One plot: the graphic file afresh, the sections, the surface, the model.
 void VELMORIN_PLOT(const PropertySettings& s, const Grid& g, const std::vector<double>& levels);
 // The menu loop; returns on "q" or at the end of input.
