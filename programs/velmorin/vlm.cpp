@@ -18,6 +18,7 @@ namespace karvo::velmorin {
 namespace {
 
 constexpr double kSame = 1e-6;  // two points closer than this are one
+constexpr double kRecCell = 2 * kSame;
 
 inline double dist2(const double* a, const double* b) {
   const double x = a[0] - b[0], y = a[1] - b[1], z = a[2] - b[2];
@@ -74,8 +75,11 @@ struct Meeting {
   double X[3];
 };
 
-// Cells of a fixed side; indices clamped so that huge coordinates share a
-// cell instead of overflowing (the distance test stays exact).
+// Cells of a fixed side, twice the search radius: two points within the
+// radius then lie in neighbouring cells even after the rounding of x/side
+// (where a coordinate's spacing exceeds the radius, such points share the
+// coordinate exactly).  Indices are clamped so that huge coordinates share
+// a cell instead of overflowing; the distance test stays exact.
 struct CellKey {
   std::int64_t c[3];
   bool operator==(const CellKey& o) const { return c[0] == o.c[0] && c[1] == o.c[1] && c[2] == o.c[2]; }
@@ -179,7 +183,7 @@ void plain_search(const std::vector<Seg>& segs, double d, int n, CrossRecords& r
 void bucket_search(const std::vector<Seg>& segs, double d, int n, CrossRecords& r) {
   const double lim = 4.0 * (n * d) * (n * d);
   const double f = 1.0 / n;
-  const double side = std::fabs(2.0 * n * d);
+  const double side = 2.0 * std::fabs(2.0 * n * d);
   reserve_records(r, 0);
   if (!(side > 0.0) || !std::isfinite(side) || segs.empty()) return;
   // Midpoint cells; members in scan order.
@@ -210,7 +214,7 @@ void bucket_search(const std::vector<Seg>& segs, double d, int n, CrossRecords& 
       Meeting m;
       if (CRV_NEAR(g.a, g.b, h.a, h.b, m.X, f, d, n) == 0) meet[std::size_t(qi)].push_back(m);
     }
-  }, 16);
+  }, 256);
   std::size_t count = 0;
   for (const auto& v : meet) count += v.size();
   reserve_records(r, count);
@@ -218,7 +222,7 @@ void bucket_search(const std::vector<Seg>& segs, double d, int n, CrossRecords& 
   auto near = [&](const double* X, const Seg& g) {
     NearCount nc;
     if (!finite3(X)) return nc;
-    const CellKey c0 = key_of(X, kSame);
+    const CellKey c0 = key_of(X, kRecCell);
     for (int dx = -1; dx <= 1; ++dx)
       for (int dy = -1; dy <= 1; ++dy)
         for (int dz = -1; dz <= 1; ++dz) {
@@ -232,11 +236,11 @@ void bucket_search(const std::vector<Seg>& segs, double d, int n, CrossRecords& 
   };
   auto add = [&](int t) {
     const double* X = r.PNT[std::size_t(t - 1)].data();
-    if (finite3(X)) recs[key_of(X, kSame)].push_back(t);
+    if (finite3(X)) recs[key_of(X, kRecCell)].push_back(t);
   };
   auto drop = [&](int t) {
     const double* X = r.PNT[std::size_t(t - 1)].data();
-    if (finite3(X)) recs[key_of(X, kSame)].pop_back();  // t is the newest of its cell
+    if (finite3(X)) recs[key_of(X, kRecCell)].pop_back();  // t is the newest of its cell
   };
   for (std::size_t q = 0; q < segs.size(); ++q)
     for (const Meeting& m : meet[q]) store_meeting(segs[q], m.X, r, near, add, drop);
