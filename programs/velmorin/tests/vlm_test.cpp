@@ -228,8 +228,10 @@ TEST_F(Surface, AFileThatEndsEarlyStopsWithTheIoLine) {
   EXPECT_EQ(karvo::test::capture_stop([&] { vm::read_curves(u, cs); }).code, 1);
 }
 
+class SurfaceThreads : public Surface {};
+
 // Several families with a closed curve, on 1 and 4 threads.
-TEST_F(Surface, BucketedSearchGivesThePlainRecordsThreads) {
+TEST_F(SurfaceThreads, BucketedSearchGivesThePlainRecords) {
   write_box("blob.grid", {-1.5, -1.2, -1.0}, {16, 13, 11}, 0.2, [](double x, double y, double z) {
     return std::exp(-((x - 0.3) * (x - 0.3) + y * y + z * z)) + std::exp(-((x + 0.4) * (x + 0.4) + y * y + z * z));
   });
