@@ -213,7 +213,7 @@ TEST_F(Menu, BoxPlotWritesThreeFamiliesAndKeepsOnlyTheSurfaceFromTypeOne) {
 TEST_F(Menu, FlatGridShowsTheColourMapWithOneFamily) {
   HookCurves hook;
   // Default SCALING 0: no contours, only the model.
-  Outcome o = run({"EXTERNAL", "flat.grid", "-s", "4"}, "\n");
+  Outcome o = run({"EXTERNAL", "flat.grid", "-s", "5"}, "\n");
   ASSERT_EQ(o.code, 0) << o.out;
   EXPECT_TRUE(has_line(o.out, " num. valori curve di livello   0"));
   ASSERT_EQ(last_curves().size(), 1u);
