@@ -15,7 +15,7 @@ root=$(cd "$here/.." && pwd)
 bin=$(cd "$1" && pwd)
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
-targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt velmorin_grid velmorin_nis savreth gsfile brentax_deck brentax_fort22 zorvik_options mofile selection norvath gcefile weskar_grid)
+targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt velmorin_grid velmorin_nis savreth gsfile brentax_deck brentax_fort22 zorvik_options mofile selection norvath gcefile weskar_grid velmorin_curve velmorin_faces)
 for t in "${targets[@]}"; do rm -rf "${out:?}/$t"; mkdir -p "$out/$t"; done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/karvo-seeds.XXXXXX")
@@ -226,6 +226,26 @@ PY
 weskar_grid "$out/weskar_grid/box" 3 0
 weskar_grid "$out/weskar_grid/two" 2 0
 weskar_grid "$out/weskar_grid/cut" 3 500
+
+# --- "curve" scratch files: type byte, tolerance byte (d = (b + 1)/400), records ---
+# A record: x, y, z as the bit patterns of doubles, the code.
+rec() { le 28 4; le "$1" 8; le "$2" 8; le "$3" 8; le "$4" 4; le 28 4; }
+d0=0; d1=0x3FF0000000000000; dh=0x3FE0000000000000; dm=-0x4020000000000000  # 0, 1, 0.5, -0.5
+fin() { rec $d0 $d0 $d0 999; }
+for ty in 1 2 3 4 5; do
+  { le $ty 1; le 19 1
+    rec $d0 $d0 $d0 3; rec $d1 $d0 $d0 2; rec $d1 $d1 $d0 2; rec $d0 $d1 $d0 2; rec $d0 $d0 $d0 2; fin
+    rec $dh $dm $d0 3; rec $dh $dh $d0 2; rec $dh $d1 $d0 2; fin
+    rec $dh $dh $dm 3; rec $dh $dh $dh 2; rec $d1 $d1 $d1 3; fin; } > "$out/velmorin_curve/square_$ty"
+done
+{ le 4 1; le 19 1; rec $d0 $d0 $d0 3; rec $d1 $d0 $d0 2; fin; } > "$out/velmorin_curve/no_family_end"
+{ le 2 1; le 19 1; rec $d1 $d1 $d1 2; rec $d0 $d0 $d0 3; fin; fin; fin; } > "$out/velmorin_curve/orphan_point"
+
+# --- bond lists of the face toolkit ---
+printf 'C1 C2\nC2 C3\nC3 C4\nC4 C5\nC5 C6\nC6 C1\nC1 H1\n' > "$out/velmorin_faces/benzene"
+printf 'a1 a2\na2 a3\na3 a4\na4 a5\na5 a6\na6 a1\na5 b1\nb1 b2\nb2 b3\nb3 b4\nb4 a6\n' > "$out/velmorin_faces/naphthalene"
+printf 'P Q\nQ R\nR P\nQ S\nS T\nT R\nX Y\nY X\nlonely\nX Y Z\n' > "$out/velmorin_faces/fused"
+printf 'C N1\nC N2\nC N3\nC N4\nC N5\n' > "$out/velmorin_faces/five_bonds"
 
 for t in "${targets[@]}"; do
   n=$(find "$out/$t" -type f | wc -l)

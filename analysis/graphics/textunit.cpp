@@ -55,6 +55,22 @@ void write_text_line(int unit, std::string_view line) {
   std::fputc('\n', fp);
 }
 
+void restart_text_unit(int unit) {
+  auto it = units().find(unit);
+  if (it == units().end()) {
+    std::printf(" I/O error: unit %d is not open\n", unit);
+    rt::stop(1);
+  }
+  TextUnit& u = *it->second;
+  std::FILE* fp = std::freopen(u.path.temp_path().c_str(), "w", u.fp);
+  u.fp = fp;
+  if (fp == nullptr) {
+    const std::string name = u.path.path();
+    units().erase(it);
+    unit_fail(unit, name, "cannot be opened for writing");
+  }
+}
+
 void close_text_unit(int unit) {
   auto it = units().find(unit);
   if (it == units().end()) return;

@@ -22,6 +22,10 @@ void write_text_line(int unit, std::string_view line);
 // Normal close: the file takes its name.  A write error stops (exit 1) and
 // leaves the older file.
 void close_text_unit(int unit);
+// Empties an open unit and starts it again without committing what it held:
+// the file on disk stays as it was until the unit is closed.  A unit that
+// is not open stops (exit 1).
+void restart_text_unit(int unit);
 // Drops every open unit without committing it.
 void discard_text_units() noexcept;
 

@@ -439,12 +439,7 @@ int VELMORIN_MAIN(int argc, char** argv, std::istream& in) {
   else
     rt::fput("(A, ES13.5, 1X, A)", " integrale .... =", st.CUBE_SUM * PPM_SCALE * d3, "ppm");
 
-  // The surface and colour-map menu: its first lines; any answer ends it.
-  rt::fput("(A, ES13.5)", " Cube min value..............", st.CUBE_MIN);
-  rt::fput("(A, ES13.5)", " Cube max value..............", st.CUBE_MAX);
-  std::fflush(stdout);
-  std::string line;
-  std::getline(in, line);
+  VELMORIN_MENU(s, g, st, in);
 
   data::SCARICA();
   return 0;

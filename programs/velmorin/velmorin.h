@@ -8,6 +8,10 @@
 
 #include "programs/velmorin/settings.h"
 
+namespace karvo::rt {
+class UnitFile;
+}
+
 namespace karvo::velmorin {
 
 // ---- parser (options.cpp) ----
@@ -72,6 +76,24 @@ int VELMORIN_MAIN(int argc, char** argv, std::istream& in);
 int velmorin_main(int argc, char** argv);
 const Grid& run_grid();
 const PropertySettings& run_settings();
+
+// ---- menu (menu.cpp) ----
+// Colour code 44..76 of v on lo..hi; 60 for equal bounds.
+int DCM_COLOR(double v, double lo, double hi);
+// One PRIM3D line at R (P + T).
+void GRID_LABEL(const PropertySettings& s, const double* P, int code, double value);
+// The -DCM bounds at the menu's entry: zeros take the cube extremes, a
+// range across zero is made symmetric with the smaller magnitude.
+void dcm_bounds(PropertySettings& s, const CubeStats& st);
+// The levels of a colour-map plot.
+std::vector<double> colour_map_levels(const PropertySettings& s, const CubeStats& st, double START_POS,
+                                      double START_NEG, bool ZERO_LEVEL);
+// Called with the curve scratch unit just before a plot deletes it (tests).
+inline void (*PLOT_CURVE_HOOK)(rt::UnitFile&) = nullptr;
+// One plot: the graphic file afresh, the sections, the surface, the model.
+void VELMORIN_PLOT(const PropertySettings& s, const Grid& g, const std::vector<double>& levels);
+// The menu loop; returns on "q" or at the end of input.
+void VELMORIN_MENU(PropertySettings& s, const Grid& g, const CubeStats& st, std::istream& in);
 
 // Value of the property of s at the evaluation point q (per-point kernels).
 double property_at(const PropertySettings& s, const NisTable& nis, const double* q);

@@ -65,3 +65,37 @@ TEST(TextUnit, AFileThatCannotBeMadeStops) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextUnit, RestartEmptiesTheUnitWithoutCommittingIt) {
+  InDir d;
+  {
+    std::FILE* f = std::fopen("R.3d", "w");
+    std::fputs("older\n", f);
+    std::fclose(f);
+  }
+  // Restart then a stop: the older file stays, no temporary is left.
+  const auto r = karvo::test::capture_stop([] {
+    g::TextUnitScope scope;
+    g::open_text_unit(7, "R.3d");
+    g::write_text_line(7, "contours");
+    g::restart_text_unit(7);
+    g::write_text_line(7, "surface");
+    karvo::rt::stop(1);
+  });
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(text_of("R.3d"), "older\n");
+  EXPECT_EQ(d.entries(), std::vector<std::string>{"R.3d"});
+  // Restart then the normal close: only what followed the restart.
+  g::open_text_unit(7, "R.3d");
+  g::write_text_line(7, "contours");
+  g::restart_text_unit(7);
+  EXPECT_EQ(text_of("R.3d"), "older\n");
+  g::write_text_line(7, "surface");
+  g::close_text_unit(7);
+  EXPECT_EQ(text_of("R.3d"), "surface\n");
+  EXPECT_EQ(karvo::test::capture_stop([] { g::restart_text_unit(9); }).code, 1);
+}
+
+}  // namespace

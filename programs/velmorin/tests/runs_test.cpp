@@ -100,6 +100,21 @@ TEST(VelmorinFailedRun, EachMistakeLeavesTheDirectoryAsItWas) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("-svcb cannot save it"), std::string::npos) << r.out;
   EXPECT_TRUE(d.files() == with_long);
+  // A bad number at the menu, before and after a plot.
+  d.run_program("VELMORIN", "\n", "RHO -p 0.5 -o plotted");
+  const std::string plotted = text_of(d.file("plotted.3d"));
+  d.put("plotted.3d", "an earlier drawing");
+  const auto at_menu = d.files();
+  for (const char* input : {"t 1..2\n", "c 1..2\n", "vv 1 x..\n"}) {
+    const karvo::test::ProgramRun m = d.run_program("VELMORIN", input, "RHO -p 0.5 -o plotted");
+    EXPECT_EQ(m.status, 1) << input;
+    EXPECT_NE(m.out.find("LA LINEA:"), std::string::npos) << m.out;
+    EXPECT_TRUE(d.files() == at_menu) << input;
+  }
+  const karvo::test::ProgramRun m = d.run_program("VELMORIN", "\nt 1..2\n", "RHO -p 0.5 -o plotted");
+  EXPECT_EQ(m.status, 1);
+  EXPECT_EQ(text_of(d.file("plotted.3d")), plotted);
+  EXPECT_FALSE(fs::exists(d.file("curve")));
 }
 
 }  // namespace
