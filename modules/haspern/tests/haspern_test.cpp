@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -445,6 +446,105 @@ TEST(HaspernGridRecord, CountsAreTheLoopTurns) {
   EXPECT_DOUBLE_EQ(r.r8(), 0.0);
   EXPECT_NEAR(r.r8(), 0.3, 1e-15);
   EXPECT_EQ(r.i4(), 1);
+}
+
+// Bytes of a Fortran record file as records (4-byte markers either side).
+std::vector<std::pair<std::size_t, std::size_t>> records_of(const std::string& f) {
+  std::vector<std::pair<std::size_t, std::size_t>> recs;  // start of the data, length
+  for (std::size_t at = 0; at + 4 <= f.size();) {
+    int32_t n = 0;
+    std::memcpy(&n, f.data() + at, 4);
+    recs.emplace_back(at + 4, std::size_t(n));
+    at += std::size_t(n) + 8;
+  }
+  return recs;
+}
+
+TEST_F(HaspernChain, BadInputChangesNoFile) {
+  const quilmer_test::Dir& benzene = chain_of("benzene");
+  const std::string good = deck("", "GRIGLIA J 0 0 1", "-1 1 1\n-1 1 1\n-1 1 1\n");
+  struct Case {
+    std::string name, input;
+    std::function<void(const RunDir&)> spoil;
+    std::string said;
+  };
+  auto nan_f1 = [](const RunDir& d) {
+    std::string f = karvo::test::read_text(d.path() / "fort.23");
+    const auto recs = records_of(f);
+    const double nan = std::nan("");
+    std::memcpy(f.data() + recs[3].first + 8, &nan, 8);  // row 3 of F1, x component
+    d.put("fort.23", f);
+  };
+  auto cut28 = [](const RunDir& d) {
+    std::string f = karvo::test::read_text(d.path() / "fort.28");
+    const auto recs = records_of(f);
+    const std::size_t block = recs.size() / 3;
+    d.put("fort.28", f.substr(0, recs[block + 5].first - 4));
+  };
+  auto degenerate = [](const RunDir& d) {
+    std::string f = karvo::test::read_text(d.path() / "fort.11");
+    const auto recs = records_of(f);
+    std::size_t occ = 0, vir = 0;
+    bool got_o = false, got_v = false;
+    for (const auto& r : recs) {
+      if (r.second < 16) continue;
+      const bool o = f.compare(r.first + 8, 8, "OCCUPATO") == 0;
+      if (o && !got_o) occ = r.first, got_o = true;
+      if (!o && !got_v) vir = r.first, got_v = true;
+    }
+    std::memcpy(f.data() + vir, f.data() + occ, 8);
+    d.put("fort.11", f);
+  };
+  const std::vector<Case> cases = {
+      {"end before the grid line", "PROVA\n\n", nullptr, "RIGA GRIGLIA"},
+      {"end before a limit line", "PROVA\n\nGRIGLIA J 0 0 1\n-1 1 1\n", nullptr, "RIGA DEI LIMITI Y"},
+      {"two-field current line", deck("", "GRIGLIA J", "-1 1 1\n-1 1 1\n-1 1 1\n"), nullptr,
+       " QUALCOSA MANCA O E' IN PIU'"},
+      {"infinite limit", deck("", "GRIGLIA J 0 0 1", "-1 1E999 1\n-1 1 1\n-1 1 1\n"), nullptr, "NON FINITO"},
+      {"no fort.3", good, [](const RunDir& d) { d.remove("fort.3"); }, "fort.3"},
+      {"no fort.11", good, [](const RunDir& d) { d.remove("fort.11"); }, "fort.11"},
+      {"no fort.23", good, [](const RunDir& d) { d.remove("fort.23"); }, "fort.23"},
+      {"no fort.28", good, [](const RunDir& d) { d.remove("fort.28"); }, "fort.28"},
+      {"water's fort.11 beside benzene's fort.3", good,
+       [&](const RunDir& d) { fs::copy_file(benzene.path() / "fort.3", d.path() / "fort.3", fs::copy_options::overwrite_existing); },
+       "fort.11: IL RECORD 1 HA"},
+      {"fort.28 cut in its second block", good, cut28, "fort.28"},
+      {"NaN in an F1 row", good, nan_f1, "F1(3,2), COMPONENTE X IN fort.23"},
+      {"equal energies", good, degenerate, "DI UGUALE ENERGIA"},
+      {"short log", deck("", "GRIGLIA J 0 0 1", "-1 1 1\n-1 1 1\n-1 1 1\n", "my.log\n\n"),
+       [](const RunDir& d) { d.put("my.log", " Orbital symmetries:\n Occupied (A1) (A1) (B1)\n (B2)\n"); },
+       "IL FILE my.log FINISCE DOPO 4 ETICHETTE DI ORBITALE SU 19"},
+  };
+  for (const Case& c : cases) {
+    RunDir d(water());
+    d.put("fort.50", "an earlier grid\n");
+    d.put("fort.52", "kept by SAVRETH");
+    if (c.spoil) c.spoil(d);
+    const auto before = d.files();
+    const auto r = d.go("HASPERN", c.input);
+    EXPECT_EQ(r.status, 1) << c.name << "\n" << r.out;
+    EXPECT_TRUE(contains(r.out, c.said)) << c.name << "\n" << r.out;
+    EXPECT_TRUE(d.files() == before) << c.name;
+  }
+}
+
+TEST(HaspernChainThreads, SameListingAndGridForAnyThreadCount) {
+  RunDir d(chain_of("benzene"));
+  const std::string in = deck("CONA", "GRIGLIA J 0.2 0.1 1", "-3 3 0.5\n-3 3 0.5\n-1 1 0.5\n");
+  auto strip = [](const std::string& out) {
+    std::string keep;
+    std::istringstream s(out);
+    for (std::string l; std::getline(s, l);)
+      if (l.rfind(" TEMPO =", 0) != 0) keep += l + "\n";
+    return keep;
+  };
+  const auto r1 = d.go("HASPERN", in, 1);
+  ASSERT_EQ(r1.status, 0) << r1.out;
+  const std::string g1 = karvo::test::read_text(d.path() / "fort.50");
+  const auto r4 = d.go("HASPERN", in, 4);
+  ASSERT_EQ(r4.status, 0) << r4.out;
+  EXPECT_EQ(strip(r1.out), strip(r4.out));
+  EXPECT_TRUE(karvo::test::read_text(d.path() / "fort.50") == g1);
 }
 
 }  // namespace
