@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "modules/frame/intfile.h"
 #include "modules/haspern/haspern.h"
 #include "modules/quilmer/tests/chain.h"
 #include "runtime/format.h"
@@ -193,6 +194,42 @@ TEST_F(HaspernChain, OriginTermAndDiamagneticTensor) {
   const double d[3] = {r[0] - g[0], r[1] - g[1], r[2] - g[2]};
   const double T2[9] = {0, rho * d[2], -rho * d[1], -rho * d[2], 0, rho * d[0], rho * d[1], -rho * d[0], 0};
   for (int e = 0; e < 9; ++e) EXPECT_DOUBLE_EQ(j.T2[std::size_t(e)], T2[e]);
+}
+
+// Each quotient is the overlap of a virtual orbital with the first-order
+// orbital that the response program stores: C_m^T S C1_i.
+TEST_F(HaspernChain, QuotientsAreOverlapsWithTheFirstOrderOrbitals) {
+  Loaded L(water().path());
+  const std::size_t nb = std::size_t(L.w.NBASIS), no = std::size_t(L.w.NOCC), nv = std::size_t(L.w.NVIRT);
+  rt::UnitFile u4 = rt::UnitFile::open(4, (water().path() / "fort.4").string(), rt::OpenStatus::Old);
+  frame::INTEGRAL_FILE f4({&u4}, L.w.NBASIS);
+  f4.rewind();
+  auto rec = std::make_unique<frame::ONE_RECORD>();
+  std::vector<double> S(nb * nb, 0.0);
+  f4.read_block(*rec, [&](int i, int j, double v) {
+    S[std::size_t(i - 1) + nb * std::size_t(j - 1)] = v;
+    S[std::size_t(j - 1) + nb * std::size_t(i - 1)] = v;
+  });
+  for (int file = 0; file < 2; ++file) {
+    rt::UnitFile& u = file == 0 ? L.u23 : L.u28;
+    std::span<const double> Q = file == 0 ? L.w.LQ : L.w.PQ;
+    u.rewind();
+    for (std::size_t c = 0; c < 3; ++c) {
+      for (std::size_t k = 0; k < 1 + 2 * nb; ++k) u.read();
+      std::vector<double> C1(nb * no);
+      for (std::size_t i = 0; i < no; ++i) u.read().r8(std::span<double>(C1.data() + nb * i, nb));
+      double big = 0.0;
+      for (std::size_t e = 0; e < no * nv; ++e) big = std::max(big, std::abs(Q[e + no * nv * c]));
+      ASSERT_GT(big, 1e-3);
+      for (std::size_t i = 0; i < no; ++i)
+        for (std::size_t m = 0; m < nv; ++m) {
+          double v = 0.0;
+          for (std::size_t a = 0; a < nb; ++a)
+            for (std::size_t b = 0; b < nb; ++b) v += L.w.CV[a + nb * m] * S[a + nb * b] * C1[b + nb * i];
+          EXPECT_NEAR(Q[m + nv * (i + no * c)], v, 1e-10 * big) << file << " " << c << " " << i << " " << m;
+        }
+    }
+  }
 }
 
 TEST(HaspernSelection, PairLinesAndSingleOrbitals) {
