@@ -582,6 +582,11 @@ TEST(HaspernChainThreads, SameListingAndGridForAnyThreadCount) {
   ASSERT_EQ(r4.status, 0) << r4.out;
   EXPECT_EQ(strip(r1.out), strip(r4.out));
   EXPECT_TRUE(karvo::test::read_text(d.path() / "fort.50") == g1);
+  // And on benzene too, every pair included, the grid is SAVRETH's.
+  const auto h = grid_of(d.path() / "fort.50");
+  const auto s = d.go("SAVRETH", in, 4);
+  ASSERT_EQ(s.status, 0) << s.out;
+  expect_same_grid(h, grid_of(d.path() / "fort.50"), 1.0, "benzene CONA");
 }
 
 }  // namespace
