@@ -397,6 +397,20 @@ TEST_F(HaspernChain, SelectionListsOnlyItsPairs) {
   EXPECT_TRUE(contains(r.out, " GRID  G(R)\n"));
   EXPECT_TRUE(contains(r.out, " MO   1:"));
   EXPECT_FALSE(contains(r.out, " MO   2:"));
+  // The labels of a log's last block (the words opening the occupied and
+  // the virtual list passed over), and the short form for a log not found.
+  d.put("run.log", " Orbital symmetries:\n Occupied (X1)\n Orbital symmetries:\n"
+                   "       Occupied  (A1) (A1) (B2) (A1) (B1)\n       Virtual   (A1) (B2) (A1) (A1)\n"
+                   "   (B1) (A1) (A1) (A1) (A2)\n   (B2) (B1) (B2) (A1) (B1) (ZZ)\n");
+  const auto rl = d.go("HASPERN", deck("", "GRIGLIA G", "0 0 1\n0 0 1\n0 0 1\n", "run.log\n2 7\n\n"));
+  ASSERT_EQ(rl.status, 0) << rl.out;
+  EXPECT_TRUE(contains(rl.out, " MO    2: (A1)    CORE     1.9339388    0.0787295,       -1.341539\n")) << rl.out;
+  EXPECT_TRUE(contains(rl.out, " MO    7: (B2)    SIGMA")) << rl.out;
+  const auto rn = d.go("HASPERN", deck("", "GRIGLIA G", "0 0 1\n0 0 1\n0 0 1\n", "nosuch.log\n2 7\n\n"));
+  ASSERT_EQ(rn.status, 0) << rn.out;
+  EXPECT_TRUE(contains(rn.out, " MO   2: CORE     1.9339388    0.0787295,       -1.341539\n")) << rn.out;
+  const auto rs = d.go("HASPERN", deck("", "GRIGLIA G", "0 0 1\n0 0 1\n0 0 1\n", "\n2 7\n\n"));
+  EXPECT_TRUE(contains(rs.out, " MO   2:    2A1  -1, CORE     1.9339388")) << rs.out;
   // G with one pair: that pair's W at the point.
   const auto r1 = d.go("HASPERN", deck("", "GRIGLIA G", "0.1 0.1 1\n0.2 0.2 1\n-0.3 -0.3 1\n", "\n3 8\n\n"));
   ASSERT_EQ(r1.status, 0) << r1.out;
