@@ -15,7 +15,7 @@ root=$(cd "$here/.." && pwd)
 bin=$(cd "$1" && pwd)
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
-targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt velmorin_grid velmorin_nis savreth gsfile brentax_deck brentax_fort22 zorvik_options mofile selection norvath gcefile weskar_grid velmorin_curve velmorin_faces)
+targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt velmorin_grid velmorin_nis savreth gsfile brentax_deck brentax_fort22 zorvik_options mofile selection norvath gcefile weskar_grid velmorin_curve velmorin_faces haspern)
 for t in "${targets[@]}"; do rm -rf "${out:?}/$t"; mkdir -p "$out/$t"; done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/karvo-seeds.XXXXXX")
@@ -64,6 +64,11 @@ savreth_seed() { printf '%b' "$2" > deck.txt; { part deck.txt; part run.log; par
 savreth_seed grid_j 'ACQUA\nCONA DOPPIA\n\nGRIGLIA J 0 0 1\n-1 1 1\n-1 1 1\n-1 1 1\n\n1 3\n\n'
 savreth_seed grid_d_log 'ACQUA\nCTOCD-PZ 0.1 RX 30 ANALISIMO 2 3 0.5 1E-3 1E-5\n\nGRIGLIA D 0 0 1\n-1 1 1\n-1 1 1\n-1 1 1\nrun.log\n\n'
 savreth_seed integra 'ACQUA\n\nINTEGRA SIGMA_ZZ(H1) ADAMC 1E-3 10 100\n-1 1\n-1 1\n-1 1\n'
+# HASPERN: the same files, a log with the labels of every orbital
+printf '%b' ' Orbital symmetries:\n       Occupied  (A1) (A1) (B2) (A1) (B1)\n       Virtual   (A1) (B2) (A1) (A1)\n                 (B1) (A1) (A1) (A1) (A2)\n                 (B2) (B1) (B2) (A1) (B1)\n' > haspern.log
+haspern_seed() { printf '%b' "$2" > deck.txt; { part deck.txt; part haspern.log; part fort.3; part fort.11; part fort.23; cat fort.28; } > "$out/haspern/$1"; }
+haspern_seed grid_j 'ACQUA\nCONA DOPPIA\n\nGRIGLIA J 0 0 1\n-1 1 1\n-1 1 1\n-1 1 1\n\n1 6\n8 3\n\n'
+haspern_seed grid_g_log 'ACQUA\nCTOCD-PZ 0.1 RX 30 ANALISIMO 2 3 0.5 1E-3 1E-5\n\nGRIGLIA G\n-1 1 1\n-1 1 1\n-1 1 1\nrun.log\n4\n\n'
 { part fort.3; cat fort.11; } > "$out/reafil/water"
 { le 0 1; part fort.3; part fort.11; part /dev/null; } > "$out/loader/water"
 { le "$nb" 2; cat fort.20; } > "$out/opfile/water"

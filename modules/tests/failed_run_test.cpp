@@ -286,6 +286,37 @@ TEST_F(FailedRun, SavrethChangesNothing) {
   }
 }
 
+// HASPERN on the chain's files: each mistake leaves every file as found, an
+// earlier grid and a record file kept by SAVRETH included (its full table
+// is in modules/haspern/tests).
+TEST_F(FailedRun, HaspernChangesNothing) {
+  const std::string grid = "ACQUA\n\nGRIGLIA J 0 0 1\n-1 1 1\n-1 1 1\n-1 1 1\n\n\n";
+  const Mistake cases[] = {
+      {"no grid line", "HASPERN", "ACQUA\n\n", nullptr, " FINE INATTESA DELL'INPUT: RIGA GRIGLIA"},
+      {"two-field current line", "HASPERN", "ACQUA\n\nGRIGLIA J\n", nullptr, " QUALCOSA MANCA O E' IN PIU'"},
+      {"infinite limit", "HASPERN", "ACQUA\n\nGRIGLIA J 0 0 1\n-1 1E999 1\n", nullptr, "LIMITE NON FINITO"},
+      {"no fort.23", "HASPERN", grid, [](const fs::path& d) { fs::remove(d / "fort.23"); }, "fort.23"},
+      {"NaN orbital", "HASPERN", grid, [](const fs::path& d) { put_nan(d / "fort.11", 4 + 8 + 8); },
+       " VALORE NON FINITO: COEFFICIENTE 1 DELL'ORBITALE 1"},
+      {"cut fort.28", "HASPERN", grid,
+       [](const fs::path& d) { fs::resize_file(d / "fort.28", fs::file_size(d / "fort.28") - 100); }, "fort.28"},
+  };
+  for (const Mistake& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunDir d;
+    copy_chain(d);
+    d.put("fort.50", "earlier");
+    d.put("fort.52", "kept by SAVRETH");
+    if (c.make) c.make(d.path());
+    const auto before = snapshot(d.path());
+    const ProgramRun r = d.run(c.program, c.input);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(contains(r.out, c.cause)) << r.out;
+    EXPECT_FALSE(contains(r.out, "CONCLUSIONE NORMALE")) << r.out;
+    EXPECT_EQ(changed_files(before, snapshot(d.path())), "");
+  }
+}
+
 // The molecular-graph and stagnation-graph programs: each mistake stops with
 // its message and code, and the directory (with an older graphic file and
 // trajectory log in it) is as the run found it.
