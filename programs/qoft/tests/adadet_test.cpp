@@ -40,7 +40,7 @@ Result run(int n, std::vector<double> a, std::vector<double> b, int minpts, int 
 
 int qoft_lenwrk(int n, int maxpts) {
   const int rulcls = (1 << n) + 2 * n * n + 2 * n + 1;
-  return static_cast<int>((n + 2) * (1.0 + static_cast<double>(maxpts / rulcls)));
+  return static_cast<int>((n + 2) * (1.0 + static_cast<double>(maxpts) / rulcls));
 }
 
 double gauss3(int, const double* x) {
