@@ -106,7 +106,7 @@ int main() {
         s.EPS = 1e-12;  // runs to MAXPTS
         const double lo[3] = {-8, -8, -4}, hi[3] = {8, 8, 4};
         std::vector<double> w(imeth == 1 ? 5 * (1 + 1000000 / 33) : int(21 + 9 * std::pow(250000.0f, 1.0f / 3)));
-        q::QoftIntegrand f(s, 3);
+        q::QoftIntegrand f(s);
         Counted c(f);
         double relerr, finest;
         int ifail = 0, minpts = s.MINPTS;

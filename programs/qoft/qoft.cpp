@@ -262,7 +262,7 @@ int QOFT_MAIN(std::istream& in) {
   std::vector<double> WRKSTR(static_cast<std::size_t>(LENWRK), 0.0);
   double RELERR = 0.0, FINEST = 0.0;
   int IFAIL = 0;
-  QoftIntegrand f(s, NDIM);
+  QoftIntegrand f(s);
   if (s.IMETH == 1)
     ADADET(NDIM, s.LOW, s.HIGH, s.MINPTS, s.MAXPTS, f, s.EPS, RELERR, LENWRK, WRKSTR.data(), FINEST, IFAIL);
   else

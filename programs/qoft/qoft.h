@@ -46,13 +46,12 @@ double QOFT_INTEGRAND(const QoftSettings& s, int NDIM, const double* X);
 // every core, each point into its own slot.
 class QoftIntegrand final : public Integrand {
  public:
-  QoftIntegrand(const QoftSettings& s, int ndim) : s_(s), ndim_(ndim) {}
+  explicit QoftIntegrand(const QoftSettings& s) : s_(s) {}
   double value(int ndim, const double* x) override { return QOFT_INTEGRAND(s_, ndim, x); }
   void block(int ndim, int npts, const double* x, double* f) override;
 
  private:
   const QoftSettings& s_;
-  int ndim_;
 };
 
 // The whole run; returns the exit status (stops throw rt::Stop).
