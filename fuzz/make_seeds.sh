@@ -15,7 +15,7 @@ root=$(cd "$here/.." && pwd)
 bin=$(cd "$1" && pwd)
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
-targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt velmorin_grid velmorin_nis savreth gsfile brentax_deck brentax_fort22 qoft_input)
+targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt velmorin_grid velmorin_nis savreth gsfile brentax_deck brentax_fort22 zorvik_options mofile selection norvath gcefile weskar_grid qoft_input)
 for t in "${targets[@]}"; do rm -rf "${out:?}/$t"; mkdir -p "$out/$t"; done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/karvo-seeds.XXXXXX")
@@ -72,6 +72,43 @@ savreth_seed integra 'ACQUA\n\nINTEGRA SIGMA_ZZ(H1) ADAMC 1E-3 10 100\n-1 1\n-1 
 "$bin/VELMORIN" LAPLRHO -p 0.5 -y 0 0 -z 0 0 -svcb "$out/velmorin_grid/water_line" < /dev/null > velmorin.out 2>&1
 "$bin/VELMORIN" MO -x 1 0 -svcb "$out/velmorin_grid/water_empty" < /dev/null > velmorin.out 2>&1
 { le 0 1; le "$nb" 2; cat fort.4; } > "$out/intfile/water"
+# NORVATH on the water chain: its decks with the chain's files, what it
+# writes (fort.24), a restart record, and the files of a run killed halfway.
+mkdir nv && cp fort.3 fort.4 fort.11 nv/ && cd nv
+nvseed() {  # name deck [fort.26 [fort.25]]
+  printf '%b' "$2" > deck
+  { part deck; part fort.3; part fort.11; part fort.4; part "${3:-/dev/null}"; cat "${4:-/dev/null}"; } > "$out/norvath/$1"
+}
+nvseed full 'ACQUA\nEPSINT 1E-8\n\n'
+nvseed gelato_ph 'ACQUA\nPARTICLE-HOLE BIFILESEMI 2\n\nGELATO 1\n2ENT3+\n\n'
+nvseed prima_seconda 'ACQUA\nPRIMA SECONDA EPSINT 0\n\n'
+{ le 16 4; le 0 4; le 0 8; le 0 4; le 16 4; } > restart0
+nvseed restart0 'ACQUA\nRESTART\n\n' restart0
+printf 'ACQUA\n\n\n' > deck
+"$bin/NORVATH" -memr 2 -memi 1 < deck > norvath.out 2>&1 &
+pid=$!
+while kill -0 "$pid" 2> /dev/null; do
+  if [ -s fort.26 ] && [ "$(od -An -t d4 -j 4 -N 4 fort.26 | tr -d ' ')" -ge 2 ]; then
+    kill -9 "$pid"
+    break
+  fi
+done
+wait "$pid" 2> /dev/null || true
+if [ -s fort.26 ] && [ -s fort.25 ]; then
+  nvseed killed_restart 'ACQUA\nRESTART\n\n' fort.26 fort.25
+  nvseed killed_seconda 'ACQUA\nRESTART SECONDA\n\n' fort.26 fort.25
+fi
+rm -f fort.25 fort.26 fort.24 .karvo.*
+cp ../fort.3 .
+printf 'ACQUA\nEPSINT 1E-8\n\nGELATO 1\n\n' | "$bin/NORVATH" > norvath.out 2>&1
+{ le 4 2; le 14 2; cat fort.24; } > "$out/mofile/water_gelato"
+printf 'ACQUA\nPARTICLE-HOLE\n\n' | "$bin/NORVATH" -memr 5 > norvath.out 2>&1
+{ le 5 2; le 14 2; cat fort.24; } > "$out/mofile/water_particle_hole"
+# the selection record of 19 orbitals, 5 occupied, orbital 1 set aside
+{ le 19 2; le 5 2; for k in 1 1 1 0 1 0 0 1 0 0 0 0 0 0 0 0 0 0 0; do le $k 1; done
+  le 84 4; le 18 4; le 4 4; le 1 4; for k in $(seq 18); do le 0 4; done; le 84 4; } > "$out/selection/water_gelato1"
+{ le 3 2; le 1 2; le 1 1; le 0 1; le 0 1; le 20 4; le 3 4; le 1 4; le 0 4; le 0 4; le 0 4; le 20 4; } > "$out/selection/three_active"
+cd "$work"
 # the integrals in two pieces, and a C1 molecule file
 mkdir c1 && cd c1
 printf '%b' 'WATER C1\nANGSTR BIFILES 2\n\nC1\nO1 0 0 0.1173\nPOPLE 6-31G*\nH1 0 0.7572 -0.4692\nPOPLE 6-31G\nH2 0 -0.7572 -0.4692\nPOPLE 6-31G\n' > teskaro.in
@@ -151,6 +188,44 @@ gs -z -1 3 -sgs up.gs
 { le $((1 + 2 * 10)) 1; part low.gs; cat up.gs; } > "$out/gsfile/two_files"
 { le 0 1; head -c $((12 + 152 + 60)) small.gs; } > "$out/gsfile/cut"
 cd "$work"
+# --- ZORVIK command lines (one argument a line, an empty line, then the answers) ---
+zorvik() { local name=$1; shift; { printf '%s\n' "$@"; printf '\n'; } > "$out/zorvik_options/$name"; }
+zorvik batch -b -B 1 0 0
+zorvik step -b -B 1 0 0 -p 0.2 -x 4 0.5 -y 3 -0.5
+zorvik tiny_step -b -B 1 0 0 -p 1e-9
+zorvik wide -b -B 1 0 0 -x 1e16 0
+zorvik gs -b -B 1 0 0 -GS 1.5 0 1 -p 0.1
+zorvik gs_huge -b -B 1 0 0 -GS 1e300 0 1
+zorvik gce -b -B 1 0 0 -GCE grid.txt -x 1 0 -y 1 0 -p 0.25 -P 1e308
+zorvik files -b -CA ca.txt -qf mo.txt -o out -conto
+zorvik atoms -b -a 1.5 -B 0 0 1 -j PARA -m DZ1 -C 2 -I 1.5 -FICSN 0.1
+{ printf '%s\n' -conto -C 1 -GS 1.5 1 2; printf '\ny\nn\ns\n'; } > "$out/zorvik_options/answers"
+# --- -GCE external current grids: casing byte (1 upper-cased), the file ---
+gcefile() { { le "$2" 1; printf '%b' "$3"; } > "$out/gcefile/$1"; }
+grid='BOHR 0 0 0\nH 2 0 0\nbohr 1 0 0\nX 0 0 0 1 1 1\n0 0 0 0.1 0.2 0.3\n1 1 1 0 0 1\n'
+gcefile upper 1 "$grid"
+gcefile as_written 0 "$grid"
+gcefile rpn 1 'C 1 2 3\n0.5 1 2 3 4 5\n'
+gcefile no_points 0 'HE1 0 0 0\n'
+
+# --- WESKAR's tensor grid: a small box, one with three header steps, one cut
+# inside its points ---
+weskar_grid() {
+  python3 - "$@" <<'PY'
+import struct, sys
+name, n, cut = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+rec = lambda *v: struct.pack('<i', 8 * len(v)) + struct.pack('<%dd' % len(v), *v) + struct.pack('<i', 8 * len(v))
+h = 0.5
+b = rec(-1.0, -1.0 + (n - 1) * h, 0.7) + rec(0.0, (n - 1) * h, 0.3) + rec(-0.5, -0.5 + (n - 1) * h, h)
+for p in range(n ** 3):
+    for r in range(3):
+        b += rec(*[0.1 * (p + 1) * (r + 3 * c + 1) for c in range(3)])
+open(name, 'wb').write(b[:cut] if cut > 0 else b)
+PY
+}
+weskar_grid "$out/weskar_grid/box" 3 0
+weskar_grid "$out/weskar_grid/two" 2 0
+weskar_grid "$out/weskar_grid/cut" 3 500
 
 # --- QOFT's input decks as its tests give them ---
 qd() { printf '%b' "$2" > "$out/qoft_input/$1"; }

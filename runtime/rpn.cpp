@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <istream>
 #include <string>
 #include <utility>
 
@@ -216,7 +218,27 @@ double Rpn::eval(std::string_view t, RpnReport& rep) {
   return x;
 }
 
+namespace {
+bool read_record_unchecked(std::istream& in, std::span<char> line);
+}
+
+// A stream whose reads fail (a directory opened as a file) ends like a file
+// at its end, with badbit set: the exception of its buffer never gets out.
 bool read_record(std::istream& in, std::span<char> line) {
+  try {
+    return read_record_unchecked(in, line);
+  } catch (const std::exception&) {
+    try {
+      in.setstate(std::ios::badbit | std::ios::failbit);
+    } catch (const std::exception&) {
+      // A stream that throws on its state is left as it is.
+    }
+    return false;
+  }
+}
+
+namespace {
+bool read_record_unchecked(std::istream& in, std::span<char> line) {
   using T = std::char_traits<char>;
   std::streambuf* sb = in.rdbuf();
   if (!sb || !in.good()) {
@@ -247,6 +269,7 @@ bool read_record(std::istream& in, std::span<char> line) {
   std::fill(line.begin() + static_cast<std::ptrdiff_t>(n), line.end(), ' ');
   return true;
 }
+}  // namespace
 
 int split_fields(std::string_view line, bool commas_separate, std::span<int> first,
                  std::span<int> last) {

@@ -553,6 +553,7 @@ void UnitFile::discard(Disk disk, const std::string& temp) const noexcept {
 void UnitFile::commit() {
   if (!fp_) return;
   if (std::fflush(fp_) != 0) fail("write failed: " + errno_text());
+  if (std::ferror(fp_)) fail("an earlier write failed");
   if (disk_ == Disk::Temp) {
     if (::rename(temp_.c_str(), target_.c_str()) != 0) fail("cannot rename the temporary file over it: " + errno_text());
     temp_.clear();
@@ -581,21 +582,25 @@ void UnitFile::abort() noexcept {
   leave_registry();
 }
 
-void UnitFile::close(CloseStatus st) {
-  if (!fp_) return;
-  const bool ok = std::fclose(fp_) == 0;
-  const int err = errno;
+bool UnitFile::close_stream() noexcept {
+  // A flush that failed earlier (one that any fflush(NULL) of the process
+  // made) leaves only the stream's error flag: fclose would report success.
+  int err = 0;
+  if (std::fflush(fp_) != 0)
+    err = errno;
+  else if (std::ferror(fp_))
+    err = EIO;
+  if (std::fclose(fp_) != 0 && err == 0) err = errno;
   fp_ = nullptr;
   iobuf_.reset();
+  errno = err;
+  return err == 0;
+}
+
+void UnitFile::finish_close(CloseStatus st) {
   const Disk disk = std::exchange(disk_, Disk::Plain);
   const std::string temp = std::exchange(temp_, std::string());
   leave_registry();
-  if (!ok) {
-    // What reached the disk may be short: the file keeps what the run found.
-    discard(disk, temp);
-    errno = err;
-    fail("close failed: " + errno_text());
-  }
   if (st == CloseStatus::Delete) {
     if (scratch_) return;
     if (!temp.empty()) ::unlink(temp.c_str());
@@ -609,6 +614,33 @@ void UnitFile::close(CloseStatus st) {
     fail("cannot rename the temporary file over it: " + errno_text());
   }
   if (disk == Disk::InPlace && !temp.empty()) ::unlink(temp.c_str());
+}
+
+void UnitFile::close(CloseStatus st) {
+  if (!fp_) return;
+  if (!close_stream()) {
+    // What reached the disk may be short: the file keeps what the run found.
+    const int err = errno;
+    abort();
+    errno = err;
+    fail("close failed: " + errno_text());
+  }
+  finish_close(st);
+}
+
+void UnitFile::close_together(std::span<const Closing> units) {
+  std::vector<const Closing*> open;
+  for (const Closing& c : units)
+    if (c.unit && c.unit->fp_) open.push_back(&c);
+  for (std::size_t k = 0; k < open.size(); ++k) {
+    UnitFile& u = *open[k]->unit;
+    if (u.close_stream()) continue;
+    const int err = errno;
+    for (const Closing* c : open) c->unit->abort();
+    errno = err;
+    u.fail("close failed: " + errno_text());
+  }
+  for (const Closing* c : open) c->unit->finish_close(c->how);
 }
 
 }  // namespace karvo::rt

@@ -134,6 +134,16 @@ class UnitFile final : private detail::Protected {
   // KEEP: the temporary takes the file's name.  DELETE: the file and the
   // temporary are removed.
   void close(CloseStatus st = CloseStatus::Keep);
+  // The end of a run that writes several files: every unit is flushed and
+  // closed first, so that any write error shows, and only then do the
+  // temporaries take their files' names (or DELETE units go).  A failure
+  // before the renames puts every unit back as the run found it and is an
+  // I/O error naming its unit.  Units not open are passed over.
+  struct Closing {
+    UnitFile* unit;
+    CloseStatus how = CloseStatus::Keep;
+  };
+  static void close_together(std::span<const Closing> units);
 
   // A save made on purpose: flushes, gives the file what was written so far
   // and goes on (a later write starts a new temporary).  A later fatal stop
@@ -175,6 +185,10 @@ class UnitFile final : private detail::Protected {
   enum class Disk { Plain, Direct, Temp, InPlace };
   void abort_protected_file() noexcept override { abort(); }
   void finish_implicitly() noexcept;
+  // The two halves of close(): the stream's end (false, errno set, when a
+  // write could not be completed), then the file's new name.
+  bool close_stream() noexcept;
+  void finish_close(CloseStatus st);
   void begin_temporary();
   void save_original(int64_t from);
   void restore_in_place(const std::string& temp) const noexcept;

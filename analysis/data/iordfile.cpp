@@ -20,12 +20,25 @@ enum class Pert { R, L, P };
 
 // Label, frequency and origin; a header that holds less (the label alone)
 // counts as frequency 0 at origin 0.
-void read_header(rt::UnitFile& u, double& freq, Vec3& orig) {
+[[noreturn]] void not_finite(const rt::UnitFile& u, int comp, const std::string& what) {
+  rt::lprint("# " + u.name() + ", component " + std::to_string(comp + 1) + ": " + what + " not finite");
+  rt::stop(1);
+}
+
+void check_finite(const rt::UnitFile& u, int comp, const double* x, std::size_t n, const std::string& what) {
+  for (std::size_t k = 0; k < n; ++k)
+    if (!std::isfinite(x[k])) not_finite(u, comp, what);
+}
+
+void read_header(rt::UnitFile& u, int comp, double& freq, Vec3& orig) {
   rt::RecordReader r;
   if (u.try_read(r) && r.remaining() >= 10 + 4 * 8) {
     r.chars(10);
     freq = r.r8();
     for (double& x : orig) x = r.r8();
+    // A NaN frequency would pass the evenness test (min and max skip it).
+    if (!std::isfinite(freq)) not_finite(u, comp, "the frequency is");
+    check_finite(u, comp, orig.data(), 3, "the origin is");
   } else {
     freq = 0.0;
     orig = {0.0, 0.0, 0.0};
@@ -147,11 +160,13 @@ void READ_DM1(rt::UnitFile& u, std::vector<double>& D, std::vector<double>& DB, 
   auto rows = [&](std::vector<double>& d, int c) {
     for (int i = 0; i < NBASIS; ++i) {
       rt::RecordReader r = u.read();
-      r.r8(std::span<double>(d.data() + c * nt + pk(i, 0), std::size_t(i) + 1));
+      double* row = d.data() + c * nt + pk(i, 0);
+      r.r8(std::span<double>(row, std::size_t(i) + 1));
+      check_finite(u, c, row, std::size_t(i) + 1, "density row " + std::to_string(i + 1) + " is");
     }
   };
   for (int c = 0; c < NCOMP; ++c) {
-    read_header(u, FREQ, ORIG);
+    read_header(u, c, FREQ, ORIG);
     u.skip(NBASIS);
     rows(D, c);
     if (n.UNR) rows(DB, c);
@@ -165,11 +180,13 @@ void READ_MO1(rt::UnitFile& u, std::vector<double>& C, int NBASIS, int NOCC, int
               double& FREQ, Vec3& ORIG, bool& AVAIL, double& FMIN, double& FMAX) {
   const std::size_t nb = detail::ext(NBASIS), no = detail::ext(NOCC);
   for (int c = 0; c < NCOMP; ++c) {
-    read_header(u, FREQ, ORIG);
+    read_header(u, c, FREQ, ORIG);
     u.skip((VESPILO.counts.UNR ? 3 : 2) * NBASIS);
     for (int k = 0; k < NOCC; ++k) {
       rt::RecordReader r = u.read();
-      r.r8(std::span<double>(C.data() + nb * (k + no * c), nb));
+      double* col = C.data() + nb * (k + no * c);
+      r.r8(std::span<double>(col, nb));
+      check_finite(u, c, col, nb, "the coefficients of orbital " + std::to_string(k + 1) + " are");
     }
   }
   AVAIL = true;

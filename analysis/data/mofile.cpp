@@ -1,6 +1,7 @@
 // Readers of the MO file fort.11 (with the imaginary parts of fort.38) and of
 // its zero-order density matrix.
 #include <algorithm>
+#include <cmath>
 #include <span>
 #include <string>
 
@@ -35,6 +36,15 @@ MoRecord read_mo(rt::UnitFile& u, std::vector<double>& aux, const char* who, int
   m.value = r.r8();
   m.label = r.chars(8);
   r.r8(std::span<double>(aux));
+  // A NaN energy would fail the selection test and drop the orbital unseen.
+  const char* bad = !std::isfinite(m.value) ? "orbital energy is" : nullptr;
+  for (double x : aux)
+    if (!bad && !std::isfinite(x)) bad = "coefficients are";
+  if (bad) {
+    detail::put(std::string("# sub. ") + who + ": record " + std::to_string(rec) + " of " + u.name() + ": the " +
+                bad + " not finite");
+    rt::stop(1);
+  }
   return m;
 }
 
@@ -57,6 +67,11 @@ void start_imag(rt::UnitFile& u38, const char* alloc_msg) {
   rt::RecordReader r = u38.read();
   for (double& x : V.mos.B_STRONG) x = r.r8();
   for (double& x : V.mos.O_STRONG) x = r.r8();
+  for (int c = 0; c < 3; ++c)
+    if (!std::isfinite(V.mos.B_STRONG[c]) || !std::isfinite(V.mos.O_STRONG[c])) {
+      detail::put("# record 1 of " + u38.name() + ": the field or the origin is not finite");
+      rt::stop(1);
+    }
   if (detail::alloc(V.mos.C0IMM, detail::ext(V.counts.NBASIS) * detail::ext(V.counts.NMOTOT)) !=
       0) {
     rt::lprint(alloc_msg);
@@ -169,7 +184,14 @@ void READ_DM0(rt::UnitFile& u) {
   auto rows = [&](std::vector<double>& d) {
     for (int i = 0; i < n.NBASIS; ++i) {
       rt::RecordReader r = u.read();
-      r.r8(std::span<double>(d.data() + pk(i, 0), std::size_t(i) + 1));
+      double* row = d.data() + pk(i, 0);
+      r.r8(std::span<double>(row, std::size_t(i) + 1));
+      for (int j = 0; j <= i; ++j)
+        if (!std::isfinite(row[j])) {
+          detail::put("# sub. READ_DM0: " + u.name() + ", density row " + std::to_string(i + 1) +
+                      ": an element is not finite");
+          rt::stop(1);
+        }
     }
   };
   if (n.RCS) {

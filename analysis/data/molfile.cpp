@@ -1,5 +1,6 @@
 // Reader of the molecule file fort.3: centres, primitives, basis functions
 // and the optional bond critical points.
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -64,6 +65,20 @@ int symbol_width(std::size_t bytes) {
   return 0;
 }
 
+const char* const kCoord[3] = {"x", "y", "z"};
+
+// A real of a centre or primitive record; one that is not finite would pass
+// every distance and screening test that compares with it.
+double finite_real(rt::UnitFile& u, rt::RecordReader& r, const char* what, int index, const char* item) {
+  const double v = r.r8();
+  if (!std::isfinite(v)) {
+    rt::lprint("# BASE: " + u.name() + ", " + what + " " + std::to_string(index + 1) + ": the " + item +
+               " is not finite");
+    rt::stop(1);
+  }
+  return v;
+}
+
 }  // namespace
 
 void BASE(rt::UnitFile& u) {
@@ -97,13 +112,19 @@ void BASE(rt::UnitFile& u) {
     std::string s = r.chars(width);
     s.resize(6, ' ');
     V.atoms.SYMB[i] = s;
-    for (int c = 0; c < 3; ++c) COORD(c, i) = r.r8();
-    V.atoms.CHARGE[i] = r.r8();
+    for (int c = 0; c < 3; ++c) COORD(c, i) = finite_real(u, r, "centre", i, kCoord[c]);
+    V.atoms.CHARGE[i] = finite_real(u, r, "centre", i, "nuclear charge");
   }
 
   for (int k = 0; k < n.NPRIM; ++k) {
     rt::RecordReader r = u.read();
-    for (int c = 0; c < 5; ++c) PRIM(k, c) = r.r8();
+    static const char* const item[5] = {"x", "y", "z", "exponent", "contraction coefficient"};
+    for (int c = 0; c < 5; ++c) PRIM(k, c) = finite_real(u, r, "primitive", k, item[c]);
+    if (!(PRIM(k, 3) > 0.0)) {
+      rt::lprint("# BASE: " + u.name() + ", primitive " + std::to_string(k + 1) + ": the exponent", PRIM(k, 3),
+                 "is not positive");
+      rt::stop(1);
+    }
   }
 
   VespiloBasis& b = V.basis;
@@ -118,7 +139,9 @@ void BASE(rt::UnitFile& u) {
       rt::lprint("BASE: CENTRO NON PERMESSO", i + 1, centre, n.NATOM);
       rt::stop(1);
     }
-    if (last >= first && (first < 1 || last > n.NPRIM)) {
+    // An empty or reversed range is refused as well: a function without
+    // primitives would vanish from every sum without a word.
+    if (first < 1 || last < first || last > n.NPRIM) {
       rt::lprint("BASE: PRIMITIVE NON PERMESSE", i + 1, first, last, n.NPRIM);
       rt::stop(1);
     }

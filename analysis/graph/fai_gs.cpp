@@ -89,9 +89,11 @@ struct Field {
   }
 };
 
-int grid_count(double low, double up, double h) {
+// Counted in floating point: a wide box or a tiny step gives counts that no
+// integer holds.  Not finite when the box or the step is not.
+double grid_count(double low, double up, double h) {
   const double n = std::trunc((up - low + SLACK + h) / h);
-  return n > 0 ? int(n) : 0;
+  return n > 0 ? n : std::isnan(n) ? n : 0.0;
 }
 
 void parameter_block(int NMAX, double HX, double HY, double HZ, const double* B, int JCMP, int METH, const double* CO, double THR,
@@ -232,6 +234,14 @@ void Fai_GS(int NMAX, double EPS_RANK, const double* LOW, const double* UP, doub
   rt::fput("(A)", proper ? "| Stagnation Graph" : "| pseudo-SG");
   if (!V.switches.LOADED) refuse("Fai_GS: dati per uso vespilo non caricati", 2);
 
+  const double fz = grid_count(LOW[2], UP[2], HZ), fx = grid_count(LOW[0], UP[0], HX),
+               fy = grid_count(LOW[1], UP[1], HY), starts = fz * fx * fy;
+  if (!(starts <= double(GS_MAX_STARTS))) {
+    rt::lprint("Fai_GS: the box holds too many start points:", starts, "at most", GS_MAX_STARTS);
+    rt::stop(1);
+  }
+  if (GS_COUNT_ONLY) return;
+
   Alloca_GS(NMAX);
   data::DCs2RxRz(B[0], B[1], B[2]);
   rt::fput("(A,3F9.3)", "| Lower parallelepiped vertex.......", LOW[0], LOW[1], LOW[2]);
@@ -316,8 +326,7 @@ void Fai_GS(int NMAX, double EPS_RANK, const double* LOW, const double* UP, doub
   };
 
   // The starts: z' outermost, then x', y'; each axis stepped by addition.
-  const int nz = grid_count(LOW[2], UP[2], HZ), nx = grid_count(LOW[0], UP[0], HX),
-            ny = grid_count(LOW[1], UP[1], HY);
+  const int nz = int(fz), nx = int(fx), ny = int(fy);
   std::vector<double> gx(nx), gy(ny), gz(nz);
   for (int i = 0; i < nx; ++i) gx[i] = i == 0 ? LOW[0] : gx[i - 1] + HX;
   for (int j = 0; j < ny; ++j) gy[j] = j == 0 ? LOW[1] : gy[j - 1] + HY;

@@ -16,6 +16,14 @@
 
 namespace karvo::graph {
 
+// Start points of one search at most (a Newton-Raphson run may start from
+// each): a box past it, or one whose count is not finite, is refused before
+// the search.
+inline constexpr long long GS_MAX_STARTS = 100000000;
+// Set by a fuzz target: the search ends, with no point, once its start
+// points are counted and checked.
+inline bool GS_COUNT_ONLY = false;
+
 void Fai_GS(int NMAX, double EPS_RANK, const double* LOW, const double* UP, double HX, double HY,
             double HZ, double* B, int JCMP, int& METH, const double* CO, double THR, int MAXIT,
             double DMIN, int VERB, int NPTSF, double EPS_GAU);

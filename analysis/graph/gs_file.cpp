@@ -173,6 +173,16 @@ void Read_GS(const std::string& LIST, double EPS_RANK, const double* LOW, const 
       f.read().r8(std::span<double>(R, 6));
       f.read().r8(std::span<double>(Vv, 9));
       f.read().i4(std::span<int32_t>(I, 2));
+      // The eigen-analysis feeds the graphic file and the class counts.
+      bool at = true, eig = true;
+      for (int r = 0; r < 9; ++r) {
+        if (r < 3) at = at && std::isfinite(R[r]);
+        if (r >= 3 && r < 6) eig = eig && std::isfinite(R[r]);
+        eig = eig && std::isfinite(Vv[r]);
+      }
+      if (!at || !eig)
+        refuse("Read_GS: valore non finito " + std::string(!at ? "nella posizione" : "negli autovalori o autovettori") +
+               " del punto " + std::to_string(i + 1) + " del file " + rtrim(name));
 
       double q[3];
       data::ROTVECI(R, q);

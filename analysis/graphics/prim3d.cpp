@@ -5,6 +5,7 @@
 
 #include "analysis/graphics/textunit.h"
 #include "runtime/format.h"
+#include "runtime/stop.h"
 
 namespace karvo::graphics {
 
@@ -50,6 +51,13 @@ std::string_view prim3d_line(double x, double y, double z, int code, double valu
 }
 
 void PRIM3D(double x, double y, double z, int code, double value) {
+  // A graphic file with a NaN or an infinity in it is no drawing.
+  const bool at = std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+  if (!at || !std::isfinite(value)) {
+    rt::lprint(std::string("PRIM3D: the ") + (at ? "value" : "position") + " of a primitive of code", code,
+               "is not finite");
+    rt::stop(1);
+  }
   const std::string_view line = prim3d_line(x, y, z, code, value);
   if (!line.empty()) write_text_line(GRAPHIC_UNIT, line);
 }

@@ -337,7 +337,8 @@ void READ_FCHK(const Settings& s, LogData& d, Outputs& out) {
   f.skip_array(8, "G to E trans densities");
   c.NETRAN = f.required_header(6, "ETran state values");
 
-  if (d.NSTATES == 0 || c.NETRAN / d.NSTATES != NSTATE_VALUES) {
+  // Exactly 16 a state: a longer block would pass the integer division.
+  if (d.NSTATES == 0 || int64_t(c.NETRAN) != int64_t(NSTATE_VALUES) * d.NSTATES) {
     rt::fput("(A,2I8)", "N.ETran State Value/NRES<>16", c.NETRAN, d.NSTATES);
     rt::stop(1);
   }
@@ -362,6 +363,7 @@ void READ_FCHK(const Settings& s, LogData& d, Outputs& out) {
   }
   expect_count("NOCC + NVIRT of the log", int64_t(d.NOCC) + d.NVIRT, "Number of basis functions", c.NBASIS);
   expect_count("2 NOCC of the log", 2 * int64_t(d.NOCC), "Number of electrons", c.NELEC);
+  expect_count("NAtoms of the log", d.NATOM, "Number of atoms", c.NATOM);
   if (c.NATOM < 1 || c.NBASIS < 1 || c.NSHELL < 1 || c.NPRIMSH < c.NSHELL) {
     rt::lprint("fchk counts out of range: atoms", c.NATOM, "basis functions", c.NBASIS, "shells", c.NSHELL,
                "primitive shells", c.NPRIMSH);

@@ -27,6 +27,8 @@ inline constexpr int NSTATE_VALUES = 16;  // ETran values per excited state
 inline constexpr double EV_PER_HARTREE = 27.21138386;
 inline constexpr double DEBYE_TO_AU = 0.3934302729345194;
 inline constexpr int DEFAULT_NUSE = 9999999;
+// The loader takes first-order files only up to this frequency (au).
+inline constexpr double OMEGA_MAX = 1e9;
 
 struct Settings {
   std::string prog = "KORVE";
@@ -55,6 +57,7 @@ struct State {
 // What the log gives; fort.30 is built from it once the .fchk is checked.
 struct LogData {
   int NSTATES = 0;   // states counted before the state pass
+  int NATOM = 0;     // NAtoms=
   int NOCC = 0, NVIRT = 0;
   std::array<double, 3> DIPOLE{};
   std::vector<State> states;

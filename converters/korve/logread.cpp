@@ -152,6 +152,7 @@ LogData read_amps(std::istream& log, const std::string& version, const std::stri
   }
   LogData d;
   d.NOCC = NAE;
+  d.NATOM = NAtoms;
   const int64_t nvirt = int64_t(NROrb) + NFC + NFV - NAE;
   check_counts(NAtoms, d.NOCC, nvirt);
   d.NVIRT = int(nvirt);

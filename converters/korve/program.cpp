@@ -8,6 +8,7 @@
 
 #include "analysis/data/freeinp.h"
 #include "converters/korve/korve.h"
+#include "runtime/dirlock.h"
 #include "runtime/format.h"
 #include "runtime/listin.h"
 #include "runtime/stop.h"
@@ -183,6 +184,11 @@ Settings KORVE_ARGS(int argc, char** argv) {
                    "is not allowed: it must be finite and not negative");
         rt::stop(1);
       }
+      // Above it the loader would refuse the files made here as uneven.
+      if (s.OMEGA > OMEGA_MAX) {
+        rt::lprint("Radiation frequency (au)...-w", s.OMEGA, "is not allowed: it must not exceed", OMEGA_MAX);
+        rt::stop(1);
+      }
     }
     if (cur == "-H") {
       known = true;
@@ -256,8 +262,8 @@ LogData OPEN_GAULOG(const Settings& s) {
 }
 
 void Outputs::commit() {
-  for (rt::UnitFile* u : {&f30, &f21, &f22, &f28, &f23, &f3, &f11})
-    if (u->is_open()) u->close(rt::CloseStatus::Keep);
+  const rt::UnitFile::Closing all[] = {{&f30}, {&f21}, {&f22}, {&f28}, {&f23}, {&f3}, {&f11}};
+  rt::UnitFile::close_together(all);
 }
 
 int korve_main(int argc, char** argv) {
@@ -265,6 +271,7 @@ int korve_main(int argc, char** argv) {
   line("KORVE - 07 Dic 2020 - 11:19 - Covid-19 era");
   line(std::string(44, '*'));
   const Settings s = KORVE_ARGS(argc, argv);
+  const rt::DirectoryLock lock = rt::lock_working_directory("KORVE");
   LogData d = OPEN_GAULOG(s);
   Outputs out;
   READ_FCHK(s, d, out);

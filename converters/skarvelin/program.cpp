@@ -15,11 +15,14 @@
 #include <vector>
 
 #include "converters/skarvelin/skarvelin.h"
+#include "runtime/dirlock.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
 #include "runtime/unitfile.h"
 
 namespace karvo::skarvelin {
+
+using rt::UnitFile;
 
 namespace {
 
@@ -208,6 +211,7 @@ void centre_list(const Wavefunction& w) {
 
 int skarvelin_main(int argc, char** argv) {
   const Options o = command_line(argc, argv);
+  const rt::DirectoryLock lock = rt::lock_working_directory("skarvelin");
   if (o.verbose) banner(o);
 
   data::FreeInp reader(10000);
@@ -242,12 +246,15 @@ int skarvelin_main(int argc, char** argv) {
       READ_PERT_WFX(wfx, n.NPRIM, n.NMO, w.C1[c], o.verbose, PERT_TAGS[c]);
   allocate_densities(w);
 
-  write_fort3(w);
-  write_fort11(w);
+  // The files take their new contents together, once all are written.
+  UnitFile f3 = write_fort3(w), f11 = write_fort11(w), f23, f28;
   if (n.NPERT != 0) {
-    write_first_order(w, 23, 0);
-    write_first_order(w, 28, 3);
-  } else {
+    f23 = write_first_order(w, 23, 0);
+    f28 = write_first_order(w, 28, 3);
+  }
+  const UnitFile::Closing all[] = {{&f3}, {&f11}, {&f23}, {&f28}};
+  UnitFile::close_together(all);
+  if (n.NPERT == 0) {
     // No first-order files of an earlier molecule may stay beside these.
     for (int u : {23, 28}) {
       std::error_code ec;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "analysis/data/freeinp.h"
+#include "runtime/unitfile.h"
 
 namespace karvo::skarvelin {
 
@@ -136,10 +137,10 @@ void DM1_WFX(const std::vector<double>& C0, const std::vector<double>& C1, int N
              int k0, int k1, std::vector<double>& P1);
 
 // Unit-file writers; the density matrices are formed in w's P arrays.
-void write_fort3(const Wavefunction& w);
-void write_fort11(Wavefunction& w);
+rt::UnitFile write_fort3(const Wavefunction& w);
+rt::UnitFile write_fort11(Wavefunction& w);
 // fort.23 (first = 0: Lx, Ly, Lz) or fort.28 (first = 3: Dx, Dy, Dz).
-void write_first_order(Wavefunction& w, int unit, int first);
+rt::UnitFile write_first_order(Wavefunction& w, int unit, int first);
 
 // The program: command line, checks, reads, writes, listing.  Returns the
 // exit status of a normal end; every failure stops (rt::Stop).

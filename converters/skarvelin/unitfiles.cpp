@@ -29,7 +29,7 @@ void write_column(UnitFile& u, RecordWriter& r, const std::vector<double>& C, in
 
 }  // namespace
 
-void write_fort3(const Wavefunction& w) {
+UnitFile write_fort3(const Wavefunction& w) {
   const Counts& n = w.n;
   UnitFile u = UnitFile::open(3, "fort.3", rt::OpenStatus::Replace);
   RecordWriter r;
@@ -78,10 +78,10 @@ void write_fort3(const Wavefunction& w) {
       u.write(rec().chars(c.name, 6).r8(c.x).r8(c.y).r8(c.z).r8(0.0));
     }
   }
-  u.close(rt::CloseStatus::Keep);
+  return u;
 }
 
-void write_fort11(Wavefunction& w) {
+UnitFile write_fort11(Wavefunction& w) {
   const Counts& n = w.n;
   UnitFile u = UnitFile::open(11, "fort.11", rt::OpenStatus::Replace);
   RecordWriter r;
@@ -100,10 +100,10 @@ void write_fort11(Wavefunction& w) {
     write_rows(u, r, w.P, n.NPRIM);
     write_rows(u, r, w.PB, n.NPRIM);
   }
-  u.close(rt::CloseStatus::Keep);
+  return u;
 }
 
-void write_first_order(Wavefunction& w, int unit, int first) {
+UnitFile write_first_order(Wavefunction& w, int unit, int first) {
   const Counts& n = w.n;
   UnitFile u = UnitFile::open(unit, rt::unit_file_name(unit), rt::OpenStatus::Replace);
   RecordWriter r;
@@ -130,7 +130,7 @@ void write_first_order(Wavefunction& w, int unit, int first) {
   }
   r.clear();
   u.write(r.chars("**ULTIMO**", 10));
-  u.close(rt::CloseStatus::Keep);
+  return u;
 }
 
 }  // namespace karvo::skarvelin

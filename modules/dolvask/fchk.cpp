@@ -8,6 +8,7 @@
 
 #include "modules/frame/frame.h"
 #include "modules/frame/linea.h"
+#include "runtime/dirlock.h"
 #include "runtime/format.h"
 #include "runtime/listin.h"
 #include "runtime/rpn.h"
@@ -42,6 +43,11 @@ constexpr FCHK_KEY K_CG{"Alpha MO coefficients", 6, 1, 3, 6};
 struct Opening {
   std::ifstream in;
   explicit Opening(const std::string& name) : in(name) {
+    if (rt::is_directory(name)) {
+      rt::lprint("ERRORE APERTURA FILE");
+      put(" " + name + ": is a directory\n");
+      frame::ARRESTO();
+    }
     if (!in) {
       rt::lprint("ERRORE APERTURA FILE");
       put(" " + name + "\n");

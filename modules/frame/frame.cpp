@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "runtime/clock.h"
+#include "runtime/dirlock.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
 
@@ -289,8 +290,15 @@ void Frame::open_table() {
   for (const UnitSpec& u : desc_.units) open_unit(u);
 }
 
+// Every unit's stream ends before any file takes its new contents, so a
+// write error on the last one leaves all of them as the run found them.
 void Frame::close_all() {
-  while (!open_.empty()) close_unit(open_.front()->spec.unit);
+  std::vector<rt::UnitFile::Closing> all;
+  all.reserve(open_.size());
+  for (const auto& o : open_)
+    all.push_back({&o->file, o->spec.at_end == AtEnd::Delete ? rt::CloseStatus::Delete : rt::CloseStatus::Keep});
+  rt::UnitFile::close_together(all);
+  open_.clear();
 }
 
 void Frame::close_all_fatal() {
@@ -348,6 +356,8 @@ int run(const MODULE_FRAME& desc, int argc, char** argv, const Driver& driver) {
   }
   if (too_big) ARRESTO();
 
+  // Held to the end of the run: a second writer in this directory stops here.
+  const rt::DirectoryLock lock = rt::lock_working_directory(std::string(desc.name));
   Frame frame(desc, nreal);
   int status[4] = {0, 0, 0, 0};
   if (!frame.allocate(area_words, MEM.MAXINT, status)) {

@@ -142,6 +142,7 @@ struct Mistake {
   std::string input;
   std::function<void(const fs::path&)> make;  // the mistake, in the copied directory
   std::string cause;                          // the message names it
+  std::string args = "";                      // the command line
 };
 
 // Each mistake: exit 1, the message, no normal end, and the directory as
@@ -173,6 +174,7 @@ TEST_F(FailedRun, NothingChanges) {
     std::ofstream out(d / "MyMol.kzv", std::ios::binary);
     out.write(reinterpret_cast<const char*>(&n), 4).write(head + 4, 28).write(reinterpret_cast<const char*>(&n), 4);
   };
+  auto old_graphic = [](const fs::path& d) { std::ofstream(d / "QLT.3d") << "an older graphic file\n"; };
   // BRENTAX needs the dipole on fort.20: PORMELD adds it in the copy
   // before the mistake is made.
   auto with_dipole = [](std::function<void(const fs::path&)> then) {
@@ -205,6 +207,10 @@ TEST_F(FailedRun, NothingChanges) {
        [](const fs::path& d) { fs::remove(d / "fort.28"); }, "file fort.28: file does not exist"},
       {"ZEPHALT UNPACK of a container that ends after its header", "ZEPHALT", "UNPACK MyMol\n", short_container,
        "file MyMol.kzv"},
+      {"QUELT -a past the atoms", "QUELT", "", old_graphic, "-a 9", "-a 9"},
+      {"QUELT -q of a virtual orbital", "QUELT", "", old_graphic, "orbital 99", "-q 1 99"},
+      {"QUELT -GCE of a missing file", "QUELT", "", old_graphic, "missing.gce", "-GCE missing.gce"},
+      {"QUELT -j SYM", "QUELT", "", old_graphic, "current density      -j=unknown", "-j SYM"},
       {"truncated fort.4, BRENTAX", "BRENTAX", kBrentax, with_dipole(truncate4), "fort.4: file ends inside a record"},
       {"NaN orbitals in fort.11, BRENTAX", "BRENTAX", kBrentax, with_dipole(nan11), " VALORE NON FINITO: "},
       {"fort.11 of another basis, BRENTAX", "BRENTAX", kBrentax, with_dipole(other_basis("fort.11")),
@@ -212,6 +218,13 @@ TEST_F(FailedRun, NothingChanges) {
       {"fort.4 of another basis, BRENTAX", "BRENTAX", kBrentax, with_dipole(other_basis("fort.4")),
        "DI fort.4 NON CORRISPONDE A BASE E GRUPPO DI fort.3"},
       {"RESTART on a short fort.22, BRENTAX", "BRENTAX", "ACQUA\nRESTART\n\n\n", with_dipole(short22), "fort.22"},
+      {"truncated fort.4, NORVATH", "NORVATH", "ACQUA\n\n\n", truncate4, "fort.4: file ends inside a record"},
+      {"fort.4 a directory, NORVATH", "NORVATH", "ACQUA\n\n\n", dir4, "fort.4: is a directory"},
+      {"NaN orbitals in fort.11, NORVATH", "NORVATH", "ACQUA\n\n\n", nan11,
+       "VALORE NON FINITO: COEFFICIENTE 1 DELL'ORBITALE 1 (fort.11)"},
+      {"misspelt NORVATH keyword", "NORVATH", "ACQUA\nEPSINTT 1E-8\n\n", nullptr, "EPSINTT"},
+      {"NORVATH RESTART without fort.26", "NORVATH", "ACQUA\nRESTART\n\n", nullptr, "fort.26"},
+      {"NORVATH frozen orbital above NMO", "NORVATH", "ACQUA\n\nGELATO 99\n\n", nullptr, "ORBITALE GELATO 99"},
   };
   for (const Mistake& c : cases) {
     SCOPED_TRACE(c.what);
@@ -219,7 +232,7 @@ TEST_F(FailedRun, NothingChanges) {
     copy_chain(d);
     if (c.make) c.make(d.path());
     const auto before = snapshot(d.path());
-    const ProgramRun r = d.run(c.program, c.input);
+    const ProgramRun r = d.run(c.program, c.input, c.args);
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_TRUE(contains(r.out, c.cause)) << r.out;
     EXPECT_FALSE(contains(r.out, "CONCLUSIONE NORMALE")) << r.out;

@@ -72,6 +72,7 @@ void integrate_cells(const CellLoop& loop, int ncomp, const BlockKernel& kernel,
   // The counted cells, in order.
   std::vector<Cell> list;
   for (int c = 0; c < cells.M; ++c) {
+    if (loop.only >= 0 && c != loop.only) continue;
     Cell cell;
     cell.index = c;
     if (c < na) {

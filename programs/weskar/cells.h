@@ -37,6 +37,7 @@ struct CellLoop {
   int BCKtype = 0;
   bool skip_equivalent = true;      // leave out AUNIQ 0 cells, multiplicity from AUNIQ
   const double* extra = nullptr;    // an extra centre, its cell after the atoms
+  int only = -1;                    // when >= 0, that cell alone
 };
 
 // sums[c] += sum over the block's points of w f_c; called on the block's

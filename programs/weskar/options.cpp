@@ -2,6 +2,7 @@
 // argument in hand; an option that takes values moves on to its last value,
 // and the words after it in the same pass are tested against that value.
 #include "programs/weskar/options.h"
+#include "programs/weskar/gxro.h"
 
 #include <algorithm>
 #include <cmath>
@@ -418,8 +419,7 @@ void WESKAR_OPT(int argc, char** argv, WeskarSettings& s) {
   data::apply_orbital_selection(s.MOLIST, VESPILO.counts.NMOTOT, VESPILO.mos.SEL, "WESKAR_OPT: ");
   if (s.METH == 10 || s.METH == 100) {
     put(s.METH == 10 ? " Set alphas for..........= GRRO" : " Set betas for...........= GPRO");
-    rt::lprint("setGxROconst: the GRRO and GPRO constants by bond type are not built yet");
-    rt::stop(1);
+    setGxROconst(s.A_MODE, s.METH);
   }
 }
 

@@ -10,6 +10,9 @@
 #include "programs/weskar/options.h"
 #include "programs/weskar/quadrature.h"
 #include "programs/weskar/spg.h"
+#include "programs/weskar/tensors.h"
+#include "programs/weskar/spin.h"
+#include "programs/weskar/responses.h"
 #include "runtime/clock.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
@@ -43,13 +46,6 @@ void refuse_unbuilt(const WeskarSettings& s) {
     const char* what;
   };
   const Feature features[] = {
-      {s.DO_NMR, "-i NMR (current density tensor integration)"},
-      {s.DO_NMRS, "-i NMRS (spin current density tensors)"},
-      {s.DO_RR || s.DO_PR || s.DO_RP || s.DO_PP, "-i alpha|rR|pR|rP|pP (EDP density integration)"},
-      {s.DO_RL || s.DO_PL || s.DO_LR || s.DO_LP, "-i kappa|rL|pL|lR|lP (MEMDP density integration)"},
-      {s.DO_KPRM, "-i kprm (k' density integration)"},
-      {s.DO_FP || s.DO_AM, "-i FP|AM (anapole integrations)"},
-      {s.METH == -5, "-m NUM (current density tensor from a grid file)"},
       {s.nims(), "-NIMS (NIMS tensors at points)"},
       {s.nies(), "-NIES (NIES tensors at points)"},
   };
@@ -99,6 +95,57 @@ int WESKAR_MAIN(int argc, char** argv) {
   if (s.DO_ESP) INT_ESP(s.BCKtype, s.R_ORIGIN);
   if (s.DO_EFD) INT_EFD(s.BCKtype, s.R_ORIGIN);
   if (s.DO_QUADRU) INT_QUADRU(s.BCKtype, s.R_ORIGIN);
+  if (s.DO_NMR) {
+    CdtArgs a;
+    a.BCKtype = s.BCKtype;
+    a.JCMP = s.JCMP;
+    a.METH = s.METH;
+    a.CO_ORIGIN = s.CO_ORIGIN;
+    a.R_ORIGIN = s.R_ORIGIN;
+    a.IPRINT = s.IPRINT;
+    a.FREQ = s.FREQ;
+    a.MOLWT = s.MOLWT;
+    a.SOGLIA = s.SOGLIA;
+    a.NMRP = s.NMRP;
+    a.NMRN = s.NMRN;
+    if (s.METH == -5) INT_CDTNUM(a);
+    else INT_CDT(a);
+  }
+  const bool unr = !VESPILO.counts.RCS && VESPILO.counts.UNR;
+  SpinArgs sp;
+  sp.BCKtype = s.BCKtype;
+  sp.JCMP = s.JCMP;
+  sp.IPRINT = s.IPRINT;
+  sp.TEMP = s.TEMP;
+  sp.SOGLIA = s.SOGLIA;
+  sp.NMRP = s.NMRP;
+  sp.NMRN = s.NMRN;
+  if (s.DO_NMRS && unr) INT_SPINCDT(sp);
+  if (s.DO_NMR && unr) {
+    INT_ASD(sp);
+    INT_SPINJ(sp);
+  }
+  ResponseArgs r;
+  r.BCKtype = s.BCKtype;
+  r.R_ORIGIN = s.R_ORIGIN;
+  r.IPRINT = s.IPRINT;
+  r.METH = s.METH;
+  r.FREQ = s.FREQ;
+  r.MOLWT = s.MOLWT;
+  r.SOGLIA = s.SOGLIA;
+  r.EDPP = s.EDPP;
+  r.EDPN = s.EDPN;
+  r.KP = s.KP;
+  r.KN = s.KN;
+  const bool alpha[4] = {s.DO_RR, s.DO_PR, s.DO_RP, s.DO_PP};
+  for (int k = 0; k < 4; ++k)
+    if (alpha[k]) INT_ALPHA(r, k + 1);
+  const bool kappa[4] = {s.DO_RL, s.DO_PL, s.DO_LR, s.DO_LP};
+  for (int k = 0; k < 4; ++k)
+    if (kappa[k]) INT_KAPPA(r, k + 1);
+  if (s.DO_KPRM) INT_KPRIME(r);
+  if (s.DO_FP) INT_ANAPOL(r, 1);
+  if (s.DO_AM) INT_ANAPOL(r, 2);
 
   Unld_QUA();
   DeAl_sympntgrp();

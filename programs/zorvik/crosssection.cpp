@@ -14,6 +14,7 @@
 #include "analysis/graph/fai_gs.h"
 #include "analysis/graph/gs_arrays.h"
 #include "analysis/graphics/prim3d.h"
+#include "programs/zorvik/gsroute.h"
 #include "programs/zorvik/planegeom.h"
 #include "programs/zorvik/projections.h"
 #include "programs/zorvik/tensorpts.h"
@@ -68,20 +69,11 @@ bool fics_axis_degenerate(const ZorvikSettings& s, const PlaneGrid& g) {
   return !unit(u);
 }
 
-bool in_class(int c, std::initializer_list<int> set) {
-  for (int k : set)
-    if (c == k) return true;
-  return false;
-}
-
 // The stagnation graph of the current in a cube about the bond, and the plane
 // point moved to where the graph meets the bond.  The cube is built and
 // searched in the field frame, where the search reads its box, and drawn in
 // the molecular frame.  Returns false when a question skipped the plane.
 bool stagnation_graph(ZorvikRun& run, const PlaneTask& task, PlaneGrid& g) {
-  using graph::GS_INT;
-  using graph::GS_REAL;
-  using graph::GS_VEC;
   const ZorvikSettings& s = run.s;
   if (!task.pair) {
     rt::lprint("piano atomico: nessuna ricerca del grafo di stagnazione");
@@ -89,73 +81,33 @@ bool stagnation_graph(ZorvikRun& run, const PlaneTask& task, PlaneGrid& g) {
   }
   const double* A = run.centres.XYZ.data() + 3 * (task.A - 1);
   const double* Bt = run.centres.XYZ.data() + 3 * (task.B - 1);
-  double Af[3], Bf[3], LOW[3], UP[3];
-  data::DCs2RxRz(s.B[0], s.B[1], s.B[2]);
-  data::ROTVECI(A, Af);
-  data::ROTVECI(Bt, Bf);
-  CUBOMED(Af, Bf, LOW, UP, s.GS_FACTOR);
-  if (s.GS_DRAW != 0) {
-    const double t = 0.1 * s.GS_THICK;
-    rt::lprint("disegno cubo, spessore=", t);
-    auto at = [&](double x, double y, double z, int code) {
-      const double f[3] = {x, y, z};
-      double m[3];
-      data::ROTVEC(f, m);
-      graphics::PRIM3D(m[0], m[1], m[2], code, t);
-    };
-    const double cx[5] = {LOW[0], UP[0], UP[0], LOW[0], LOW[0]};
-    const double cy[5] = {LOW[1], LOW[1], UP[1], UP[1], LOW[1]};
-    for (double z : {LOW[2], UP[2]})
-      for (int k = 0; k < 5; ++k) at(cx[k], cy[k], z, k == 0 ? 0 : 7);
-    for (int k = 0; k < 4; ++k) {
-      at(cx[k], cy[k], LOW[2], 0);
-      at(cx[k], cy[k], UP[2], 7);
-    }
+  GsRoute r;
+  r.FACTOR = s.GS_FACTOR;
+  r.DRAW = s.GS_DRAW;
+  r.THICK = s.GS_THICK;
+  r.PGS = s.PGS;
+  r.IGS = s.IGS;
+  r.VGS = s.VGS;
+  r.NPTSF = s.NPTSF;
+  r.EPS_RANK = s.EPS_RANK;
+  r.EPS_GAU = s.EPS_GAU;
+  r.EGS = s.EGS;
+  r.DGS = s.DGS;
+  r.RGS = s.RGS;
+  r.STEP = s.STEP;
+  r.JCMP = s.JCMP;
+  r.METH = s.METH;
+  for (int c = 0; c < 3; ++c) {
+    r.B[c] = s.B[c];
+    r.ORIGIN[c] = s.ORIGIN[c];
+  }
+  double t = 0.5;
+  const bool go_on = stagnation_route(r, A, Bt, [&run] {
     rt::lprint("Passo alla prossima coppia? [n]");
     const char a = run.answer = answer_line(run.in);
-    if (a == 'y' || a == 'Y') return false;
-  }
-  double B[3] = {s.B[0], s.B[1], s.B[2]};
-  const double CO[3] = {s.ORIGIN[0], s.ORIGIN[1], s.ORIGIN[2]};
-  int meth = s.METH;
-  const double p = s.STEP;
-  graph::Fai_GS(s.PGS, s.EPS_RANK, LOW, UP, p, p, p, B, s.JCMP, meth, CO, s.EGS, s.IGS, s.DGS, s.VGS, s.NPTSF,
-                s.EPS_GAU);
-  int saddles = 0, good = 0, para = 0, dia = 0;
-  const int ngs = graph::GS_ARRAYS.NGS;
-  for (int i = 1; i <= ngs; ++i) {
-    const double P[3] = {GS_REAL(1, i), GS_REAL(2, i), GS_REAL(3, i)};
-    const int cls = GS_INT(1, i);
-    if (in_class(cls, {20, 31, -31})) {
-      ++saddles;
-      if (GS_INT(2, i) == 0) {
-        ++good;
-        for (int k = 1; k <= 3; ++k) {
-          if (!(std::fabs(GS_REAL(3 + k, i)) > s.EPS_RANK)) continue;
-          double v[3];
-          for (int r = 1; r <= 3; ++r) v[r - 1] = 0.2 * GS_VEC(r + 3 * (k - 1), i);
-          graphics::PRIM3D(P[0] + v[0], P[1] + v[1], P[2] + v[2], 0, 0.0);
-          graphics::PRIM3D(P[0] - v[0], P[1] - v[1], P[2] - v[2], 3, 1.0);
-        }
-      } else {
-        graphics::PRIM3D(P[0], P[1], P[2], 10, s.RGS);
-      }
-    } else if (in_class(cls, {200, 300, -300})) {
-      ++para;
-      graphics::PRIM3D(P[0], P[1], P[2], 8, s.RGS);
-    } else if (in_class(cls, {299, 399, -399})) {
-      ++dia;
-      graphics::PRIM3D(P[0], P[1], P[2], 9, s.RGS);
-    }
-  }
-  rt::lprint("diseganti ", ngs, " punti di stagnazione");
-  rt::lprint("disegante ", saddles, " selle tot");
-  rt::lprint("disegante ", good, " selle ok");
-  rt::lprint("diseganti ", para, " centri para");
-  rt::lprint("diseganti ", dia, " centri dia");
-  const bool same = A[0] == Bt[0] && A[1] == Bt[1] && A[2] == Bt[2];
-  const double t = same ? 0.5 : FRAZLEG(A, Bt);
-  rt::lprint("Intersezione legame-piano", t);
+    return a == 'y' || a == 'Y';
+  }, t);
+  if (!go_on) return false;
   for (int c = 0; c < 3; ++c) g.c[c] = A[c] + t * (Bt[c] - A[c]);
   double W[3];
   ROT2(g.M1, g.M2, g.c, W, g.cp);
@@ -165,6 +117,8 @@ bool stagnation_graph(ZorvikRun& run, const PlaneTask& task, PlaneGrid& g) {
 }
 
 }  // namespace
+
+bool PLANE_SIZING_ONLY = false;
 
 void PlaneGrid::attach(PlaneWork& w) {
   const int64_t N = int64_t(NX) * NY;
@@ -304,7 +258,10 @@ bool cross_section(ZorvikRun& run, const PlaneTask& task, PlaneWork& w, PlaneGri
   g.H = p;
   const double xmin = g.cp[0] - s.X_SIZE / 2 + s.X_SHIFT, xmax = g.cp[0] + s.X_SIZE / 2 + s.X_SHIFT;
   const double ymin = g.cp[1] - s.Y_SIZE / 2 + s.Y_SHIFT, ymax = g.cp[1] + s.Y_SIZE / 2 + s.Y_SHIFT;
-  const int64_t nx = int64_t((xmax - xmin) / p) + 1, ny = int64_t((ymax - ymin) / p) + 1;
+  // The node counts stay in floating point until they are known to fit: a
+  // tiny step or a huge size would overflow any integer (and a non-finite
+  // centre gives no count at all).
+  const double fnx = std::trunc((xmax - xmin) / p) + 1, fny = std::trunc((ymax - ymin) / p) + 1;
   g.XMIN = xmin;
   g.YMIN = ymin;
   g.Z0 = g.cp[2];
@@ -322,18 +279,30 @@ bool cross_section(ZorvikRun& run, const PlaneTask& task, PlaneWork& w, PlaneGri
     if (a == 's' || a == 'S') return false;
   }
 
-  const int64_t N = nx * ny;
-  auto too_big = [](const char* what, int64_t v, int cap) {
-    if (v <= 2147483647)
-      rt::lprint(what, int(v), cap);
-    else
-      rt::lprint(what, v, cap);
+  const double fN = fnx * fny;
+  // The need as an exact integer while one holds it, else as a real.
+  auto too_big = [&](const char* what, int times, int plus, int cap) {
+    if (fnx >= 1.0 && fny >= 1.0 && fnx < 4e9 && fny < 4e9) {
+      const __int128 v = __int128(int64_t(fnx)) * int64_t(fny) * times + plus;
+      if (v <= 2147483647)
+        rt::lprint(what, int(v), cap);
+      else if (v <= INT64_MAX)
+        rt::lprint(what, int64_t(v), cap);
+      else
+        rt::lprint(what, double(v), cap);
+    } else {
+      rt::lprint(what, times * fN + plus, cap);
+    }
     rt::stop(1);
   };
-  if (4 * N + 1 > PLANE_REALS) too_big("memoria reali  insufficiente", 4 * N + 1, int(PLANE_REALS));
-  if (N > PLANE_INTEGERS) too_big("memoria interi insufficiente", N, int(PLANE_INTEGERS));
-  g.NX = int(nx);
-  g.NY = int(ny);
+  // A count below 1 (a size or centre that is not finite) is no grid either.
+  const bool bad = !(fnx >= 1.0 && fny >= 1.0);
+  if (bad || 4 * fN + 1 > double(PLANE_REALS)) too_big("memoria reali  insufficiente", 4, 1, int(PLANE_REALS));
+  if (fN > double(PLANE_INTEGERS)) too_big("memoria interi insufficiente", 1, 0, int(PLANE_INTEGERS));
+  const int64_t N = int64_t(fN);
+  g.NX = int(fnx);
+  g.NY = int(fny);
+  if (PLANE_SIZING_ONLY) return false;
   g.attach(w);
   std::fill(g.F, g.F + N, 0.0);
   std::fill(g.Q, g.Q + N, 0.0);

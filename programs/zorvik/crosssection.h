@@ -52,6 +52,10 @@ struct PlaneGrid {
   void attach(PlaneWork& w);
 };
 
+// Set by the options fuzz target: each plane ends, as if skipped, once its
+// grid has been sized and checked.
+extern bool PLANE_SIZING_ONLY;
+
 // The plane stage: orientation, grid and frame, the value table and the
 // summary lines.  Returns false when a question skipped the plane.
 bool cross_section(ZorvikRun& run, const PlaneTask& task, PlaneWork& w, PlaneGrid& g);

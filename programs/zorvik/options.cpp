@@ -15,7 +15,9 @@
 #include "analysis/data/molist.h"
 #include "analysis/data/optscan.h"
 #include "analysis/data/vespilo.h"
+#include "programs/zorvik/optscan.h"
 #include "programs/zorvik/settings.h"
+#include "runtime/dirlock.h"
 #include "runtime/format.h"
 #include "runtime/listin.h"
 #include "runtime/stop.h"
@@ -45,6 +47,12 @@ std::string pad(const std::string& s, std::size_t w) {
 // The shared scan with this program's messages.
 struct Scan : data::OptScan {
   Scan(int n, char** argv) : OptScan(n, argv, "OPZ_ZORVIK: ") {}
+  // The name of a file to be read: a directory is refused here.
+  std::string file(const char* opt) {
+    std::string a = name(opt);
+    if (rt::is_directory(a)) fail(std::string("option ") + opt + ": " + a + " is a directory, not a file");
+    return a;
+  }
 };
 
 void read_mo_list_file(const std::string& name, int capacity, ZorvikSettings& s) {
@@ -53,15 +61,11 @@ void read_mo_list_file(const std::string& name, int capacity, ZorvikSettings& s)
   s.MO_SEL = std::move(list.MO_SEL);
 }
 
-using Handler = std::function<bool(Scan&)>;
-struct Option {
-  const char* word;
-  Handler act;
-};
+using Option = ScanOption;
 
 std::vector<Option> option_table(char** argv, double bohr, int capacity, ZorvikSettings& s) {
   using data::VESPILO;
-  auto on = [](auto f) { return [f](Scan& sc) { f(sc); return true; }; };
+  auto on = [](auto f) { return [f](data::OptScan& sc) { f(static_cast<Scan&>(sc)); return true; }; };
   std::vector<Option> t = {
       {"-vvs", on([](Scan&) { VESPILO.switches.VERBOSE = true; })},
       {"-nj2", on([&s](Scan&) { s.NPTSF = 2; })},
@@ -119,7 +123,7 @@ std::vector<Option> option_table(char** argv, double bohr, int capacity, ZorvikS
          else if (w == "SYM  ") s.JCMP = 3;
          else if (w == "ASY  ") s.JCMP = 4;
        })},
-      {"-m", [&s](Scan& c) {
+      {"-m", [&s](data::OptScan& c) {
          s.METH = data::opt_method_of(c.word("-m", 5));
          return s.METH != kUnknownMethod;
        }},
@@ -132,8 +136,8 @@ std::vector<Option> option_table(char** argv, double bohr, int capacity, ZorvikS
        })},
       {"-b", on([&s](Scan&) { s.NO_QUESTIONS = true; })},
       {"-v", on([&s](Scan&) { s.GREEN = true; })},
-      {"-GCE", on([&s](Scan& c) { s.GCE_NAME = c.name("-GCE"); })},
-      {"-CA", on([&s](Scan& c) { s.CA_NAME = c.name("-CA"); })},
+      {"-GCE", on([&s](Scan& c) { s.GCE_NAME = c.file("-GCE"); })},
+      {"-CA", on([&s](Scan& c) { s.CA_NAME = c.file("-CA"); })},
       {"-V", on([&s](Scan& c) { s.VERBOSE = c.integer("-V"); })},
       {"-P", on([&s](Scan& c) {
          s.JBALL = true;
@@ -204,51 +208,6 @@ void block_line(const std::string& label, const std::string& fields) { put(label
 
 std::string f10(double v) { return rt::fmt_f(v, 10, 4); }
 std::string e10(double v) { return rt::fmt_e(v, 10, 4); }
-
-void orbital_lines(const char* label, int count, const std::vector<int>& list) {
-  std::string line = label + rt::fmt_i(count, 5);
-  for (std::size_t k = 0; k < list.size(); ++k) {
-    if (k > 0 && k % 11 == 0) {
-      put(line);
-      line = std::string(32, ' ');
-    }
-    line += rt::fmt_i(list[k], 4);
-  }
-  put(line);
-}
-
-void incompatible(const char* what) {
-  put(what);
-  put(" non possono stare assieme");
-  rt::stop(1);
-}
-
-const char* property_name(const ZorvikSettings& s) {
-  struct Name {
-    int kvar;
-    const char* text;
-  };
-  static const Name cdt_var[] = {{0, " Property ACID"},     {1, " Property var(t)"},   {-1, " Property sigma(t)"},
-                                 {2, " Property tau(T)"},   {3, " Property var(Ts)"},  {-3, " Property sigma(Ts)"},
-                                 {4, " Property var(Ta)"},  {-4, " Property sigma(Ta)"}, {5, " Property M12T"},
-                                 {6, " Property M30T"}};
-  static const Name cdt_scal[] = {{1, " Property TrT"}, {2, " Property DetT"}, {3, " Property <T^2>"}};
-  static const Name vt_var[] = {{0, " Property AVT"},     {1, " Property var(v)"},   {-1, " Property sigma(v)"},
-                                {2, " Property tau(V)"},  {3, " Property var(Vs)"},  {-3, " Property sigma(Vs)"},
-                                {4, " Property var(Va)"}, {-4, " Property sigma(Va)"}, {5, " Property M12V"},
-                                {6, " Property M30V"}};
-  static const Name vt_scal[] = {{1, " Property TrV"}, {2, " Property DetV"}, {3, " Property <V^2>"}};
-  auto find = [&s](const auto& table) -> const char* {
-    for (const Name& n : table)
-      if (n.kvar == s.KVAR) return n.text;
-    return nullptr;
-  };
-  if (s.CDT_VAR) return find(cdt_var);
-  if (s.CDT_SCAL) return find(cdt_scal);
-  if (s.VT_VAR) return find(vt_var);
-  if (s.VT_SCAL) return find(vt_scal);
-  return nullptr;
-}
 
 void settings_block(const ZorvikSettings& s, double bohr) {
   using data::VESPILO;
@@ -322,13 +281,9 @@ void settings_block(const ZorvikSettings& s, double bohr) {
     for (int k = 3; k < 5; ++k) l += rt::fmt_f(s.FICS[k], 5, 1);
     put(l);
   }
-  if (s.CDT_VAR && s.VT_VAR) incompatible(" VARianze del CDT e VARianze del VT");
-  if (s.CDT_VAR && s.CDT_SCAL) incompatible(" VARianze del CDT e scalari del CDT");
-  else if (s.CDT_VAR && s.VT_SCAL) incompatible(" VARianze del CDT e scalari del VT");
-  if (s.VT_VAR && s.CDT_SCAL) incompatible(" VARianze del VT e scalari del CDT");
-  if (s.VT_VAR && s.VT_SCAL) incompatible(" VARianze del VT e scalari del VT");
-  if (s.CDT_SCAL && s.VT_SCAL) incompatible(" scalari del CDT e scalari del VT");
-  if (const char* p = property_name(s)) put(p);
+  const TensorFamilies families{s.CDT_VAR, s.CDT_SCAL, s.VT_VAR, s.VT_SCAL, s.KVAR};
+  check_families(families);
+  if (const char* p = property_line(families)) put(p);
   put(s.DOMAIN != 0 ? " domain contours + mm points yes" : " domain contours + mm points no");
   put(" reference current strength =" + rt::fmt_f(s.CS0, 7, 3) + " nA/T");
   rt::lprint(dashes);
@@ -377,20 +332,14 @@ void OPZ_ZORVIK(int argc, char** argv, double bohr, int capacity, ZorvikSettings
   s = ZorvikSettings{};
   s.DMIN = 0.9 / bohr;
   s.DMAX = 1.6 / bohr;
-  const int n = std::min(argc - 1, kMaxArgs);
+  // Arguments past the last one read would be dropped without a word.
+  if (argc - 1 > kMaxArgs)
+    fail("more than " + std::to_string(kMaxArgs) + " arguments (" + std::to_string(argc - 1) + "): the arguments past the " +
+         std::to_string(kMaxArgs) + "th would be ignored");
+  const int n = argc - 1;
   const std::vector<Option> table = option_table(argv, bohr, capacity, s);
   Scan scan(n, argv);
-  int errors = 0;
-  while (scan.pos <= n) {
-    bool matched = false;
-    for (const Option& o : table)
-      if (scan.current() == o.word && o.act(scan)) matched = true;
-    if (!matched) {
-      rt::lprint("parametro sconosciuto: ", pad(std::string(scan.current()), 50));
-      ++errors;
-    }
-    ++scan.pos;
-  }
+  const int errors = walk_options(table, scan);
   if (errors > 0) USO_ZORVIK(argv, 1);
   settings_block(s, bohr);
 }

@@ -129,6 +129,10 @@ void insella(const double* Z, const double* GX, const double* GY, int NX, int NY
   if (L1 * L2 > 0 || q == 0) return say(" ?????? insella: autovalori di segno =");
   const double u = (s[2] * s[4] - 2 * s[1] * s[3]) / q;
   const double v = (s[2] * s[3] - 2 * s[0] * s[4]) / q;
+  // A fit whose stationary point lies off the grid (or nowhere: a singular
+  // fit of wild values) has no cell to start the branches from.
+  if (!(I0 + u >= 1.0 && I0 + u <= double(NX) && J0 + v >= 1.0 && J0 + v <= double(NY)))
+    return say(" ?????? insella: sella fuori dalla griglia");
   const double xs = X0 + (I0 + u) * H, ys = Y0 + (J0 + v) * H;
 
   // 8. Downhill from a positive extremum, uphill from the others.

@@ -14,22 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "programs/zorvik/centres.h"
 #include "programs/zorvik/settings.h"
 
 namespace karvo::zorvik {
 
 inline constexpr int PAIR_CAPACITY = 1000;
-inline constexpr int GCE_MAX_CENTRES = 1000;
-inline constexpr int GCE_MAX_POINTS = 180000;
-
-// CENTRE_LIST: the molecule's atoms, then the centres of the -CA file.  Only
-// the model, the pair selection and the atom planes see the extra centres.
-struct CentreList {
-  std::vector<std::string> SYM;  // 6 characters each
-  std::vector<double> XYZ;       // (3, NCENT)
-  int NCENT = 0;
-  void add(const std::string& sym, double x, double y, double z);
-};
 
 // PAIR_LIST: room for the capacity and the one requested pair.
 struct PairList {
@@ -40,13 +30,6 @@ struct PairList {
   std::vector<int> IB = std::vector<int>(PAIR_CAPACITY + 1);
 };
 
-// GCE_CENTRES and GCE_POINTS of an external current grid.
-struct GceGrid {
-  CentreList centres;
-  std::vector<double> XYZ;  // (3, npoints)
-  std::vector<double> J;    // (3, npoints)
-  int npoints() const { return int(XYZ.size() / 3); }
-};
 
 // What the plane stages get for one pair or atom plane.
 struct PlaneTask {
@@ -85,16 +68,6 @@ void COPPIE(const std::vector<std::string>& SYM, const double* XYZ, int NCENT, d
             double* DIST, int* IA, int* IB, double BOHR, int CAPACITY, const ZorvikSettings& s,
             std::istream& in);
 
-// The first character of the next answer line of in, standard output flushed
-// first; blank for an empty line, the end of the input or no stream.
-char answer_line(std::istream* in);
-
-// b = B made unit, e1 and e2 unit vectors perpendicular to b and to each other.
-void atom_plane_directions(const std::array<double, 3>& B, std::array<double, 3>& b,
-                           std::array<double, 3>& e1, std::array<double, 3>& e2);
-
-void read_ca_file(const std::string& name, CentreList& centres);
-void read_gce_file(const std::string& name, GceGrid& grid);
 // Applies MO_SEL_LIST to the data module's occupied-orbital flags.
 void apply_orbital_selection(const ZorvikSettings& s);
 

@@ -9,6 +9,7 @@
 #include "modules/frame/frame.h"
 #include "modules/frame/linea.h"
 #include "runtime/clock.h"
+#include "runtime/dirlock.h"
 #include "runtime/format.h"
 #include "runtime/unitfile.h"
 
@@ -358,6 +359,9 @@ int ZEPHALT_RUN(std::istream& in) {
   // The name keeps its full length and its case.
   const std::string container = std::string(rd.orig_field(2)) + ".kzv";
 
+  // UNPACK writes the chain's files; PACK reads them whole.
+  const rt::DirectoryLock lock = rt::lock_working_directory("ZEPHALT");
+
   // The sources are opened as existing files before any destination.
   const int units[] = {3, 11, 23, 28};
   std::vector<UnitFile> files;
@@ -406,8 +410,11 @@ int ZEPHALT_RUN(std::istream& in) {
     }
   }
 
-  for (UnitFile& f : files) f.close(rt::CloseStatus::Keep);
-  box.close(rt::CloseStatus::Keep);
+  // The destinations change together or not at all.
+  std::vector<UnitFile::Closing> all;
+  for (UnitFile& f : files) all.push_back({&f});
+  all.push_back({&box});
+  UnitFile::close_together(all);
   b = Buffers{};
   frame::print_time_line(rt::cpu_seconds() - t0);
   frame::print_conclusion("ZEPHALT");

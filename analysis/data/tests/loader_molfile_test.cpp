@@ -59,6 +59,11 @@ TEST_F(LoaderTest, BasisIndicesOutsideTheirTablesStop) {
       {{4, 4, 3, 3}, " BASE: CENTRO NON PERMESSO"},
       {{1, 4, 0, 3}, " BASE: PRIMITIVE NON PERMESSE"},
       {{1, 4, 5, 7}, " BASE: PRIMITIVE NON PERMESSE"},
+      // An empty and a reversed range: the function would be dropped, or
+      // its loop would run over the tables.
+      {{1, 4, 1, 0}, " BASE: PRIMITIVE NON PERMESSE           2           1           0           6"},
+      {{1, 4, 0, INT32_MIN}, " BASE: PRIMITIVE NON PERMESSE           2           0 -2147483648           6"},
+      {{1, 4, 4, 3}, " BASE: PRIMITIVE NON PERMESSE"},
   };
   for (const Case& c : cases) {
     SCARICA();
@@ -73,9 +78,9 @@ TEST_F(LoaderTest, BasisIndicesOutsideTheirTablesStop) {
 
 TEST_F(LoaderTest, PowersFollowTheTypeOfEachFunction) {
   Molecule m = fixtures::sample_closed_shell();
-  // pz over primitives 1..3, then an empty function (LAST < FIRST) that
-  // must leave them alone, the highest type code and a g function.
-  m.basis = {{1, 4, 1, 3}, {1, 1, 1, 0}, {2, 286, 4, 5}, {3, 35, 6, 6}};
+  // pz over primitives 1..3, a function that shares its first one, the
+  // highest type code and a g function.
+  m.basis = {{1, 4, 1, 3}, {1, 4, 1, 1}, {2, 286, 4, 5}, {3, 35, 6, 6}};
   write_all(m);
   load_ok();
   const VespiloBasis& b = VESPILO.basis;
@@ -86,8 +91,8 @@ TEST_F(LoaderTest, PowersFollowTheTypeOfEachFunction) {
     EXPECT_EQ(b.LZ[k], want[k][2]) << k;
   }
   EXPECT_EQ(b.FIRST, (std::vector<int>{0, 0, 3, 5}));
-  EXPECT_EQ(b.LAST, (std::vector<int>{2, -1, 4, 5}));
-  EXPECT_EQ(b.TYPE, (std::vector<int>{3, 0, 285, 34}));
+  EXPECT_EQ(b.LAST, (std::vector<int>{2, 0, 4, 5}));
+  EXPECT_EQ(b.TYPE, (std::vector<int>{3, 3, 285, 34}));
   EXPECT_EQ(b.CENTRE, (std::vector<int>{0, 0, 1, 2}));
   EXPECT_EQ(PRIM(3, 2), 2.0625);
   EXPECT_EQ(PRIM(0, 3), 8.5);

@@ -84,7 +84,8 @@ TEST_F(KorveCommandLine, HelpUnknownWordsAndNoArguments) {
 TEST_F(KorveCommandLine, NegativeFrequencyIsRefusedBeforeAnyFile) {
   copy_data({"model.log", "model.fchk"});
   // The value as read: a frequency of no finite value would load as itself.
-  for (const char* w : {"-0.5", "inf", "nan"}) {
+  // Above 1e9 au the loader would refuse the files as uneven.
+  for (const char* w : {"-0.5", "inf", "nan", "1e10"}) {
     SCOPED_TRACE(w);
     const Outcome r = run({"-i", "model", "-w", w});
     EXPECT_EQ(r.code, 1);

@@ -542,15 +542,32 @@ TEST_F(KorveConversion, ChargeCentreAndDipoleOfTheLog) {
   EXPECT_TRUE(has_line(r.out, "Warning: Positive charge centre not checked"));
 }
 
-TEST_F(KorveConversion, StateValuesBeyondSixteenPerStatePass) {
+// A block of 50 values for 3 states passed the integer division; the log's
+// atom count must be the checkpoint's.  Both stop with the earlier files kept.
+TEST_F(KorveConversion, StateValueCountAndAtomCountMustMatch) {
   copy_data({"model.log", "model.fchk"});
-  std::string fchk = replaced(read_text("model.fchk"), "ETran state values                         R   N=          48",
-                              "ETran state values                         R   N=          50");
-  fchk.insert(fchk.size() - 1, "  7.0  8.0");
-  write_text("model.fchk", fchk);
-  const Outcome r = run({"-i", "model", "-H"});
-  EXPECT_EQ(r.code, 0) << r.out;
-  EXPECT_TRUE(has_line(r.out, "ETran state values..........=    50"));
+  ASSERT_EQ(run({"-i", "model"}).code, 0);
+  const std::string fchk = read_text("model.fchk"), log = read_text("model.log");
+  std::string fchk50 = replaced(fchk, "ETran state values                         R   N=          48",
+                                "ETran state values                         R   N=          50");
+  fchk50.insert(fchk50.size() - 1, "  7.0  8.0");
+  struct {
+    std::string fchk, log, message;
+  } cases[] = {
+      {fchk50, log, "N.ETran State Value/NRES<>16      50       3"},
+      {fchk, replaced(log, " NAtoms=    2 NActive=    2", " NAtoms=    5 NActive=    2"),
+       " NAtoms of the log =           5 differs from Number of atoms =           2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    write_text("model.fchk", c.fchk);
+    write_text("model.log", c.log);
+    const auto before = dir_.scratch().files();
+    const Outcome r = run({"-i", "model", "-H"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    EXPECT_TRUE(dir_.scratch().files() == before);
+  }
 }
 
 TEST_F(KorveConversion, MoFileLabelsHalfTheElectronsOccupied) {

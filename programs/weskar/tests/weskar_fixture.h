@@ -85,8 +85,12 @@ inline std::map<std::string, std::vector<double>> table_after(const std::string&
 // fort.3 and fort.11 of an example made by TESKARO and DOLVASK, once.
 class ChainFiles {
  public:
-  explicit ChainFiles(const std::string& example) : dir_("weskar" + example) {
-    for (const char* p : {"TESKARO", "DOLVASK"}) {
+  // With response, PORMELD and QUILMER run after the SCF as well, and their
+  // listings are kept.
+  explicit ChainFiles(const std::string& example, bool response = false) : dir_("weskar" + example) {
+    std::vector<const char*> progs = {"TESKARO", "DOLVASK"};
+    if (response) progs.insert(progs.end(), {"PORMELD", "QUILMER"});
+    for (const char* p : progs) {
       std::string lower(p);
       for (char& c : lower) c = char(std::tolower(c));
       const karvo::test::ProgramRun r =
@@ -95,8 +99,14 @@ class ChainFiles {
         ok_ = false;
         log_ += std::string(p) + " exit " + std::to_string(r.status) + ":\n" + r.out;
       }
+      outputs_[p] = r.out;
     }
   }
+  static const ChainFiles& water_response() {
+    static ChainFiles w("water", true);
+    return w;
+  }
+  const std::string& output(const std::string& program) const { return outputs_.at(program); }
   static const ChainFiles& water() {
     static ChainFiles w("water");
     return w;
@@ -108,7 +118,9 @@ class ChainFiles {
   bool ok() const { return ok_; }
   const std::string& log() const { return log_; }
   void copy_to(const karvo::test::ScratchDir& d) const {
-    for (const char* f : {"fort.3", "fort.11"}) fs::copy_file(dir_.path() / f, d.path() / f);
+    for (const auto& e : fs::directory_iterator(dir_.path()))
+      if (e.path().filename().string().rfind("fort.", 0) == 0)
+        fs::copy_file(e.path(), d.path() / e.path().filename(), fs::copy_options::overwrite_existing);
   }
   // PORMELD on these files, in a directory of its own.
   karvo::test::ProgramRun pormeld(const std::string& deck) const {
@@ -121,6 +133,7 @@ class ChainFiles {
   karvo::test::ScratchDir dir_;
   bool ok_ = true;
   std::string log_;
+  std::map<std::string, std::string> outputs_;
 };
 
 // WESKAR in a scratch directory holding an example's files.

@@ -42,23 +42,26 @@ TEST(WeskarInput, ValuesAndSettingsBlock) {
   EXPECT_TRUE(has_line(r.out, " get_sympntgrp: group name -p   not found")) << r.out;
 
   // -A without a number, then -m read as an option: GRRO's constants are
-  // set after the block (not built yet).
+  // set after the block, each atom its element's own.
   r = run("-A -m GRRO");
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(has_line(r.out, " Set alphas for..........= GRRO")) << r.out;
+  EXPECT_EQ(count_prefix(r.out, "H1    H                  Z= 1"), 1) << r.out;
   EXPECT_EQ(r.out.find("unknown parameter"), std::string::npos);
+  // Without first-order data the tensor kernel stops with its data code.
   r = run("-i NMR -m PZ1D -j DIA -g 1 2 3");
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 23);
   for (const char* l : {" Int electron cur-den...= \\chi \\sigma", " CTOCD method..........-m= PZ1D",
                         " CDT component.........-j= DIA||TRA",
                         " R origin coordinates..-o=    0.000000000    0.000000000    0.000000000",
-                        " WESKAR: -i NMR (current density tensor integration) is not built yet"})
+                        "-----------Integration of CDT and Related Properties-----------"})
     EXPECT_TRUE(has_line(r.out, l)) << l << "\n" << r.out;
   r = run("-i NMR -m CO -g 1 2 3");
   EXPECT_TRUE(has_line(r.out, " J CO coordinates......-g=    1.0000    2.0000    3.0000")) << r.out;
   r = run("-i NMR -m NUM");
   EXPECT_EQ(r.out.find("CTOCD method"), std::string::npos) << r.out;
-  for (const char* a : {"-i alpha", "-i kappa", "-i kprm", "-i FP", "-i AM", "-i NMRS", "-m NUM"}) {
+  run.dir().put("pts", "0 0 0\n");
+  for (const char* a : {"-NIMS pts", "-NIES pts"}) {
     r = run(a);
     EXPECT_EQ(r.status, 1) << a;
     EXPECT_NE(r.out.find(" is not built yet"), std::string::npos) << a << "\n" << r.out;
@@ -208,7 +211,9 @@ TEST(WeskarInput, UnrestrictedDensityAndSpin) {
 TEST(WeskarInput, NonFiniteCellStops) {
   karvo::data::fixtures::TempDir dir;
   auto m = open_shell();
-  m.mos[1].c[1] = std::nan("");
+  // Finite in the file (the loader refuses NaN and Inf), but its square
+  // overflows: the density is infinite.
+  m.mos[1].c[1] = 1e200;
   karvo::data::fixtures::write_fort3(m);
   karvo::data::fixtures::write_fort11(m);
   karvo::test::ScratchDir d("weskarnan");

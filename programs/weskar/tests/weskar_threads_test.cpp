@@ -19,5 +19,18 @@ TEST(WeskarThreads, ListingsAreTheSameForOneAndFourThreads) {
   }
 }
 
+TEST(WeskarThreads, TensorListingsAreTheSameForOneAndFourThreads) {
+  const ChainFiles& files = ChainFiles::water_response();
+  if (!files.ok()) GTEST_FAIL() << files.log();
+  Weskar run(files);
+  for (const char* args : {"-i NMR -m CO -v 1 -chb 30 -leb 23", "-i NMR -m GRRO -v 1 -chb 30 -leb 23", "-i AM -v 1 -s C2V -chb 30 -leb 23"}) {
+    const auto one = run(args, "OMP_NUM_THREADS=1 ");
+    const auto four = run(args, "OMP_NUM_THREADS=4 ");
+    ASSERT_EQ(one.status, 0) << one.out;
+    ASSERT_EQ(four.status, 0) << four.out;
+    EXPECT_EQ(without_timing(one.out), without_timing(four.out)) << args;
+  }
+}
+
 }  // namespace
 }  // namespace weskar_test

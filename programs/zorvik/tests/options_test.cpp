@@ -441,18 +441,17 @@ TEST_F(Options, FicsLine) {
   EXPECT_TRUE(has_line(r.out, " FICS   2  0.250000000  0.000000000 -1.000000000 33.0  3.0"));
 }
 
-TEST_F(Options, ArgumentsPastTheHundredthAreIgnored) {
+TEST_F(Options, ArgumentsPastTheHundredthStop) {
   std::vector<std::string> args(100, "-b");
-  args.push_back("-bogus");
   EXPECT_EQ(opz(args).code, -1);
-  args[99] = "-bogus";
-  EXPECT_EQ(opz(args).code, 1);
-  // Nor does an option take its value from there.
-  args.assign(99, "-b");
-  args.insert(args.end(), {"-p", "0.2"});
+  args.push_back("-b");
   const Outcome r = opz(args);
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.out.find("-p"), std::string::npos);
+  EXPECT_NE(r.out.find("OPZ_ZORVIK: more than 100 arguments (101)"), std::string::npos) << r.out;
+  // An option's value there stops as well, rather than being lost.
+  args.assign(99, "-b");
+  args.insert(args.end(), {"-p", "0.2"});
+  EXPECT_EQ(opz(args).code, 1);
 }
 
 TEST_F(Options, BadValuesStop) {

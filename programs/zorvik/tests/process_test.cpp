@@ -66,6 +66,40 @@ TEST_F(Program, AStoppedRunLeavesTheDirectoryAsItFoundIt) {
   EXPECT_EQ(files_here().size(), before.size());
 }
 
+// Counts, sizes and names that cannot be honoured stop with their message,
+// exit 1, before anything replaces the files of the directory.
+TEST_F(Program, OversizedOrImpossibleRequestsStop) {
+  write_molecule({{"C1", 0, 0, 0, 6}, {"C2", 2.6, 0, 0, 6}});
+  put_file("ZOV.3d", "older\n");
+  put_file("grid.txt", "C1 0 0 0\nC2 2.6 0 0\n1.3 0 0 10 0 0\n");
+  std::string many;
+  for (int k = 0; k < 101; ++k) many += " -b";
+  struct Case {
+    std::string args, message;
+  } cases[] = {
+      {"-b -B 1 0 0 -p 1e-9", " memoria reali  insufficiente"},
+      {"-b -B 1 0 0 -x 1e16 0", " memoria reali  insufficiente"},
+      {"-b -B 1 0 0 -p 1e-300", " memoria reali  insufficiente"},
+      {"-b -B 1 0 0 -GS 1e6 0 1", " Fai_GS: the box holds too many start points:"},
+      {"-b -B 1 0 0 -GS 1000 999 1.5", " Fai_GS: the box holds too many start points:"},
+      {"-b -B 1 0 0 -GS 1.5 0 1 -p 0.001", " Fai_GS: the box holds too many start points:"},
+      {"-b -B 1 0 0 -GS 1e300 0 1", " Fai_GS: the box holds too many start points:"},
+      {"-b -GCE .", " OPZ_ZORVIK: option -GCE: . is a directory, not a file"},
+      {"-b -CA .", " OPZ_ZORVIK: option -CA: . is a directory, not a file"},
+      // A ball of J . n = 10 times 1e308.
+      {"-b -B 1 0 0 -GCE grid.txt -x 1 0 -y 1 0 -p 0.25 -P 1e308", " PRIM3D: the value of a primitive of code"},
+      {many, " OPZ_ZORVIK: more than 100 arguments (101)"},
+  };
+  const auto before = files_here();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Outcome o = zorvik(c.args);
+    EXPECT_EQ(o.code, 1) << o.out;
+    EXPECT_NE(o.out.find(c.message), std::string::npos) << o.out.substr(o.out.size() > 3000 ? o.out.size() - 3000 : 0);
+    EXPECT_EQ(files_here(), before);
+  }
+}
+
 TEST_F(Program, NormalEndWritesTheNamedFile) {
   write_molecule({{"C1", 0, 0, 0, 6}, {"C2", 2.6, 0, 0, 6}});
   const Outcome o = zorvik("-o test", "n\n");  // the pair is not processed

@@ -153,7 +153,10 @@ TEST_F(Saddle, NoSaddleLeavesTheSets) {
   for (const Field fd : {Field{[](double x, double y) { return x * x + 2 * y * y; },
                                "  ?????? insella: autovalori di segno =\n"},
                          Field{[](double x, double y) { return x + 0.5 * y; },  // q = 0
-                               "  ?????? insella: autovalori di segno =\n"}}) {
+                               "  ?????? insella: autovalori di segno =\n"},
+                         // A saddle whose fit lies far off the 9 x 9 grid: no cell to start from.
+                         Field{[](double x, double y) { return (x - 100) * (x - 100) - (y - 1) * (y - 1); },
+                               "  ?????? insella: sella fuori dalla griglia\n"}}) {
     Case k(9, 9, 0.25, 0, 0, fd.f);
     k.X.add({{5, 5}});
     k.Y.add({{5, 5}});
