@@ -15,7 +15,7 @@ root=$(cd "$here/.." && pwd)
 bin=$(cd "$1" && pwd)
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
-targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt velmorin_grid velmorin_nis savreth gsfile brentax_deck brentax_fort22 zorvik_options mofile selection norvath gcefile weskar_grid velmorin_curve velmorin_faces haspern)
+targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt velmorin_grid velmorin_nis savreth gsfile brentax_deck brentax_fort22 zorvik_options mofile selection norvath gcefile weskar_grid velmorin_curve velmorin_faces haspern qoft_input)
 for t in "${targets[@]}"; do rm -rf "${out:?}/$t"; mkdir -p "$out/$t"; done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/karvo-seeds.XXXXXX")
@@ -251,6 +251,13 @@ printf 'C1 C2\nC2 C3\nC3 C4\nC4 C5\nC5 C6\nC6 C1\nC1 H1\n' > "$out/velmorin_face
 printf 'a1 a2\na2 a3\na3 a4\na4 a5\na5 a6\na6 a1\na5 b1\nb1 b2\nb2 b3\nb3 b4\nb4 a6\n' > "$out/velmorin_faces/naphthalene"
 printf 'P Q\nQ R\nR P\nQ S\nS T\nT R\nX Y\nY X\nlonely\nX Y Z\n' > "$out/velmorin_faces/fused"
 printf 'C N1\nC N2\nC N3\nC N4\nC N5\n' > "$out/velmorin_faces/five_bonds"
+# --- QOFT's input decks as its tests give them ---
+qd() { printf '%b' "$2" > "$out/qoft_input/$1"; }
+qd sample 'CTOCD-CO GX 0 GY 0 GZ 0\nQ -1 1\n\nINTEGRA J ADADET 1E-3 1000 20000 2 3\n-4 4\n-4 4\n-4 4\n\n'
+qd options "COSTANTIN 1.0 GX 0.5 CTOCD-DZ2\n' any text\nR_I CL G_I R_I R_IX 1 GRCO 0.1 GRLN_N 4 GRLN_Z 1\n\nINTEGRA XI_D ADAMC 1E-4 1000 50000 2 3\n-2 -2\n-1 1\n0 3\n1 2 3 5\n9 10 11 12\n\n"
+qd select 'Q 2 5 6\nQ -1 6\nTOGLIE_MO_OCC_SE_E_MINORE_DI -10.5\n\nINTEGRA RHOE ADADET 1E-3 1000 20000 4\n-1 1\n-1 1\n0.5 0.5\n\n'
+qd scalars 'CTOCD-GRLN\n\nINTEGRA <T^2>_P ADAMC 1E-3 1000 20000\n-1 1\n-1 1\n-1 1\n21\n'
+qd stops 'FOO 1\n\nINTEGRA COST ADADET 1E-3 0 100\n3 2\n'
 
 for t in "${targets[@]}"; do
   n=$(find "$out/$t" -type f | wc -l)

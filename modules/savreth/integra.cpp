@@ -4,6 +4,7 @@
 // its own slot; the integrator sums them in its own order, so the listing
 // does not depend on the thread count.  The Monte Carlo integrator asks for
 // its points one at a time and runs on one thread.
+#include <functional>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -102,6 +103,19 @@ IntegrandSpec integrand_of(const SSTATE& st) {
   return sp;
 }
 
+// The integrand as the integrators take it: a block of points at a time
+// (one cubature step, or a chunk of Monte Carlo cells), each point into its
+// own slot.
+struct PointBlocks final : qoft::Integrand {
+  std::function<void(int, int, const double*, double*)> f;
+  double value(int ndim, const double* x) override {
+    double v = 0.0;
+    f(ndim, 1, x, &v);
+    return v;
+  }
+  void block(int ndim, int npts, const double* x, double* out) override { f(ndim, npts, x, out); }
+};
+
 int INTEGRA(SSTATE& st, std::span<double> work) {
   const Settings& s = st.s;
   const int NDIM = 3;
@@ -155,7 +169,8 @@ int INTEGRA(SSTATE& st, std::span<double> work) {
   const Centres c{st.m.NATOM, st.m.X.data(), st.m.Y.data(), st.m.Z.data()};
   const OriginFlags fl{s.DZFLAG, s.PZFLAG, s.DUMPFLAG, s.CONAFLAG, s.PZTHR2};
   std::vector<char> ok;
-  const qoft::BlockIntegrand block = [&](int, int npts, const double* X, double* F) {
+  PointBlocks points;
+  points.f = [&](int, int npts, const double* X, double* F) {
     ok.assign(std::size_t(npts), 1);
     rt::parallel_for(npts, [&](int64_t p) {
       thread_local PointWork pw;
@@ -185,16 +200,10 @@ int INTEGRA(SSTATE& st, std::span<double> work) {
   const int len = int(std::min<int64_t>(LENWRK, INT_MAX));
   bool short_of_eps = false;
   if (det) {
-    qoft::ADADET(NDIM, A, B, MINPTS, MAXPTS, block, s.EPS, RELERR, len, work.data(), FINEST, IFAIL);
+    qoft::ADADET(NDIM, A, B, MINPTS, MAXPTS, points, s.EPS, RELERR, len, work.data(), FINEST, IFAIL);
     short_of_eps = IFAIL != 0;
   } else {
-    // The Monte Carlo integrator asks for one point at a time.
-    double f = 0.0;
-    const qoft::Integrand one = [&](int nd, const double* X) {
-      block(nd, 1, X, &f);
-      return f;
-    };
-    ADAMC(NDIM, A, B, MINPTS, MAXPTS, one, s.EPS, RELERR, len, work.data(), FINEST);
+    ADAMC(NDIM, A, B, MINPTS, MAXPTS, points, s.EPS, RELERR, len, work.data(), FINEST);
     short_of_eps = RELERR > s.EPS;
   }
   if (!std::isfinite(FINEST) || !std::isfinite(RELERR)) {
@@ -219,7 +228,7 @@ int INTEGRA(SSTATE& st, std::span<double> work) {
   return short_of_eps ? 1 : 0;
 }
 
-void ADAMC(int NDIM, const double* A, const double* B, int& MINPTS, int MAXPTS, const qoft::Integrand& FUNCTN,
+void ADAMC(int NDIM, const double* A, const double* B, int& MINPTS, int MAXPTS, qoft::Integrand& FUNCTN,
            double EPS, double& ACC, int LENWRK, double* WRK, double& FINEST) {
   ACC = 1.0;
   int status = 0;

@@ -228,7 +228,7 @@ double INTEGRAND(const IntegrandSpec& sp, const PointResult& r, const double P[3
 int INTEGRA(SSTATE& st, std::span<double> work);
 // QOFT's MCINTEG over seven slices of NDIM reals and the rest; ACC returns
 // the relative error reached; the integrator's status is dropped.
-void ADAMC(int NDIM, const double* A, const double* B, int& MINPTS, int MAXPTS, const qoft::Integrand& FUNCTN,
+void ADAMC(int NDIM, const double* A, const double* B, int& MINPTS, int MAXPTS, qoft::Integrand& FUNCTN,
            double EPS, double& ACC, int LENWRK, double* WRK, double& FINEST);
 
 // ---------------------------------------------------------------------------

@@ -377,6 +377,11 @@ TEST_F(FailedRun, GraphProgramsChangeNothing) {
        "I-order angular momentum coefficients are not available", 23},
       {"missing fort.28", "DUNVEX", "-x -1 1 -y -1 1 -z -1 1", "", without("fort.28"),
        "I-order linear  momentum coefficients are not available", 28},
+      {"unknown keyword", "QOFT", "", "FOO 1\n\nINTEGRA RHO ADADET 1E-3 0 100\n-1 1\n-1 1\n-1 1\n\n", nullptr,
+       "ocho:FOO opzione non nota"},
+      {"MIN > MAX", "QOFT", "", "\nINTEGRA RHO ADADET 1E-3 0 100\n3 2\n", nullptr, "MIN > MAX NON PERMESSO"},
+      {"XI without fort.23", "QOFT", "", "\nINTEGRA XI ADADET 1E-3 0 100\n-1 1\n-1 1\n-1 1\n\n", without("fort.23"),
+       "I-order angular momentum coefficients are not available", 23},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.program) + " " + c.what);

@@ -1,6 +1,5 @@
-// The uniform generator (multiplier 13^13, modulus 2^60, in 15-bit digits,
-// served 63 at a time from one process-wide state with a fixed seed) and
-// the adaptive stratified Monte Carlo integrator that draws from it.
+// Stratified Monte Carlo with antithetic pairs, inverse-variance weighting
+// of the cycles and interval widths that follow the variance.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -9,334 +8,369 @@
 #include "programs/qoft/integrators.h"
 
 namespace karvo::qoft {
-
 namespace {
 
-constexpr double MACHEPS = 1.11022302462516e-16;
+constexpr double kEps = 1.11022302462516e-16;
+// Antithetic pairs handed to the integrand at once (two points each).
+constexpr std::int64_t kChunkPairs = 4096;
 
-struct Generator {
-  int32_t lane[64][4] = {};
-  double batch[63] = {};
-  int counter = 63;
-  double cap = 1.0 - MACHEPS;
-  bool seed_set = false, drawn = false, refilled = false;
+// Feeds pairs of points to the integrand a chunk at a time and gives back
+// g = (f1 + f2)/2 per pair in the order the pairs were queued.
+class PairQueue {
+ public:
+  PairQueue(Integrand& f, int n) : f_(f), n_(n), x_(kChunkPairs * 2 * n), v_(kChunkPairs * 2) {}
+  double* next_pair() { return x_.data() + 2 * n_ * count_++; }
+  bool full() const { return count_ == kChunkPairs; }
+  std::int64_t size() const { return count_; }
+  void evaluate() {
+    if (count_ > 0) f_.block(n_, static_cast<int>(2 * count_), x_.data(), v_.data());
+  }
+  double g(std::int64_t k) const { return (v_[2 * k] + v_[2 * k + 1]) / 2.0; }
+  void clear() { count_ = 0; }
+
+ private:
+  Integrand& f_;
+  int n_;
+  std::vector<double> x_, v_;
+  std::int64_t count_ = 0;
 };
-Generator GEN;
-
-constexpr int32_t SEED[4] = {6698, 7535, 26792, 30140};
-constexpr int32_t MULT[4] = {17917, 13895, 19930, 8};
-constexpr int32_t JUMP[4] = {85, 3703, 6070, 6822};
-
-// x * m mod 2^60, digit by digit; every partial sum stays below 2^31.
-void mul(const int32_t* x, const int32_t* m, int32_t* r) {
-  const int32_t t1 = x[0] * m[0];
-  const int32_t d1 = t1 % 32768, c1 = t1 / 32768;
-  const int32_t t2 = x[1] * m[0] + x[0] * m[1] + c1;
-  const int32_t d2 = t2 % 32768, c2 = t2 / 32768;
-  const int32_t t3 = x[2] * m[0] + x[1] * m[1] + x[0] * m[2] + c2;
-  const int32_t d3 = t3 % 32768, c3 = t3 / 32768;
-  const int32_t t4 = x[3] * m[0] + x[2] * m[1] + x[1] * m[2] + x[0] * m[3] + c3;
-  r[0] = d1;
-  r[1] = d2;
-  r[2] = d3;
-  r[3] = t4 % 32768;
-}
 
 }  // namespace
 
-void RANBATCH(bool INIT) {
-  Generator& g = GEN;
-  if (!g.refilled || INIT) {
-    g.cap = 1.0 - MACHEPS;
-    g.refilled = true;
-    for (int k = 1; k <= 63; ++k) mul(g.lane[k - 1], MULT, g.lane[k]);
-  } else {
-    for (int k = 1; k <= 63; ++k) {
-      int32_t r[4];
-      mul(g.lane[k], JUMP, r);
-      std::copy(r, r + 4, g.lane[k]);
-    }
-  }
-  for (int k = 1; k <= 63; ++k) {
-    const int32_t* d = g.lane[k];
-    const double v = double(d[3] * 32768 + d[2]) * 0x1p-30 + double(d[1] * 32768 + d[0]) * 0x1p-60;
-    g.batch[k - 1] = std::min(g.cap, v);
-  }
-  g.counter = 0;
-}
-
-double RANF() {
-  Generator& g = GEN;
-  if (!g.drawn) {
-    if (!g.seed_set) {
-      std::copy(SEED, SEED + 4, g.lane[0]);
-      g.seed_set = true;
-      RANBATCH(true);
-    }
-    g.drawn = true;
-  }
-  if (g.counter >= 63) RANBATCH(false);
-  return g.batch[g.counter++];
-}
-
-void MCINTEG(int NDIM, const double* A, const double* B, int& MINPTS, int MAXPTS, const Integrand& FUNCTN, double EPS,
-             double& RELERR, double* W1, double* W2, double* W3, double* W4, double* W5, double* W6, double* W7,
-             int NW, double* G, double& FINEST, int& IFAIL) {
+void MCINTEG(int NDIM, const double* A, const double* B, int& MINPTS, int MAXPTS,
+             Integrand& FUNCTN, double EPS, double& RELERR, double* NCELLS, double* IDX,
+             double* LOWER, double* OFFSET, double* SIDE, double* WIDTH, double* X, int NW,
+             double* GRID, double& FINEST, int& IFAIL) {
   const int n = NDIM;
-  if (n < 1 || (NW == 3 * n && MAXPTS < 4)) {
+  if (n < 1 || NW < 3 * n) {
     IFAIL = 1;
     MINPTS = 0;
     return;
   }
-  const int64_t PAIRS = NW == 3 * n ? MAXPTS / 2 : 2;
-  double* nk = W1;
-  double* idx = W2;
-  double* edge = W3;
-  double* off = W4;
-  double* side = W5;
-  double* width = W6;
-  double* x = W7;
+  const std::int64_t pairs = NW == 3 * n ? MAXPTS / 2 : 2;
+  if (pairs < 2) {
+    IFAIL = 1;
+    MINPTS = 0;
+    return;
+  }
+  const double dn = n;
+  double& lim_slot = GRID[NW - 2];
+  double& wsum_slot = GRID[NW - 1];
+  IFAIL = 0;
+  double vol = 1.0;
+  for (int k = 0; k < n; ++k) {
+    SIDE[k] = B[k] - A[k];
+    vol *= SIDE[k];
+  }
+  int minpts = MINPTS;
+  std::int64_t count = 0, target = 0, calls = 0;
+  double lim = 1.0, wsum = 0.0;
+
   auto offsets = [&]() {
-    int64_t m = 0;
+    std::int64_t m = 0;
     for (int k = 0; k < n; ++k) {
-      off[k] = double(m);
-      m += int64_t(nk[k]);
+      OFFSET[k] = static_cast<double>(m);
+      m += static_cast<std::int64_t>(NCELLS[k]);
     }
     return m;
   };
-  auto product = [&](const double* v) {
-    int64_t p = 1;
-    for (int k = 0; k < n; ++k) p *= int64_t(v[k]);
-    return p;
-  };
-  double VOL = 1.0, LIM = 1.0, WSUM = 0.0;
-  int64_t COUNT = 0, TARGET = 0, CALLS = 0;
   auto fresh = [&]() {
-    IFAIL = 0;
-    VOL = 1.0;
-    for (int k = 0; k < n; ++k) {
-      side[k] = B[k] - A[k];
-      nk[k] = 1.0;
-      VOL *= side[k];
-    }
-    COUNT = 2 * PAIRS;
-    int64_t sum = n;
+    for (int k = 0; k < n; ++k) NCELLS[k] = 1.0;
+    count = 2 * pairs;
+    std::int64_t sum = n;
     for (int k = 0;; k = (k + 1) % n) {
       if (sum + 1 > NW / 3) break;
-      nk[k] += 1.0;
+      NCELLS[k] += 1.0;
       ++sum;
-      COUNT = COUNT * int64_t(nk[k]) / (int64_t(nk[k]) - 1);
-      if (COUNT > MINPTS / 2) break;
+      const std::int64_t nk = static_cast<std::int64_t>(NCELLS[k]);
+      count = count * nk / (nk - 1);
+      if (count > minpts / 2) break;
     }
     offsets();
-    for (int k = 0; k < n; ++k)
-      for (int64_t i = 0; i < int64_t(nk[k]); ++i) G[int64_t(off[k]) + i] = 1.0 / nk[k];
-    LIM = nk[n - 1] >= 2.0 ? 2.0 : 1.0;
-    TARGET = COUNT / (2 * PAIRS);
+    for (int k = 0; k < n; ++k) {
+      const std::int64_t nk = static_cast<std::int64_t>(NCELLS[k]);
+      for (std::int64_t i = 0; i < nk; ++i) GRID[static_cast<std::int64_t>(OFFSET[k]) + i] = 1.0 / nk;
+    }
+    lim = NCELLS[n - 1] >= 2.0 ? 2.0 : 1.0;
+    target = count / (2 * pairs);
     FINEST = 0.0;
     RELERR = 0.0;
-    WSUM = 0.0;
-    CALLS = 0;
+    wsum = 0.0;
+    calls = 0;
   };
-  if (MINPTS >= 0) {
+
+  if (minpts >= 0) {
     fresh();
   } else {
-    IFAIL = 0;
-    WSUM = G[NW - 1];
-    LIM = G[NW - 2];
-    VOL = 1.0;
-    for (int k = 0; k < n; ++k) {
-      side[k] = B[k] - A[k];
-      VOL *= side[k];
-    }
-    COUNT = 2 * PAIRS * product(nk);
-    TARGET = COUNT / (2 * PAIRS);
-    CALLS = 0;
-    if (COUNT > MAXPTS) {
-      MINPTS = 0;
+    wsum = wsum_slot;
+    lim = lim_slot;
+    count = 2 * pairs;
+    for (int k = 0; k < n; ++k) count *= static_cast<std::int64_t>(NCELLS[k]);
+    target = count / (2 * pairs);
+    calls = 0;
+    if (count > MAXPTS) {
+      minpts = 0;
       fresh();
     }
   }
-  auto finish = [&](int code) {
-    IFAIL = code;
-    G[NW - 2] = LIM;
-    G[NW - 1] = WSUM;
-    MINPTS = int(CALLS);
-  };
-  std::vector<double> neww;
+
+  PairQueue queue(FUNCTN, n);
+  std::vector<double> newwidths(static_cast<std::size_t>(NW));
+  // Per queued pair: the cell it belongs to (sequence number in the cycle).
+  std::vector<std::int64_t> pair_cell(kChunkPairs);
+  // Per cell with pairs in the queue: its volume and interval indices.
+  std::vector<double> cell_cv;
+  std::vector<std::int64_t> cell_iv;
+  cell_cv.reserve(kChunkPairs);
+  cell_iv.reserve(kChunkPairs * n);
+
   for (;;) {
-    if (VOL == 0.0) return finish(IFAIL);
-    const int64_t M = offsets();
-    double* vsum = G + M;
-    double* varsum = G + 2 * M;
-    CALLS += COUNT;
+    if (vol == 0.0) break;
+    const std::int64_t m = offsets();
+    double* val = GRID + m;
+    double* var = GRID + 2 * m;
+    calls += count;
     for (int k = 0; k < n; ++k) {
-      idx[k] = 0.0;
-      edge[k] = 0.0;
-      width[k] = G[int64_t(off[k])];
-      x[k] = (A[k] + B[k]) / 2.0;
+      IDX[k] = 1.0;
+      LOWER[k] = 0.0;
+      WIDTH[k] = GRID[static_cast<std::int64_t>(OFFSET[k])];
+      X[k] = (A[k] + B[k]) / 2.0;
     }
-    const double dp = double(PAIRS);
+
+    // Axis probes, one axis at a time with the others at the centre.
     for (int k = 0; k < n; ++k) {
-      double v = 0.0;
-      if (PAIRS <= 2 && nk[k] == 1.0) {
-        CALLS += 2 * PAIRS;
-        double S1 = 0.0, S2 = 0.0;
-        for (int64_t p = 0; p < PAIRS; ++p) {
+      const std::int64_t off = static_cast<std::int64_t>(OFFSET[k]);
+      const std::int64_t nk = static_cast<std::int64_t>(NCELLS[k]);
+      double vk = 0.0;
+      if (pairs <= 2 && nk == 1) {
+        calls += 2 * pairs;
+        queue.clear();
+        for (std::int64_t p = 0; p < pairs; ++p) {
+          double* x = queue.next_pair();
+          for (int j = 0; j < n; ++j) x[j] = X[j];
           const double u = RANF();
-          x[k] = A[k] + u * side[k];
-          const double f1 = FUNCTN(n, x);
-          x[k] = 2.0 * (A[k] + side[k] / 2.0) - x[k];
-          const double f2 = FUNCTN(n, x);
-          const double gg = (f1 + f2) / 2.0;
-          S1 += gg;
-          S2 += gg * gg;
+          x[k] = A[k] + u * SIDE[k];
+          for (int j = 0; j < n; ++j) x[n + j] = X[j];
+          x[n + k] = 2.0 * (A[k] + SIDE[k] / 2.0) - x[k];
         }
-        v = (dp * S2 - S1 * S1) * (VOL / dp) * (VOL / dp);
-        x[k] = (A[k] + B[k]) / 2.0;
+        queue.evaluate();
+        double s1 = 0.0, s2 = 0.0;
+        for (std::int64_t p = 0; p < pairs; ++p) {
+          const double g = queue.g(p);
+          s1 += g;
+          s2 += g * g;
+        }
+        queue.clear();
+        const double pd = static_cast<double>(pairs);
+        vk = (pd * s2 - s1 * s1) * ((vol / pd) * (vol / pd));
       }
-      for (int64_t i = 0; i < int64_t(nk[k]); ++i) {
-        vsum[int64_t(off[k]) + i] = 0.0;
-        varsum[int64_t(off[k]) + i] = v;
+      for (std::int64_t i = 0; i < nk; ++i) {
+        val[off + i] = 0.0;
+        var[off + i] = vk;
       }
     }
-    const int64_t cells = product(nk);
-    for (int64_t cell = 0; cell < cells; ++cell) {
-      double CV = VOL;
-      for (int k = 0; k < n; ++k) CV *= width[k];
-      double S1 = 0.0, S2 = 0.0;
-      for (int64_t p = 0; p < PAIRS; ++p) {
+
+    // Cells, axis 1 fastest; pairs queued in drawing order, summed in order.
+    const std::int64_t ncells = count / (2 * pairs);
+    const double pd = static_cast<double>(pairs);
+    double s1 = 0.0, s2 = 0.0;
+    std::int64_t pairs_done = 0;  // of the cell being summed
+    auto flush = [&]() {
+      queue.evaluate();
+      std::int64_t first = pair_cell[0];
+      for (std::int64_t q = 0; q < queue.size(); ++q) {
+        const double g = queue.g(q);
+        s1 += g;
+        s2 += g * g;
+        if (++pairs_done == pairs) {
+          const std::int64_t c = pair_cell[q] - first;
+          const double cv = cell_cv[c];
+          const double ic = cv * s1 / pd;
+          const double vc = (cv / pd) * (cv / pd) * (pd * s2 - s1 * s1);
+          for (int k = 0; k < n; ++k) {
+            const std::int64_t at = static_cast<std::int64_t>(OFFSET[k]) + cell_iv[c * n + k];
+            val[at] += ic;
+            var[at] += vc;
+          }
+          s1 = s2 = 0.0;
+          pairs_done = 0;
+        }
+      }
+      // Keep the record of a cell whose pairs go on in the next chunk.
+      const std::int64_t last = queue.size() > 0 ? pair_cell[queue.size() - 1] - first : -1;
+      if (pairs_done > 0 && last >= 0) {
+        const double cv = cell_cv[last];
+        std::vector<std::int64_t> iv(cell_iv.begin() + last * n, cell_iv.begin() + last * n + n);
+        cell_cv.assign(1, cv);
+        cell_iv.assign(iv.begin(), iv.end());
+        pair_cell[0] = pair_cell[queue.size() - 1];
+      } else {
+        cell_cv.clear();
+        cell_iv.clear();
+      }
+      queue.clear();
+    };
+    for (std::int64_t cell = 0; cell < ncells; ++cell) {
+      double cv = vol;
+      for (int k = 0; k < n; ++k) cv *= WIDTH[k];
+      bool recorded = false;
+      for (std::int64_t p = 0; p < pairs; ++p) {
+        if (!recorded) {
+          cell_cv.push_back(cv);
+          for (int k = 0; k < n; ++k) cell_iv.push_back(static_cast<std::int64_t>(IDX[k]) - 1);
+          recorded = true;
+        }
+        const std::int64_t slot = queue.size();
+        pair_cell[slot] = cell;
+        double* x = queue.next_pair();
         for (int k = 0; k < n; ++k) {
           const double u = RANF();
-          x[k] = A[k] + (edge[k] + u * width[k]) * side[k];
+          x[k] = A[k] + (LOWER[k] + u * WIDTH[k]) * SIDE[k];
         }
-        const double f1 = FUNCTN(n, x);
-        for (int k = 0; k < n; ++k) x[k] = 2.0 * (A[k] + (edge[k] + width[k] / 2.0) * side[k]) - x[k];
-        const double f2 = FUNCTN(n, x);
-        const double gg = (f1 + f2) / 2.0;
-        S1 += gg;
-        S2 += gg * gg;
-      }
-      const double IC = CV * S1 / dp;
-      const double VC = (CV / dp) * (CV / dp) * (dp * S2 - S1 * S1);
-      for (int k = 0; k < n; ++k) {
-        const int64_t at = int64_t(off[k]) + int64_t(idx[k]);
-        vsum[at] += IC;
-        varsum[at] += VC;
+        for (int k = 0; k < n; ++k) x[n + k] = 2.0 * (A[k] + (LOWER[k] + WIDTH[k] / 2.0) * SIDE[k]) - x[k];
+        if (queue.full()) flush();
       }
       for (int k = 0; k < n; ++k) {
-        idx[k] += 1.0;
-        edge[k] += width[k];
-        if (idx[k] < nk[k]) {
-          width[k] = G[int64_t(off[k]) + int64_t(idx[k])];
+        const std::int64_t off = static_cast<std::int64_t>(OFFSET[k]);
+        if (IDX[k] < NCELLS[k]) {
+          LOWER[k] += WIDTH[k];
+          IDX[k] += 1.0;
+          WIDTH[k] = GRID[off + static_cast<std::int64_t>(IDX[k]) - 1];
           break;
         }
-        idx[k] = 0.0;
-        edge[k] = 0.0;
-        width[k] = G[int64_t(off[k])];
+        IDX[k] = 1.0;
+        LOWER[k] = 0.0;
+        WIDTH[k] = GRID[off];
       }
     }
-    double I = 0.0, V = 0.0;
-    for (int64_t i = 0; i < int64_t(nk[0]); ++i) {
-      I += vsum[i];
-      V += varsum[i];
-    }
-    V /= dp - 1.0;
-    const double D = 1.0 + WSUM * V;
-    FINEST = (WSUM * V * FINEST + I) / D;
-    const double Vp = std::max(V, 0.0);
-    RELERR = std::min(1.0, 2.0 * std::sqrt(Vp / D) / std::max(std::abs(FINEST), MACHEPS));
-    const double Vs = std::max(V, MACHEPS);
-    WSUM = D / Vs;
-    if (RELERR < EPS && CALLS > MINPTS) return finish(0);
+    flush();
 
-    // New widths and the quality of each axis.
-    const double VS = Vs * (dp - 1.0);
-    double* q = width;
-    double P = 1.0;
-    for (int k = 0; k < n; ++k) {
-      const int64_t o = int64_t(off[k]), m = int64_t(nk[k]);
-      double Z1 = 0.0, Z2 = 0.0, Z3 = 0.0;
-      for (int64_t i = 0; i < m; ++i) {
-        double& w = G[o + i];
-        const double vp = std::max(varsum[o + i], MACHEPS / nk[k]);
-        Z1 += vsum[o + i] * vsum[o + i] / w;
-        Z2 += vp / w;
-        const double r = std::clamp(std::sqrt(VS / (vp * nk[k])), 0.5, 2.0);
-        w *= r;
-        Z3 += w;
-      }
-      q[k] = std::sqrt(std::max(Z2 + Z1 - I * I, MACHEPS)) / nk[k];
-      for (int64_t i = 0; i < m; ++i) G[o + i] /= Z3;
-      P *= std::pow(q[k], 1.0 / double(n));
+    // The cycle's estimate and its combination with the earlier ones.
+    const std::int64_t n1 = static_cast<std::int64_t>(NCELLS[0]);
+    double ci = 0.0, cvar = 0.0;
+    for (std::int64_t i = 0; i < n1; ++i) {
+      ci += val[i];
+      cvar += var[i];
     }
-    // The budget of the next cycle.
-    const double RATIO = std::min(double(MAXPTS - CALLS) / double(COUNT), 2.0);
-    int64_t TNEXT = int64_t(double(TARGET) * RATIO);
-    if (2 * PAIRS * TNEXT > MAXPTS - CALLS) TNEXT = int64_t(RATIO * double(COUNT / (2 * PAIRS)));
-    if (COUNT > 2 * PAIRS * TNEXT) return finish(2);
-    double* mk = idx;
-    double GF = RATIO / P;
-    auto counts = [&]() {
-      int64_t prod = 1, sum = 0;
+    const double v = cvar / (pd - 1.0);
+    const double d = 1.0 + wsum * v;
+    FINEST = (wsum * v * FINEST + ci) / d;
+    const double vplus = std::max(v, 0.0);
+    RELERR = std::min(1.0, 2.0 * std::sqrt(vplus / d) / std::max(std::fabs(FINEST), kEps));
+    const double vstar = std::max(v, kEps);
+    wsum = d / vstar;
+    if (RELERR < EPS && calls > minpts) break;
+
+    // New widths from the variance of each interval.
+    const double vs = vstar * (pd - 1.0);
+    double prodq = 1.0;
+    for (int k = 0; k < n; ++k) {
+      const std::int64_t off = static_cast<std::int64_t>(OFFSET[k]);
+      const std::int64_t nk = static_cast<std::int64_t>(NCELLS[k]);
+      const double dnk = static_cast<double>(nk);
+      double z1 = 0.0, z2 = 0.0, z3 = 0.0;
+      for (std::int64_t i = 0; i < nk; ++i) {
+        double& w = GRID[off + i];
+        const double a = val[off + i];
+        const double vi = std::max(var[off + i], kEps / dnk);
+        z1 += a * a / w;
+        z2 += vi / w;
+        const double r = std::clamp(std::sqrt(vs / (vi * dnk)), 0.5, 2.0);
+        w = w * r;
+        z3 += w;
+      }
+      WIDTH[k] = std::sqrt(std::max(z2 + z1 - ci * ci, kEps)) / dnk;
+      for (std::int64_t i = 0; i < nk; ++i) GRID[off + i] /= z3;
+      prodq *= std::pow(WIDTH[k], 1.0 / dn);
+    }
+
+    // Budget of the next cycle.
+    const double ratio =
+        std::min(static_cast<double>(MAXPTS - calls) / static_cast<double>(count), 2.0);
+    std::int64_t tnew = static_cast<std::int64_t>(static_cast<double>(target) * ratio);
+    if (2 * pairs * tnew > MAXPTS - calls)
+      tnew = static_cast<std::int64_t>(ratio * static_cast<double>(count / (2 * pairs)));
+    if (count > 2 * pairs * tnew) {
+      IFAIL = 2;
+      break;
+    }
+
+    // New interval counts within the cell target and the grid area.
+    double g = ratio / prodq;
+    auto recount = [&]() {
+      std::int64_t prod = 1, sum = 0;
       for (int k = 0; k < n; ++k) {
-        mk[k] = std::max(LIM, std::floor(nk[k] * std::clamp(GF * q[k], 0.5, 2.0)));
-        prod *= int64_t(mk[k]);
-        sum += int64_t(mk[k]);
+        const double f = std::clamp(g * WIDTH[k], 0.5, 2.0);
+        const std::int64_t mk =
+            std::max(static_cast<std::int64_t>(lim), static_cast<std::int64_t>(NCELLS[k] * f));
+        IDX[k] = static_cast<double>(mk);
+        prod *= mk;
+        sum += mk;
       }
-      return std::pair{prod, sum};
+      return std::pair<std::int64_t, std::int64_t>(prod, sum);
     };
-    for (int guard = 0; guard < 1000; ++guard) {
-      auto [prod, sum] = counts();
+    auto [prod, sum] = recount();
+    for (int guard = 0; guard < 100000; ++guard) {
       bool changed = false;
-      while (prod > TNEXT && guard++ < 1000) {
-        GF *= std::pow(double(TNEXT) / double(prod), 1.0 / double(n));
-        std::tie(prod, sum) = counts();
+      while (prod > tnew) {
+        g *= std::pow(static_cast<double>(tnew) / static_cast<double>(prod), 1.0 / dn);
+        std::tie(prod, sum) = recount();
         changed = true;
       }
-      while (3 * sum > NW && guard++ < 1000) {
-        GF *= std::pow(double(NW) / double(3 * sum), 1.0 / double(n));
-        std::tie(prod, sum) = counts();
+      while (3 * sum > NW) {
+        g *= std::pow(static_cast<double>(NW) / (3.0 * static_cast<double>(sum)), 1.0 / dn);
+        std::tie(prod, sum) = recount();
         changed = true;
       }
-      if (!changed || (prod <= TNEXT && 3 * sum <= NW)) break;
+      if (!changed) break;
     }
-    // Regrid: the cumulative width interpolated linearly.
-    neww.clear();
+
+    // Regrid: the cumulative width interpolated linearly onto m_k intervals.
+    std::int64_t at = 0;
     for (int k = 0; k < n; ++k) {
-      const int64_t o = int64_t(off[k]), m = int64_t(nk[k]), mn = int64_t(mk[k]);
-      const double ratio = double(m) / double(mn);
-      double tprev = 0.0;
-      for (int64_t j = 1; j <= mn; ++j) {
-        const double t = j == mn ? double(m) : double(j) * ratio;
+      const std::int64_t off = static_cast<std::int64_t>(OFFSET[k]);
+      const std::int64_t nk = static_cast<std::int64_t>(NCELLS[k]);
+      const std::int64_t mk = static_cast<std::int64_t>(IDX[k]);
+      std::int64_t i = 0;
+      double pos = 0.0;  // in old intervals
+      for (std::int64_t j = 1; j <= mk; ++j) {
+        const double end = j == mk ? static_cast<double>(nk)
+                                   : static_cast<double>(j) * static_cast<double>(nk) / static_cast<double>(mk);
         double w = 0.0;
-        for (int64_t i = int64_t(std::floor(tprev)); i < m && double(i) < t; ++i) {
-          const double lo = std::max(tprev, double(i)), hi = std::min(t, double(i + 1));
-          if (hi > lo) w += G[o + i] * (hi - lo);
+        while (pos < end && i < nk) {
+          const double stop = std::min(end, static_cast<double>(i + 1));
+          w += GRID[off + i] * (stop - pos);
+          pos = stop;
+          if (pos >= static_cast<double>(i + 1)) ++i;
         }
-        neww.push_back(w);
-        tprev = t;
+        newwidths[at + j - 1] = w;
       }
+      at += mk;
     }
-    std::copy(neww.begin(), neww.end(), G);
-    for (int k = 0; k < n; ++k) nk[k] = mk[k];
-    COUNT = 2 * PAIRS * product(nk);
-    TARGET = TNEXT;
+    for (int k = 0; k < n; ++k) NCELLS[k] = IDX[k];
+    for (std::int64_t i = 0; i < at; ++i) GRID[i] = newwidths[i];
+    count = 2 * pairs;
+    for (int k = 0; k < n; ++k) count *= static_cast<std::int64_t>(NCELLS[k]);
+    target = tnew;
   }
+  lim_slot = lim;
+  wsum_slot = wsum;
+  MINPTS = static_cast<int>(calls);
 }
 
-void MCINTEG_WRK(int NDIM, const double* A, const double* B, int& MINPTS, int MAXPTS, const Integrand& FUNCTN,
-                 double EPS, double& RELERR, int LENWRK, double* WRKSTR, double& FINEST, int& IFAIL) {
-  RELERR = 1.0;
+void MCINTEG_WRK(int NDIM, const double* A, const double* B, int& MINPTS, int MAXPTS,
+                 Integrand& FUNCTN, double EPS, double& RELERR, int LENWRK, double* WRKSTR,
+                 double& FINEST, int& IFAIL) {
   const int n = NDIM;
-  if (n < 1) {
+  if (n < 1 || LENWRK < 10 * n) {
     IFAIL = 1;
     MINPTS = 0;
     return;
   }
-  double* w = WRKSTR;
-  MCINTEG(NDIM, A, B, MINPTS, MAXPTS, FUNCTN, EPS, RELERR, w, w + n, w + 2 * n, w + 3 * n, w + 4 * n, w + 5 * n,
-          w + 6 * n, LENWRK - 7 * n, w + 7 * n, FINEST, IFAIL);
+  RELERR = 1.0;
+  double* v = WRKSTR;
+  MCINTEG(NDIM, A, B, MINPTS, MAXPTS, FUNCTN, EPS, RELERR, v, v + n, v + 2 * n, v + 3 * n,
+          v + 4 * n, v + 5 * n, v + 6 * n, LENWRK - 7 * n, v + 7 * n, FINEST, IFAIL);
 }
 
 }  // namespace karvo::qoft

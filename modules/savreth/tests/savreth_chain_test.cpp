@@ -1284,11 +1284,11 @@ TEST_F(SavrethChain, FamilyFactorsAndTheCurrentIntegral) {
   int calls = 1, ifail = -1;
   double relerr = 0.0, value = 0.0;
   std::vector<double> work(std::size_t(lenwrk), 0.0);
-  const qoft::Integrand element = [&](int, const double* x) {
+  qoft::FunctionIntegrand element([&](int, const double* x) {
     double TA[9], TB[9], CO[3] = {0, 0, 0};
     cur::CDTDR(x[0], x[1], x[2], TA, TB, cur::METH_CO, CO, false);
     return TA[7] + TB[7];
-  };
+  });
   qoft::ADADET(3, A, B, calls, 1000000, element, 1e-4, relerr, lenwrk, work.data(), value, ifail);
   data::SCARICA();
   EXPECT_EQ(ifail, 0);
@@ -1315,11 +1315,11 @@ TEST_F(SavrethChain, FamilyFactorsAndTheCurrentIntegral) {
     s.IA = c.a;
     s.IB = c.b;
     if (c.kind == 5) s.GORIG = s.RN = {L.c.X[1], L.c.Y[1], L.c.Z[1]};
-    const qoft::Integrand own = [&](int, const double* x) {
+    qoft::FunctionIntegrand own([&](int, const double* x) {
       int64_t pz = 0;
       EXPECT_TRUE(CURRENT_AT_POINT(L.b, L.o, L.c, OriginFlags{}, s.GORIG, x[0], x[1], x[2], w, r, pz));
       return INTEGRAND(s, r, x);
-    };
+    });
     const double lo[3] = {-1, -1, -1.5}, hi[3] = {2, 2.5, 1};
     calls = 1;
     qoft::ADADET(3, lo, hi, calls, 3000, own, 1e-3, relerr, lenwrk, work.data(), value, ifail);
