@@ -20,6 +20,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -605,11 +606,19 @@ TEST_F(KilledRun, LeavesTheOldFilesAndAtMostItsTemporaries) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);
-    RunDir d;
-    copy_chain(d);
-    const auto before = snapshot(d.path());
+    // A run that ends before it is held has replaced the chain's files, so
+    // each try starts from a fresh copy.
+    std::unique_ptr<RunDir> held;
+    std::map<std::string, std::string> before;
     pid_t pid = 0;
-    ASSERT_TRUE(kill_halfway_retrying(d, c.program, c.input, c.watch, c.above, pid));
+    for (int attempt = 0; attempt < 5 && !held; ++attempt) {
+      auto t = std::make_unique<RunDir>();
+      copy_chain(*t);
+      before = snapshot(t->path());
+      if (kill_halfway(*t, c.program, c.input, c.watch, c.above, pid)) held = std::move(t);
+    }
+    ASSERT_TRUE(held);
+    const RunDir& d = *held;
     const auto after = snapshot(d.path());
     for (const auto& [name, bytes] : before) {
       ASSERT_TRUE(after.count(name)) << name;
