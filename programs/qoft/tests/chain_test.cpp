@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "analysis/current/cdtdr.h"
 #include "analysis/data/density.h"
 #include "analysis/data/vespilo.h"
 #include "modules/quilmer/tests/chain.h"
@@ -131,7 +132,8 @@ TEST(QoftChain, ConstantResidual) {
 }
 
 // The plane z = c by the test's own product Gauss-Legendre rule.
-double plane_integral(double c, double half) {
+template <class F>
+double plane_integral(double c, double half, F f) {
   // 64-point rule on [-1, 1] by Newton iteration on the Legendre polynomial.
   const int n = 64;
   std::vector<double> x(n), w(n);
@@ -160,9 +162,7 @@ double plane_integral(double c, double half) {
       for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
           const double X = -half + a + 0.5 + 0.5 * x[i], Y = -half + b + 0.5 + 0.5 * x[j];
-          double rho[1];
-          karvo::data::RODR(X, Y, c, rho, 0);
-          s += 0.25 * w[i] * w[j] * rho[0];
+          s += 0.25 * w[i] * w[j] * f(X, Y, c);
         }
   return s;
 }
@@ -185,10 +185,48 @@ TEST(QoftChain, PlaneRegionsHoldTheirCoordinate) {
       testing::internal::CaptureStdout();
       karvo::data::carica();
       testing::internal::GetCapturedStdout();
-      ref = plane_integral(c, 6);
+      ref = plane_integral(c, 6, [](double X, double Y, double Z) {
+        double rho[1];
+        karvo::data::RODR(X, Y, Z, rho, 0);
+        return rho[0];
+      });
       reset_modules();
     }
     EXPECT_NEAR(v, ref, 3 * e * std::fabs(v) + 1e-9) << c;
+    EXPECT_NE(v, prev);
+    prev = v;
+  }
+}
+
+// J_xy (the x current of a field along y) over z = c: the sum of both parts
+// of the tensor at the default gauge, against the same quadrature.
+TEST(QoftChain, CurrentOverPlaneMatchesQuadrature) {
+  const Made& m = h2();
+  ASSERT_TRUE(m.ok);
+  double prev = NAN;
+  for (double c : {0.7, 1.5}) {
+    std::ostringstream in;
+    in << "\nINTEGRA J ADADET 1E-5 1000 2000000 1 2\n-6 6\n-6 6\n" << c << " " << c << "\n\n";
+    const Outcome o = qoft_in(m, in.str());
+    ASSERT_EQ(o.code, 0) << o.out;
+    double v, e;
+    ASSERT_TRUE(best(o.out, "BEST INT J", v, e)) << o.out;
+    double ref;
+    {
+      CurrentDir here(m.dir->path());
+      reset_modules();
+      testing::internal::CaptureStdout();
+      karvo::data::carica();
+      testing::internal::GetCapturedStdout();
+      ref = plane_integral(c, 6, [](double X, double Y, double Z) {
+        double TA[36], TB[36], co[3] = {0, 0, 0};
+        karvo::current::CDTDR(X, Y, Z, TA, TB, 0, co, false);
+        return TA[3] + TB[3];  // row x, column y
+      });
+      reset_modules();
+    }
+    EXPECT_GT(std::fabs(ref), 1e-4) << c;
+    EXPECT_NEAR(v, ref, 3 * e * std::fabs(v) + 1e-9) << c << "\n" << o.out;
     EXPECT_NE(v, prev);
     prev = v;
   }
