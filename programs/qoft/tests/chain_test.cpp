@@ -114,6 +114,24 @@ TEST(QoftChain, HydrogenElectronCount) {
   EXPECT_NEAR(nc, 2.0, 2e-5);
 }
 
+// Water as in examples/water: ten electrons over a box 8 bohr beyond the
+// atoms (O at z 0.2217, H at y +-1.4309, z -0.8867 bohr).
+TEST(QoftChain, WaterElectronCount) {
+  quilmer_test::Dir dir;
+  quilmer_test::Chain ch;
+  ASSERT_TRUE(quilmer_test::chain(
+      dir, ch,
+      quilmer_test::teskaro_deck("ANGSTR", "C2V", "O1 0 0 0.1173 2\nPOPLE 6-31G*\nH1 0 0.7572 -0.4692\nPOPLE 6-31G\n"),
+      5));
+  CurrentDir here(dir.path());
+  const Outcome o = run("\nINTEGRA RHO ADADET 1E-5 1000 4000000\n-8 8\n-9.431 9.431\n-8.887 8.222\n\n");
+  ASSERT_EQ(o.code, 0) << o.out;
+  double n, e;
+  ASSERT_TRUE(best(o.out, "BEST INT RO", n, e)) << o.out;
+  EXPECT_NEAR(n, 10.0, 1e-3) << o.out;
+  EXPECT_LE(e, 1e-5);
+}
+
 TEST(QoftChain, ConstantResidual) {
   const Made& m = h2();
   ASSERT_TRUE(m.ok);
