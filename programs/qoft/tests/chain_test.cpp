@@ -282,6 +282,14 @@ TEST(QoftChain, HeliumMagnetizabilityAndShielding) {
   double sv, se;
   ASSERT_TRUE(best(s.out, "BEST MAGNETIC SHIELDING", sv, se)) << s.out;
   EXPECT_NEAR(sv, h.sigma_ppm, 0.01 * h.sigma_ppm) << s.out;
+
+  // Monte Carlo: within three stated errors of PORMELD's value.
+  const Outcome sm = qoft_in(h.made, "CTOCD-CO R_I HE1\n\nINTEGRA SIGMA ADAMC 1E-3 1000 10000000\n" + region);
+  ASSERT_EQ(sm.code, 0) << sm.out;
+  double smv, sme;
+  ASSERT_TRUE(best(sm.out, "BEST MAGNETIC SHIELDING", smv, sme)) << sm.out;
+  EXPECT_LT(sme, 1e-3);
+  EXPECT_NEAR(smv, h.sigma_ppm, 3 * sme * std::fabs(smv)) << sm.out;
 }
 
 // The listing, timing line aside, for 1 and 4 threads.
