@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "analysis/current/cdtdr.h"
 #include "analysis/data/density.h"
 #include "analysis/data/vespilo.h"
 #include "modules/quilmer/tests/chain.h"
@@ -113,6 +114,24 @@ TEST(QoftChain, HydrogenElectronCount) {
   EXPECT_NEAR(nc, 2.0, 2e-5);
 }
 
+// Water as in examples/water: ten electrons over a box 8 bohr beyond the
+// atoms (O at z 0.2217, H at y +-1.4309, z -0.8867 bohr).
+TEST(QoftChain, WaterElectronCount) {
+  quilmer_test::Dir dir;
+  quilmer_test::Chain ch;
+  ASSERT_TRUE(quilmer_test::chain(
+      dir, ch,
+      quilmer_test::teskaro_deck("ANGSTR", "C2V", "O1 0 0 0.1173 2\nPOPLE 6-31G*\nH1 0 0.7572 -0.4692\nPOPLE 6-31G\n"),
+      5));
+  CurrentDir here(dir.path());
+  const Outcome o = run("\nINTEGRA RHO ADADET 1E-5 1000 4000000\n-8 8\n-9.431 9.431\n-8.887 8.222\n\n");
+  ASSERT_EQ(o.code, 0) << o.out;
+  double n, e;
+  ASSERT_TRUE(best(o.out, "BEST INT RO", n, e)) << o.out;
+  EXPECT_NEAR(n, 10.0, 1e-3) << o.out;
+  EXPECT_LE(e, 1e-5);
+}
+
 TEST(QoftChain, ConstantResidual) {
   const Made& m = h2();
   ASSERT_TRUE(m.ok);
@@ -131,7 +150,8 @@ TEST(QoftChain, ConstantResidual) {
 }
 
 // The plane z = c by the test's own product Gauss-Legendre rule.
-double plane_integral(double c, double half) {
+template <class F>
+double plane_integral(double c, double half, F f) {
   // 64-point rule on [-1, 1] by Newton iteration on the Legendre polynomial.
   const int n = 64;
   std::vector<double> x(n), w(n);
@@ -160,9 +180,7 @@ double plane_integral(double c, double half) {
       for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
           const double X = -half + a + 0.5 + 0.5 * x[i], Y = -half + b + 0.5 + 0.5 * x[j];
-          double rho[1];
-          karvo::data::RODR(X, Y, c, rho, 0);
-          s += 0.25 * w[i] * w[j] * rho[0];
+          s += 0.25 * w[i] * w[j] * f(X, Y, c);
         }
   return s;
 }
@@ -185,10 +203,48 @@ TEST(QoftChain, PlaneRegionsHoldTheirCoordinate) {
       testing::internal::CaptureStdout();
       karvo::data::carica();
       testing::internal::GetCapturedStdout();
-      ref = plane_integral(c, 6);
+      ref = plane_integral(c, 6, [](double X, double Y, double Z) {
+        double rho[1];
+        karvo::data::RODR(X, Y, Z, rho, 0);
+        return rho[0];
+      });
       reset_modules();
     }
     EXPECT_NEAR(v, ref, 3 * e * std::fabs(v) + 1e-9) << c;
+    EXPECT_NE(v, prev);
+    prev = v;
+  }
+}
+
+// J_xy (the x current of a field along y) over z = c: the sum of both parts
+// of the tensor at the default gauge, against the same quadrature.
+TEST(QoftChain, CurrentOverPlaneMatchesQuadrature) {
+  const Made& m = h2();
+  ASSERT_TRUE(m.ok);
+  double prev = NAN;
+  for (double c : {0.7, 1.5}) {
+    std::ostringstream in;
+    in << "\nINTEGRA J ADADET 1E-5 1000 2000000 1 2\n-6 6\n-6 6\n" << c << " " << c << "\n\n";
+    const Outcome o = qoft_in(m, in.str());
+    ASSERT_EQ(o.code, 0) << o.out;
+    double v, e;
+    ASSERT_TRUE(best(o.out, "BEST INT J", v, e)) << o.out;
+    double ref;
+    {
+      CurrentDir here(m.dir->path());
+      reset_modules();
+      testing::internal::CaptureStdout();
+      karvo::data::carica();
+      testing::internal::GetCapturedStdout();
+      ref = plane_integral(c, 6, [](double X, double Y, double Z) {
+        double TA[36], TB[36], co[3] = {0, 0, 0};
+        karvo::current::CDTDR(X, Y, Z, TA, TB, 0, co, false);
+        return TA[3] + TB[3];  // row x, column y
+      });
+      reset_modules();
+    }
+    EXPECT_GT(std::fabs(ref), 1e-4) << c;
+    EXPECT_NEAR(v, ref, 3 * e * std::fabs(v) + 1e-9) << c << "\n" << o.out;
     EXPECT_NE(v, prev);
     prev = v;
   }
@@ -226,6 +282,14 @@ TEST(QoftChain, HeliumMagnetizabilityAndShielding) {
   double sv, se;
   ASSERT_TRUE(best(s.out, "BEST MAGNETIC SHIELDING", sv, se)) << s.out;
   EXPECT_NEAR(sv, h.sigma_ppm, 0.01 * h.sigma_ppm) << s.out;
+
+  // Monte Carlo: within three stated errors of PORMELD's value.
+  const Outcome sm = qoft_in(h.made, "CTOCD-CO R_I HE1\n\nINTEGRA SIGMA ADAMC 1E-3 1000 10000000\n" + region);
+  ASSERT_EQ(sm.code, 0) << sm.out;
+  double smv, sme;
+  ASSERT_TRUE(best(sm.out, "BEST MAGNETIC SHIELDING", smv, sme)) << sm.out;
+  EXPECT_LT(sme, 1e-3);
+  EXPECT_NEAR(smv, h.sigma_ppm, 3 * sme * std::fabs(smv)) << sm.out;
 }
 
 // The listing, timing line aside, for 1 and 4 threads.
