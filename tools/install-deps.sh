@@ -4,7 +4,7 @@
 # the normal build does not use them), and LLVM's OpenMP runtime for the
 # ThreadSanitizer build (tools/tsan.sh).
 set -euo pipefail
-pkgs=(g++ cmake ninja-build gfortran libgtest-dev make liblapack-dev clang libclang-rt-14-dev libomp-dev libint2-dev libeigen3-dev)
+pkgs=(g++ cmake ninja-build gfortran libgtest-dev make liblapack-dev clang libclang-rt-14-dev libomp-dev libint2-dev libeigen3-dev python3)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
