@@ -1,5 +1,6 @@
 #include "modules/brentax/chfio.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -185,6 +186,18 @@ void STAMTR(std::span<const double> X, int N, std::span<const int32_t> IDX) {
     row.append(text, it.span());
     out(text);
   }
+}
+
+std::string EXTRA_LINES(const std::vector<int>& iterations) {
+  std::string s;
+  std::size_t t = 0;
+  do {
+    s += " ESTRAPOLAZIONE MO OCCUPATI ALLE ITERAZIONI";
+    for (std::size_t u = t; u < std::min(t + 9, iterations.size()); ++u) s += rt::fmt_i(iterations[u], 4);
+    s += "\n";
+    t += 9;
+  } while (t < iterations.size());
+  return s;
 }
 
 }  // namespace karvo::brentax

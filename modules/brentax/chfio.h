@@ -125,4 +125,9 @@ double TRPRO(std::span<const double> X, std::span<const double> Y, int N);
 // values.
 void STAMTR(std::span<const double> X, int N, std::span<const int32_t> IDX);
 
+// The settings lines of EXTRA, which both response modules print: nine
+// iterations a line, each headed by the text (an empty list prints the text
+// alone).
+std::string EXTRA_LINES(const std::vector<int>& iterations);
+
 }  // namespace karvo::brentax

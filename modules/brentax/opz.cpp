@@ -5,6 +5,7 @@
 #include <string>
 
 #include "modules/brentax/brentax.h"
+#include "modules/brentax/chfio.h"
 #include "modules/frame/keyword_lines.h"
 #include "modules/frame/linea.h"
 #include "modules/frame/onelabels.h"
@@ -129,15 +130,7 @@ void print_settings(const OPTIONS& o) {
   if (o.STAMPAD1) s += " STAMPA MATRICI DENSITA' PERTURBATE FINALI\n";
   if (o.GA) s += " APPROSSIMAZIONE GEOMETRICA\n";
   if (o.EXTRA) {
-    // Nine iterations a line, each line headed by the text (an empty list
-    // prints the text alone).
-    std::size_t t = 0;
-    do {
-      s += " ESTRAPOLAZIONE MO OCCUPATI ALLE ITERAZIONI";
-      for (std::size_t u = t; u < std::min(t + 9, o.EXTRA_IT.size()); ++u) s += rt::fmt_i(o.EXTRA_IT[u], 4);
-      s += "\n";
-      t += 9;
-    } while (t < o.EXTRA_IT.size());
+    s += EXTRA_LINES(o.EXTRA_IT);
   }
   if (o.COALPHA) s += " CONTRIBUTI ORBITALI POLARIZZABILITA'\n";
   if (o.COGAMMA) s += " CONTRIBUTI ORBITALI SCHERMO ELETTRICO\n";

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "modules/brentax/chfio.h"
 #include "modules/frame/keyword_lines.h"
 #include "modules/frame/linea.h"
 #include "modules/frame/onelabels.h"
@@ -132,15 +133,7 @@ void print_settings(const OPTIONS& o) {
   if (o.SICURA) s += " MATRICI MO,HF,DENSITA' IN SALVO AD OGNI ITERAZIONE\n";
   if (o.GA) s += " APPROSSIMAZIONE GEOMETRICA\n";
   if (o.EXTRA) {
-    // Nine iterations a line, each line headed by the text (an empty list
-    // prints the text alone).
-    std::size_t t = 0;
-    do {
-      s += " ESTRAPOLAZIONE MO OCCUPATI ALLE ITERAZIONI";
-      for (std::size_t u = t; u < std::min(t + 9, o.EXTRA_IT.size()); ++u) s += rt::fmt_i(o.EXTRA_IT[u], 4);
-      s += "\n";
-      t += 9;
-    } while (t < o.EXTRA_IT.size());
+    s += brentax::EXTRA_LINES(o.EXTRA_IT);
   }
   if (o.SOLOGAUGE) s += " SOLO REGOLE DI SOMMA\n";
   if (o.COCHI) s += " CONTRIBUTI ORBITALI SUSCETTIVITA' PARAMAGNETICA\n";
