@@ -64,6 +64,8 @@ savreth_seed() { printf '%b' "$2" > deck.txt; { part deck.txt; part run.log; par
 savreth_seed grid_j 'ACQUA\nCONA DOPPIA\n\nGRIGLIA J 0 0 1\n-1 1 1\n-1 1 1\n-1 1 1\n\n1 3\n\n'
 savreth_seed grid_d_log 'ACQUA\nCTOCD-PZ 0.1 RX 30 ANALISIMO 2 3 0.5 1E-3 1E-5\n\nGRIGLIA D 0 0 1\n-1 1 1\n-1 1 1\n-1 1 1\nrun.log\n\n'
 savreth_seed integra 'ACQUA\n\nINTEGRA SIGMA_ZZ(H1) ADAMC 1E-3 10 100\n-1 1\n-1 1\n-1 1\n'
+savreth_seed integra_det 'ACQUA\n\nINTEGRA CHI_ZZ ADADET 1E-3 33 99\n-1 1\n-1 1\n-1 1\n'
+savreth_seed grafo 'ACQUA\nDIRADA 0.05\n\nGRAFO STAGNAZIONE 0 0 1\n-1 1 2\n-1 1 2\n-1 1 2\n'
 # HASPERN: the same files, a log with the labels of every orbital
 printf '%b' ' Orbital symmetries:\n       Occupied  (A1) (A1) (B2) (A1) (B1)\n       Virtual   (A1) (B2) (A1) (A1)\n                 (B1) (A1) (A1) (A1) (A2)\n                 (B2) (B1) (B2) (A1) (B1)\n' > haspern.log
 haspern_seed() { printf '%b' "$2" > deck.txt; { part deck.txt; part haspern.log; part fort.3; part fort.11; part fort.23; cat fort.28; } > "$out/haspern/$1"; }

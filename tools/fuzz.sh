@@ -26,6 +26,9 @@ bash fuzz/make_seeds.sh "$b/bin" "$b/fuzz-seeds"
 
 # The harnesses change into a directory of their own, so every path given to
 # them is absolute.
+# The targets run side by side, one core each: an OpenMP team per target
+# would only spin.
+export OMP_NUM_THREADS=1
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 mkdir -p "$b/fuzz-logs"

@@ -133,6 +133,82 @@ void clear_rows(WORK& ws, int na) {
   ws.rows.clear();
 }
 
+// The first half-transformation's dense step for one (RS): Y(K, L) over the
+// touched rows of X, K >= L.  Kept apart from the driver so the fuzz build
+// can leave its arithmetic untraced.
+void first_y(WORK& w, const double* C, int na) {
+  // Y(K, L) = sum over P of C(P, K) X(P, L), K >= L.
+  double* Y = w.Y.data();
+  for (int k = 0; k < na; ++k) std::fill_n(Y + std::size_t(k) * std::size_t(na), k + 1, 0.0);
+  // Four rows of X at a time: each row of Y is loaded once for four.
+  const std::size_t nr = w.rows.size();
+  std::size_t r0 = 0;
+  for (; r0 + 4 <= nr; r0 += 4) {
+    const double* c[4];
+    const double* x[4];
+    for (int t = 0; t < 4; ++t) {
+      c[t] = C + std::size_t(w.rows[r0 + std::size_t(t)]) * std::size_t(na);
+      x[t] = w.X.data() + std::size_t(w.rows[r0 + std::size_t(t)]) * std::size_t(na);
+    }
+    for (int k = 0; k < na; ++k) {
+      const double a0 = c[0][k], a1 = c[1][k], a2 = c[2][k], a3 = c[3][k];
+      double* y = Y + std::size_t(k) * std::size_t(na);
+      for (int l = 0; l <= k; ++l) y[l] += a0 * x[0][l] + a1 * x[1][l] + a2 * x[2][l] + a3 * x[3][l];
+    }
+  }
+  for (; r0 < nr; ++r0) {
+    const double* c = C + std::size_t(w.rows[r0]) * std::size_t(na);
+    const double* x = w.X.data() + std::size_t(w.rows[r0]) * std::size_t(na);
+    for (int k = 0; k < na; ++k) {
+      const double ck = c[k];
+      double* y = Y + std::size_t(k) * std::size_t(na);
+      for (int l = 0; l <= k; ++l) y[l] += ck * x[l];
+    }
+  }
+}
+
+// The second half-transformation's dense step for one (KL): Y(I, J) for the
+// orbitals of the representations that the pair allows; K is 0 when the
+// pair is not of the (IJ) <= (KL) range.
+void second_y(WORK& w, const double* C, int na, double* Y, int ilo, int ihi, int K, int L, int t, const int* IRR,
+              const std::vector<std::vector<int>>& of_irrep, const frame::MOLSYM& sym) {
+  const bool kl_in = K != 0;
+  const std::size_t nr = w.rows.size();
+  std::size_t r0 = 0;
+  for (; r0 + 4 <= nr; r0 += 4) {
+    const double* c[4];
+    const double* x[4];
+    for (int u = 0; u < 4; ++u) {
+      c[u] = C + std::size_t(w.rows[r0 + std::size_t(u)]) * std::size_t(na);
+      x[u] = w.X.data() + std::size_t(w.rows[r0 + std::size_t(u)]) * std::size_t(na);
+    }
+    for (int I = ilo; I <= ihi; ++I) {
+      const double a0 = c[0][I - 1], a1 = c[1][I - 1], a2 = c[2][I - 1], a3 = c[3][I - 1];
+      const int jmax = kl_in && I == K ? L : I;
+      const std::vector<int>& js = of_irrep[std::size_t(sym.IRPROD(t, IRR[I - 1]))];
+      double* y = Y + std::size_t(I - 1) * std::size_t(na);
+      for (int j : js) {
+        if (j >= jmax) break;
+        y[j] += a0 * x[0][j] + a1 * x[1][j] + a2 * x[2][j] + a3 * x[3][j];
+      }
+    }
+  }
+  for (; r0 < nr; ++r0) {
+    const double* c = C + std::size_t(w.rows[r0]) * std::size_t(na);
+    const double* x = w.X.data() + std::size_t(w.rows[r0]) * std::size_t(na);
+    for (int I = ilo; I <= ihi; ++I) {
+      const double ci = c[I - 1];
+      const int jmax = kl_in && I == K ? L : I;
+      const std::vector<int>& js = of_irrep[std::size_t(sym.IRPROD(t, IRR[I - 1]))];
+      double* y = Y + std::size_t(I - 1) * std::size_t(na);
+      for (int j : js) {
+        if (j >= jmax) break;
+        y[j] += ci * x[j];
+      }
+    }
+  }
+}
+
 std::vector<WORK> workspaces(int n, int na) {
   std::vector<WORK> ws(static_cast<std::size_t>(rt::thread_count()));
   for (WORK& w : ws) {
@@ -278,34 +354,8 @@ void PRISEM(frame::Frame& fr, STATE& st) {
           add_row(w, C, na, a, bb, v);
           if (a != bb) add_row(w, C, na, bb, a, v);
         }
-        // Y(K, L) = sum over P of C(P, K) X(P, L), K >= L.
+        first_y(w, C, na);
         double* Y = w.Y.data();
-        for (int k = 0; k < na; ++k) std::fill_n(Y + std::size_t(k) * std::size_t(na), k + 1, 0.0);
-        // Four rows of X at a time: each row of Y is loaded once for four.
-        const std::size_t nr = w.rows.size();
-        std::size_t r0 = 0;
-        for (; r0 + 4 <= nr; r0 += 4) {
-          const double* c[4];
-          const double* x[4];
-          for (int t = 0; t < 4; ++t) {
-            c[t] = C + std::size_t(w.rows[r0 + std::size_t(t)]) * std::size_t(na);
-            x[t] = w.X.data() + std::size_t(w.rows[r0 + std::size_t(t)]) * std::size_t(na);
-          }
-          for (int k = 0; k < na; ++k) {
-            const double a0 = c[0][k], a1 = c[1][k], a2 = c[2][k], a3 = c[3][k];
-            double* y = Y + std::size_t(k) * std::size_t(na);
-            for (int l = 0; l <= k; ++l) y[l] += a0 * x[0][l] + a1 * x[1][l] + a2 * x[2][l] + a3 * x[3][l];
-          }
-        }
-        for (; r0 < nr; ++r0) {
-          const double* c = C + std::size_t(w.rows[r0]) * std::size_t(na);
-          const double* x = w.X.data() + std::size_t(w.rows[r0]) * std::size_t(na);
-          for (int k = 0; k < na; ++k) {
-            const double ck = c[k];
-            double* y = Y + std::size_t(k) * std::size_t(na);
-            for (int l = 0; l <= k; ++l) y[l] += ck * x[l];
-          }
-        }
         clear_rows(w, na);
         for (int k = 0; k < na; ++k) {
           const double* y = Y + std::size_t(k) * std::size_t(na);
@@ -425,40 +475,7 @@ void SECSEM(frame::Frame& fr, STATE& st) {
           double* y = Y + std::size_t(I - 1) * std::size_t(na);
           for (int j : js) y[j] = 0.0;
         }
-        const std::size_t nr = w.rows.size();
-        std::size_t r0 = 0;
-        for (; r0 + 4 <= nr; r0 += 4) {
-          const double* c[4];
-          const double* x[4];
-          for (int u = 0; u < 4; ++u) {
-            c[u] = C + std::size_t(w.rows[r0 + std::size_t(u)]) * std::size_t(na);
-            x[u] = w.X.data() + std::size_t(w.rows[r0 + std::size_t(u)]) * std::size_t(na);
-          }
-          for (int I = ilo; I <= ihi; ++I) {
-            const double a0 = c[0][I - 1], a1 = c[1][I - 1], a2 = c[2][I - 1], a3 = c[3][I - 1];
-            const int jmax = kl_in && I == K ? L : I;
-            const std::vector<int>& js = of_irrep[std::size_t(sym.IRPROD(t, IRR[I - 1]))];
-            double* y = Y + std::size_t(I - 1) * std::size_t(na);
-            for (int j : js) {
-              if (j >= jmax) break;
-              y[j] += a0 * x[0][j] + a1 * x[1][j] + a2 * x[2][j] + a3 * x[3][j];
-            }
-          }
-        }
-        for (; r0 < nr; ++r0) {
-          const double* c = C + std::size_t(w.rows[r0]) * std::size_t(na);
-          const double* x = w.X.data() + std::size_t(w.rows[r0]) * std::size_t(na);
-          for (int I = ilo; I <= ihi; ++I) {
-            const double ci = c[I - 1];
-            const int jmax = kl_in && I == K ? L : I;
-            const std::vector<int>& js = of_irrep[std::size_t(sym.IRPROD(t, IRR[I - 1]))];
-            double* y = Y + std::size_t(I - 1) * std::size_t(na);
-            for (int j : js) {
-              if (j >= jmax) break;
-              y[j] += ci * x[j];
-            }
-          }
-        }
+        second_y(w, C, na, Y, ilo, ihi, kl_in ? K : 0, L, t, IRR, of_irrep, sym);
         clear_rows(w, na);
         for (int I = ilo; I <= ihi; ++I) {
           const int jmax = kl_in && I == K ? L : I;

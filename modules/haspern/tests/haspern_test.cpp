@@ -1,5 +1,6 @@
 // HASPERN on the files of the module chain: the pair sums against a plain
-// transcription of the pair loop, the grids against SAVRETH's on the same
+// transcription of the pair loop (and no allocation after a work area's
+// first point), the grids against SAVRETH's on the same
 // files, the keyword and selection input, and what each run leaves.
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include "runtime/format.h"
 #include "runtime/stop.h"
 #include "testsupport/capture_stop.h"
+#include "testsupport/alloc_count.h"
 #include "testsupport/chain_decks.h"
 
 namespace karvo::haspern {
@@ -166,6 +168,22 @@ TEST_F(HaspernChain, PairSumsMatchThePlainPairLoop) {
       ASSERT_TRUE(SOS_CURRENT(L.w, p, c, dz, {0.3, 0.2, 0.1}, KIND_J, x, y, z, pw, r));
       for (double t : r.T2) EXPECT_EQ(t, 0.0);
     }
+    // Once a work area has seen a point, further points of every kind and
+    // origin rule allocate nothing.
+    PointWork pw;
+    PointResult r;
+    savreth::OriginFlags dz, pz;
+    dz.DZ = true;
+    pz.PZ = true;
+    ASSERT_TRUE(SOS_CURRENT(L.w, p, c, {}, {0.0, 0.0, 0.0}, KIND_J, 0.1, 0.2, 0.3, pw, r));
+    const long before = karvo::testsupport::g_allocations.load();
+    for (int k = 0; k < 30; ++k)
+      for (const savreth::OriginFlags& f : {savreth::OriginFlags{}, dz, pz})
+        for (int kind : {KIND_JP, KIND_JD, KIND_J, KIND_G})
+          ASSERT_TRUE(SOS_CURRENT(L.w, p, c, f, {0.3, 0.2, 0.1}, kind, -1.0 + 0.07 * k, 0.5 - 0.03 * k, 0.2, pw, r));
+#ifndef KARVO_NO_NEW_COUNT
+    EXPECT_EQ(karvo::testsupport::g_allocations.load(), before);
+#endif
   }
 }
 
