@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "programs/qoft/integrators.h"
@@ -297,6 +298,14 @@ void MCINTEG(int NDIM, const double* A, const double* B, int& MINPTS, int MAXPTS
 
     // New interval counts within the cell target and the grid area.
     double g = ratio / prodq;
+    // Integrand values whose squares overflow leave no widths to adapt: the
+    // error estimate becomes non-finite, which the callers stop on.
+    bool widths_finite = std::isfinite(g);
+    for (int k = 0; k < n; ++k) widths_finite = widths_finite && std::isfinite(WIDTH[k]);
+    if (!widths_finite) {
+      RELERR = std::numeric_limits<double>::quiet_NaN();
+      break;
+    }
     auto recount = [&]() {
       std::int64_t prod = 1, sum = 0;
       for (int k = 0; k < n; ++k) {

@@ -107,6 +107,15 @@ TEST(Mcinteg, GaussianWithinThreeStatedErrors) {
   }
 }
 
+// Values near the top of the double range: their squares overflow in the
+// variance, and the run must not go on adapting intervals from infinite or
+// NaN widths (it ends with a non-finite error estimate that callers stop on).
+TEST(Mcinteg, OverflowingVarianceEndsWithNonFiniteError) {
+  Mc m(3, {-1, -1, -1}, {1, 1, 1}, qoft_lenwrk(3, 4000));
+  m.run(100, 4000, 1e-6, [](int, const double* x) { return x[0] > 0.0 ? 1e300 : -1e300; });
+  EXPECT_FALSE(std::isfinite(m.relerr) && std::isfinite(m.finest));
+}
+
 TEST(Mcinteg, SmallestWorkArrayKeepsOneCell) {
   Mc m(3, {-1, -1, -1}, {1, 1, 1}, 30);
   m.run(0, 20001, 1e-9, gauss);
