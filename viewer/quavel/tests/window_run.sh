@@ -1,0 +1,28 @@
+#!/bin/sh
+# quavel run in DIR on FILE under the X server that xvfb-run started.  With
+# KEYS, the window is waited for (its title is "quavel FILE" once it is shown
+# and its first redraw has been asked for), given the keyboard (there is no
+# window manager) and sent the keys one by one.  Leaves stdout.txt,
+# stderr.txt and status.txt in DIR.
+#
+#   xvfb-run -a sh window_run.sh BIN DIR FILE [KEYS...]
+bin=$1 dir=$2 file=$3
+shift 3
+cd "$dir" || exit 99
+PATH=$bin:$PATH
+export LIBGL_ALWAYS_SOFTWARE=1
+timeout 60 quavel "$file" > stdout.txt 2> stderr.txt &
+pid=$!
+if [ $# -gt 0 ]; then
+  wid=$(timeout 30 xdotool search --sync --onlyvisible --name "^quavel $file\$" | head -n 1)
+  if [ -n "$wid" ]; then
+    sleep 0.5
+    xdotool windowfocus --sync "$wid"
+    for k in "$@"; do
+      xdotool key "$k"
+      sleep 0.3
+    done
+  fi
+fi
+wait $pid
+echo $? > status.txt
