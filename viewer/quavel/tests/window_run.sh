@@ -11,6 +11,10 @@ shift 3
 cd "$dir" || exit 99
 PATH=$bin:$PATH
 export LIBGL_ALWAYS_SOFTWARE=1
+# Under AddressSanitizer: Mesa's driver, loaded and unloaded at run time,
+# leaves allocations that LeakSanitizer cannot name; the core's own are
+# checked in process by the core's tests and the fuzz target.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 timeout 60 quavel "$file" > stdout.txt 2> stderr.txt &
 pid=$!
 if [ $# -gt 0 ]; then
