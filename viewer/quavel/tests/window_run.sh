@@ -2,10 +2,11 @@
 # quavel run in DIR on FILE under the X server that xvfb-run started.  With
 # KEYS, the window is waited for (its title is "quavel FILE" once it is shown
 # and its first redraw has been asked for), given the keyboard (there is no
-# window manager) and sent the keys one by one.  Leaves stdout.txt,
-# stderr.txt and status.txt in DIR.
+# window manager) and sent the xdotool commands one by one ("key P",
+# "mousemove --window WID 10 10": WID stands for the window).  Leaves
+# stdout.txt, stderr.txt and status.txt in DIR.
 #
-#   xvfb-run -a sh window_run.sh BIN DIR FILE [KEYS...]
+#   xvfb-run -a sh window_run.sh BIN DIR FILE [COMMANDS...]
 bin=$1 dir=$2 file=$3
 shift 3
 cd "$dir" || exit 99
@@ -22,8 +23,9 @@ if [ $# -gt 0 ]; then
   if [ -n "$wid" ]; then
     sleep 0.5
     xdotool windowfocus --sync "$wid"
-    for k in "$@"; do
-      xdotool key "$k"
+    for c in "$@"; do
+      # shellcheck disable=SC2046
+      xdotool $(echo "$c" | sed "s/WID/$wid/g")
       sleep 0.3
     done
   fi

@@ -58,10 +58,13 @@ struct WindowRun {
   std::string out;
 };
 
-// quavel FILE in d under xvfb-run, sent keys once its window is shown.
-WindowRun window_run(const ScratchDir& d, const std::string& file, const std::string& keys = "") {
-  const std::string cmd = "xvfb-run -a -s '-screen 0 800x800x24' sh '" + kData + "/../window_run.sh' '" KARVO_BIN_DIR
-                          "' '" + d.path().string() + "' '" + file + "' " + keys + " > /dev/null 2>&1";
+// quavel FILE in d under xvfb-run, sent the xdotool commands once its
+// window is shown.
+WindowRun window_run(const ScratchDir& d, const std::string& file, const std::vector<std::string>& commands = {}) {
+  std::string cmd = "xvfb-run -a -s '-screen 0 800x800x24' sh '" + kData + "/../window_run.sh' '" KARVO_BIN_DIR "' '" +
+                    d.path().string() + "' '" + file + "'";
+  for (const std::string& c : commands) cmd += " '" + c + "'";
+  cmd += " > /dev/null 2>&1";
   WindowRun r;
   const int st = std::system(cmd.c_str());
   EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << cmd;
@@ -175,7 +178,7 @@ TEST(QuavelWindow, PThenEscape) {
   ScratchDir d("quavel");
   d.put("water.log", read(kData + "/water.log"));
   d.put("water.log.ps", "an earlier picture\n");
-  const WindowRun r = window_run(d, "water.log", "P Escape");
+  const WindowRun r = window_run(d, "water.log", {"key P", "key Escape"});
   EXPECT_EQ(r.status, 1) << read(d.path() / "stderr.txt");
   const std::string start = load_lines(kData + "/water.log");
   const std::string status = start.substr(start.rfind("nrc"));
@@ -202,6 +205,47 @@ TEST(QuavelWindow, PThenEscape) {
   EXPECT_LE(y1, 841);
 }
 
+// Keys and a drag reach the core through the toolkit: the picture after
+// them is the core's after the same calls.
+TEST(QuavelWindow, KeysAndDrag) {
+  NEED("xvfb-run");
+  NEED("xdotool");
+  ScratchDir d("quavel");
+  d.put("co2.log", read(kData + "/co2.log"));
+  const WindowRun r = window_run(d, "co2.log",
+                                 {"key v", "key plus", "mousemove --window WID 100 100", "mousedown 1",
+                                  "mousemove --window WID 250 130", "mouseup 1", "key P", "key Escape"});
+  EXPECT_EQ(r.status, 1) << read(d.path() / "stderr.txt");
+
+  namespace q = karvo::quavel;
+  q::Viewer v;
+  char* buf = nullptr;
+  std::size_t len = 0;
+  v.out = open_memstream(&buf, &len);
+  v.eps_name = "co2.log.ps";
+  ASSERT_EQ(q::LOAD_FREQ(v, kData + "/co2.log"), 0);
+  q::print_status(v);
+  q::KEYBOARD_CB(v, 'v');
+  q::KEYBOARD_CB(v, '+');
+  q::MOUSE_CB(v, 0, 0, 100, 100);
+  EXPECT_TRUE(q::MOTION_CB(v, 250, 130));
+  q::MOUSE_CB(v, 0, 1, 250, 130);
+  q::BUILD_SCENE(v);
+  std::fclose(v.out);
+  const std::string lines(buf, len);
+  std::free(buf);
+  const std::string status = lines.substr(lines.rfind("nrc"));
+  EXPECT_EQ(r.out, kBanner + lines + "Start writing file co2.log.ps  done!\n" + status);
+  std::FILE* f = open_memstream(&buf, &len);
+  q::write_eps(v, f);
+  std::fclose(f);
+  const std::string picture(buf, len);
+  std::free(buf);
+  EXPECT_EQ(read(d.path() / "co2.log.ps"), picture);
+  EXPECT_NE(picture, core_picture(kData + "/co2.log"));
+  EXPECT_NE(picture.find(" 1 0 0 setrgbcolor"), std::string::npos);
+}
+
 // The picture cannot take its name: the runtime's line and the failure line,
 // the status line, the viewer goes on and ESC ends it; nothing changed.
 TEST(QuavelWindow, PictureInTheWay) {
@@ -212,7 +256,7 @@ TEST(QuavelWindow, PictureInTheWay) {
   fs::create_directory(d.path() / "water.log.ps");
   d.put("water.log.ps/keep", "x");
   const auto before = snapshot(d.path());
-  const WindowRun r = window_run(d, "water.log", "P plus Escape");
+  const WindowRun r = window_run(d, "water.log", {"key P", "key plus", "key Escape"});
   EXPECT_EQ(r.status, 1) << read(d.path() / "stderr.txt");
   const std::string start = load_lines(kData + "/water.log");
   const std::string status = start.substr(start.rfind("nrc"));
