@@ -21,12 +21,12 @@ pid=$!
 if [ $# -gt 0 ]; then
   wid=$(timeout 30 xdotool search --sync --onlyvisible --name "^quavel $file\$" | head -n 1)
   if [ -n "$wid" ]; then
-    sleep 0.5
+    sleep 1
     xdotool windowfocus --sync "$wid"
     for c in "$@"; do
       # shellcheck disable=SC2046
       xdotool $(echo "$c" | sed "s/WID/$wid/g")
-      sleep 0.3
+      sleep 0.5
     done
   fi
 fi
