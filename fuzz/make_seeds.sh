@@ -15,7 +15,7 @@ root=$(cd "$here/.." && pwd)
 bin=$(cd "$1" && pwd)
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
-targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt velmorin_grid velmorin_nis savreth gsfile brentax_deck brentax_fort22 zorvik_options mofile selection norvath gcefile weskar_grid velmorin_curve velmorin_faces haspern qoft_input)
+targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt velmorin_grid velmorin_nis savreth gsfile brentax_deck brentax_fort22 zorvik_options mofile selection norvath gcefile weskar_grid velmorin_curve velmorin_faces haspern qoft_input quavel_freq)
 for t in "${targets[@]}"; do rm -rf "${out:?}/$t"; mkdir -p "$out/$t"; done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/karvo-seeds.XXXXXX")
@@ -260,6 +260,12 @@ qd options "COSTANTIN 1.0 GX 0.5 CTOCD-DZ2\n' any text\nR_I CL G_I R_I R_IX 1 GR
 qd select 'Q 2 5 6\nQ -1 6\nTOGLIE_MO_OCC_SE_E_MINORE_DI -10.5\n\nINTEGRA RHOE ADADET 1E-3 1000 20000 4\n-1 1\n-1 1\n0.5 0.5\n\n'
 qd scalars 'CTOCD-GRLN\n\nINTEGRA <T^2>_P ADAMC 1E-3 1000 20000\n-1 1\n-1 1\n-1 1\n21\n'
 qd stops 'FOO 1\n\nINTEGRA COST ADADET 1E-3 0 100\n3 2\n'
+# --- quavel's frequency outputs: the test fixtures ---
+cp "$root"/viewer/quavel/tests/data/*.log "$out/quavel_freq/"
+# 17 x 17 hydrogens 0.65 apart: more bonds than the viewer keeps
+awk 'BEGIN { print " Standard orientation:"; for (k = 0; k < 4; k++) print " -"
+  for (i = 0; i < 17; i++) for (j = 0; j < 17; j++) printf " %d 1 0 %.2f %.2f 0\n", 17 * i + j + 1, 0.65 * i, 0.65 * j
+  print " ------------------------------------" }' > "$out/quavel_freq/hydrogen_grid.log"
 
 for t in "${targets[@]}"; do
   n=$(find "$out/$t" -type f | wc -l)
