@@ -4,6 +4,8 @@
 // checks that need no peer (origin shift, PARA + DIA, symmetry, filter).
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -116,6 +118,77 @@ TEST(WeskarCdt, WaterAgainstTheModuleChain) {
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(xd[4 * k], para[4 * k] + rl[4 * k] / kPpmAu, 1e-4 * largest(xd)) << k;
   EXPECT_EQ(count_prefix(dz1.out, "  Specific Rotation  ="), 1);
   EXPECT_EQ(count_prefix(run(kArgs + "-m CSGT -v 1").out, "  Specific Rotation  ="), 0);
+}
+
+// He at the origin in 14 even-tempered s functions: PORMELD's diamagnetic
+// shielding and susceptibility, and QUILMER's files for WESKAR.
+const ChainFiles& helium() {
+  static ChainFiles h = [] {
+    std::ostringstream he;
+    he.precision(12);
+    he << "MOLECOLA\n\nD2H\nHE1 0 0 0\n";
+    for (int k = 0; k < 14; ++k) he << "S 1\n" << 0.04 * std::pow(2.4, k) << "\n";
+    const std::vector<ChainFiles::Step> steps = {
+        {"TESKARO", he.str()},
+        {"DOLVASK", "SCF\nCONVERGENZA 1.0E-10 EOSCISTOP 300 ITMAX 300 DIIS\n\n1\n"},
+        {"PORMELD",
+         "PROPRIETA\n\nMOMENTO-ANGOLARE SALVA\nMOMENTO-LINEARE SALVA\nRXL SALVA\nRL SALVA\nG SALVA\nRP SALVA\n"
+         "CAMPO-MAGNETICO SALVA TUTTI\nRM SALVA TUTTI\nSUSCETTIVITA'-DIAMAGNETICA\nSCHERMO-DIAMAGNETICO TUTTI\n\n"},
+        {"QUILMER", "RISPOSTA MAGNETICA\nCONVERGENZA 1.0E-9 ITMAX 200\n\n\n"}};
+    return ChainFiles("helium", steps);
+  }();
+  return h;
+}
+
+// A PORMELD table (XX, YY, ZZ, XY, XZ, YZ totals) as a symmetric tensor by columns.
+std::vector<double> pormeld_tensor(const std::map<std::string, std::vector<double>>& t) {
+  const char* names[9] = {"XX", "XY", "XZ", "XY", "YY", "YZ", "XZ", "YZ", "ZZ"};
+  std::vector<double> v(9);
+  for (int k = 0; k < 9; ++k) {
+    if (!t.count(names[k])) return {};
+    v[k] = t.at(names[k])[2];
+  }
+  return v;
+}
+
+TEST(WeskarCdt, HeliumIsPormeldsDiamagneticAtom) {
+  const ChainFiles& h = helium();
+  NEED(h);
+  const std::string& pm = h.output("PORMELD");
+  // The susceptibility in true a.u. and the shielding in ppm.
+  const std::vector<double> chi = pormeld_tensor(table_after(pm, "VALUES IN TRUE AU"));
+  const std::vector<double> sig = pormeld_tensor(table_after(pm, "SCHERMO DIAMAGNETICO PPM"));
+  ASSERT_EQ(chi.size(), 9u) << pm;
+  ASSERT_EQ(sig.size(), 9u) << pm;
+  ASSERT_LT(chi[0], 0.0);
+  Weskar run(h);
+  const auto tot = run(kArgs + "-m CO -g 0 0 0");
+  ASSERT_EQ(tot.status, 0) << tot.out;
+  // The same signs on both sides: Xi negative (diamagnetic), SIGMA positive.
+  const std::vector<double> xi = tensor_after(tot.out, "Xi in au"), s = tensor_after(tot.out, "SIGMA(HE1   ) in ppm");
+  ASSERT_EQ(xi.size(), 9u) << tot.out;
+  ASSERT_EQ(s.size(), 9u) << tot.out;
+  for (int k = 0; k < 9; ++k) {
+    EXPECT_NEAR(xi[k], chi[k], 1e-4 * largest(chi)) << k;
+    EXPECT_NEAR(s[k], sig[k], 1e-4 * largest(sig)) << k;
+  }
+  // The paramagnetic parts vanish: every value of the -j PARA blocks.
+  const auto para = run(kArgs + "-m CO -g 0 0 0 -j PARA");
+  ASSERT_EQ(para.status, 0) << para.out;
+  const std::size_t from = para.out.find("TOTAL RESULTS");
+  ASSERT_NE(from, std::string::npos) << para.out;
+  int values = 0;
+  for (std::string l : lines_of(para.out.substr(from))) {
+    if (l.find('=') == std::string::npos || l.rfind(" cpu time", 0) == 0) continue;
+    for (char& ch : l)
+      if (ch == '=') ch = ' ';
+    for (double v : numbers(l)) {
+      EXPECT_LT(std::fabs(v), 1e-8) << l;
+      ++values;
+    }
+  }
+  EXPECT_GE(values, 5 * 9) << para.out;
+  EXPECT_EQ(count_prefix(para.out, "SIGMA(HE1   )_Para in ppm"), 1) << para.out;
 }
 
 TEST(WeskarCdt, OriginShiftPartsSymmetryAndFilter) {
