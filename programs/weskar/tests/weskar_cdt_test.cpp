@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/current/cdtdr_block.h"
+#include "analysis/data/elements.h"
 #include "analysis/data/vespilo.h"
 #include "programs/weskar/options.h"
 #include "programs/weskar/quadrature.h"
@@ -189,6 +190,50 @@ TEST(WeskarCdt, HeliumIsPormeldsDiamagneticAtom) {
   }
   EXPECT_GE(values, 5 * 9) << para.out;
   EXPECT_EQ(count_prefix(para.out, "SIGMA(HE1   )_Para in ppm"), 1) << para.out;
+}
+
+// Twisted hydrogen peroxide, chiral, through the water example's PORMELD and
+// QUILMER decks.
+const ChainFiles& peroxide() {
+  static ChainFiles h = [] {
+    const std::string ex = KARVO_EXAMPLES "/water/";
+    const std::vector<ChainFiles::Step> steps = {
+        {"TESKARO",
+         "H2O2, TWISTED\nANGSTR\n\nC1\nO1 0 0.7 0.05\nPOPLE 6-31G*\nO2 0 -0.7 0.05\nPOPLE 6-31G*\n"
+         "H1 0.8 0.85 -0.4\nPOPLE 6-31G\nH2 0.3 -0.85 0.85\nPOPLE 6-31G\n"},
+        {"DOLVASK", "H2O2\nCONVERGENZA 1.0E-9 EOSCISTOP 300 ITMAX 300 DIIS\n\n9\n"},
+        {"PORMELD", text_of(ex + "pormeld.in")},
+        {"QUILMER", text_of(ex + "quilmer.in")}};
+    return ChainFiles("h2o2", steps);
+  }();
+  return h;
+}
+
+// The specific rotation takes the trace of \int(CDT): minus SPECROT's value
+// with CO, minus half of it with DZ1 (whose integral carries the trace
+// twice, so that the two gauges give one rotation), none with CSGT.
+TEST(WeskarCdt, SpecificRotationOfAChiralMolecule) {
+  const ChainFiles& h = peroxide();
+  NEED(h);
+  Weskar run(h);
+  double rotation[3];
+  // The third run: -nmrp filters \int(CDT) and so the rotation, from the
+  // filtered trace.
+  const char* meth[3] = {"CO", "DZ1", "CO -nmrp -soglia 0"};
+  for (int m = 0; m < 3; ++m) {
+    const auto r = run(std::string("-i NMR -chb 40 -leb 35 -m ") + meth[m]);
+    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_EQ(count_prefix(r.out, "  Specific Rotation  ="), 1) << r.out;
+    const double trace = 3.0 * average_of(r.out, "  J average");
+    const double molwt = average_of(r.out, " Molecular weight........=");
+    rotation[m] = average_of(r.out, "  Specific Rotation  =");
+    const double expect = -karvo::data::SPECROT(trace, 0.0, 0, false, molwt) / (m == 1 ? 2.0 : 1.0);
+    EXPECT_NEAR(rotation[m], expect, 1e-4 + 1e-7 * std::fabs(expect)) << meth[m];
+    EXPECT_GT(std::fabs(rotation[m]), 10.0) << r.out;
+  }
+  EXPECT_NEAR(rotation[1], rotation[0], 0.01 * std::fabs(rotation[0]));
+  EXPECT_GT(std::fabs(rotation[2] - rotation[0]), 1.0);
+  EXPECT_EQ(count_prefix(run("-i NMR -chb 20 -leb 23 -m CSGT").out, "  Specific Rotation  ="), 0);
 }
 
 TEST(WeskarCdt, OriginShiftPartsSymmetryAndFilter) {
