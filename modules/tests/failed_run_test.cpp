@@ -399,6 +399,66 @@ TEST_F(FailedRun, GraphProgramsChangeNothing) {
   }
 }
 
+// WESKAR's tabulated tensor grid (-m NUM): each bad answer or file stops
+// with its message and exit 1, and the directory is as the run found it
+// (the grid file included; its full table is in programs/weskar/tests).
+TEST_F(FailedRun, WeskarGridChangesNothing) {
+  // A grid file over [x0, x0 + (n - 1) h] on every axis, the header's three
+  // steps given, the tensor of every point 1 (or NaN), cut to `keep` bytes.
+  auto grid = [](const char* name, double x0, int n, double h, const double (&steps)[3], bool nan = false,
+                 std::size_t keep = std::string::npos) {
+    std::string b;
+    auto record = [&b](const double (&v)[3]) {
+      const uint32_t len = 24;
+      b.append(reinterpret_cast<const char*>(&len), 4);
+      b.append(reinterpret_cast<const char*>(v), 24);
+      b.append(reinterpret_cast<const char*>(&len), 4);
+    };
+    for (double s : steps) record({x0, x0 + (n - 1) * h, s});
+    const double t = nan ? std::numeric_limits<double>::quiet_NaN() : 1.0;
+    for (long k = 0; k < 3L * n * n * n; ++k) record({t, t, t});
+    const std::string bytes = b.substr(0, keep);
+    return [name, bytes](const fs::path& d) { std::ofstream(d / name, std::ios::binary) << bytes; };
+  };
+  const double step[3] = {0.5, 0.5, 0.5}, zero[3] = {0, 0, 0}, negative[3] = {-0.1, -0.1, -0.1};
+  const double far[3] = {1e-3, 1e-3, 1e-3};
+  struct Case {
+    const char* what;
+    std::string answer;
+    std::function<void(const fs::path&)> make;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"empty answer", "\n", nullptr, "CRCJNUM: FILE  NOT FOUND"},
+      {"end of input", "", nullptr, "CRCJNUM: FILE  NOT FOUND"},
+      {"missing file", "none.cdt\n", nullptr, "CRCJNUM: FILE none.cdt NOT FOUND"},
+      {"header alone", "g.cdt\n", grid("g.cdt", -1.0, 3, 1.0, step, false, 96),
+       "CRCJNUM: FILE g.cdt counts more points than its length holds"},
+      {"cut inside the points", "g.cdt\n", grid("g.cdt", -1.0, 5, 0.5, step, false, 2000),
+       "CRCJNUM: FILE g.cdt counts more points than its length holds"},
+      {"count past the length", "g.cdt\n", grid("g.cdt", 0.0, 2, 1e3, far, false, 96),
+       "CRCJNUM: FILE g.cdt counts more points than its length holds"},
+      {"step 0", "g.cdt\n", grid("g.cdt", -1.0, 3, 1.0, zero), "CRCJNUM: FILE g.cdt has a grid step of 0 or less"},
+      {"step -0.1", "g.cdt\n", grid("g.cdt", -1.0, 3, 1.0, negative),
+       "CRCJNUM: FILE g.cdt has a grid step of 0 or less"},
+      {"one point on an axis", "g.cdt\n", grid("g.cdt", -1.0, 1, 1.0, step),
+       "CRCJNUM: FILE g.cdt has fewer than 2 points along X"},
+      {"NaN values", "g.cdt\n", grid("g.cdt", -8.0, 3, 8.0, {8.0, 8.0, 8.0}, true), "is not finite"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunDir d;
+    copy_chain(d);
+    if (c.make) c.make(d.path());
+    const auto before = snapshot(d.path());
+    const ProgramRun r = d.run("WESKAR", c.answer, "-i NMR -m NUM -chb 10 -leb 11");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(contains(r.out, c.cause)) << r.out;
+    EXPECT_FALSE(contains(r.out, " cpu time =")) << r.out;
+    EXPECT_EQ(changed_files(before, snapshot(d.path())), "");
+  }
+}
+
 // FNV-1a, 64 bits.
 uint64_t digest(const std::string& bytes) {
   uint64_t h = 14695981039346656037ull;

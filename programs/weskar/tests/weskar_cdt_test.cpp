@@ -4,10 +4,13 @@
 // checks that need no peer (origin shift, PARA + DIA, symmetry, filter).
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "analysis/current/cdtdr_block.h"
+#include "analysis/data/elements.h"
 #include "analysis/data/vespilo.h"
 #include "programs/weskar/options.h"
 #include "programs/weskar/quadrature.h"
@@ -116,6 +119,121 @@ TEST(WeskarCdt, WaterAgainstTheModuleChain) {
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(xd[4 * k], para[4 * k] + rl[4 * k] / kPpmAu, 1e-4 * largest(xd)) << k;
   EXPECT_EQ(count_prefix(dz1.out, "  Specific Rotation  ="), 1);
   EXPECT_EQ(count_prefix(run(kArgs + "-m CSGT -v 1").out, "  Specific Rotation  ="), 0);
+}
+
+// He at the origin in 14 even-tempered s functions: PORMELD's diamagnetic
+// shielding and susceptibility, and QUILMER's files for WESKAR.
+const ChainFiles& helium() {
+  static ChainFiles h = [] {
+    std::ostringstream he;
+    he.precision(12);
+    he << "MOLECOLA\n\nD2H\nHE1 0 0 0\n";
+    for (int k = 0; k < 14; ++k) he << "S 1\n" << 0.04 * std::pow(2.4, k) << "\n";
+    const std::vector<ChainFiles::Step> steps = {
+        {"TESKARO", he.str()},
+        {"DOLVASK", "SCF\nCONVERGENZA 1.0E-10 EOSCISTOP 300 ITMAX 300 DIIS\n\n1\n"},
+        {"PORMELD",
+         "PROPRIETA\n\nMOMENTO-ANGOLARE SALVA\nMOMENTO-LINEARE SALVA\nRXL SALVA\nRL SALVA\nG SALVA\nRP SALVA\n"
+         "CAMPO-MAGNETICO SALVA TUTTI\nRM SALVA TUTTI\nSUSCETTIVITA'-DIAMAGNETICA\nSCHERMO-DIAMAGNETICO TUTTI\n\n"},
+        {"QUILMER", "RISPOSTA MAGNETICA\nCONVERGENZA 1.0E-9 ITMAX 200\n\n\n"}};
+    return ChainFiles("helium", steps);
+  }();
+  return h;
+}
+
+// A PORMELD table (XX, YY, ZZ, XY, XZ, YZ totals) as a symmetric tensor by columns.
+std::vector<double> pormeld_tensor(const std::map<std::string, std::vector<double>>& t) {
+  const char* names[9] = {"XX", "XY", "XZ", "XY", "YY", "YZ", "XZ", "YZ", "ZZ"};
+  std::vector<double> v(9);
+  for (int k = 0; k < 9; ++k) {
+    if (!t.count(names[k])) return {};
+    v[k] = t.at(names[k])[2];
+  }
+  return v;
+}
+
+TEST(WeskarCdt, HeliumIsPormeldsDiamagneticAtom) {
+  const ChainFiles& h = helium();
+  NEED(h);
+  const std::string& pm = h.output("PORMELD");
+  // The susceptibility in true a.u. and the shielding in ppm.
+  const std::vector<double> chi = pormeld_tensor(table_after(pm, "VALUES IN TRUE AU"));
+  const std::vector<double> sig = pormeld_tensor(table_after(pm, "SCHERMO DIAMAGNETICO PPM"));
+  ASSERT_EQ(chi.size(), 9u) << pm;
+  ASSERT_EQ(sig.size(), 9u) << pm;
+  ASSERT_LT(chi[0], 0.0);
+  Weskar run(h);
+  const auto tot = run(kArgs + "-m CO -g 0 0 0");
+  ASSERT_EQ(tot.status, 0) << tot.out;
+  // The same signs on both sides: Xi negative (diamagnetic), SIGMA positive.
+  const std::vector<double> xi = tensor_after(tot.out, "Xi in au"), s = tensor_after(tot.out, "SIGMA(HE1   ) in ppm");
+  ASSERT_EQ(xi.size(), 9u) << tot.out;
+  ASSERT_EQ(s.size(), 9u) << tot.out;
+  for (int k = 0; k < 9; ++k) {
+    EXPECT_NEAR(xi[k], chi[k], 1e-4 * largest(chi)) << k;
+    EXPECT_NEAR(s[k], sig[k], 1e-4 * largest(sig)) << k;
+  }
+  // The paramagnetic parts vanish: every value of the -j PARA blocks.
+  const auto para = run(kArgs + "-m CO -g 0 0 0 -j PARA");
+  ASSERT_EQ(para.status, 0) << para.out;
+  const std::size_t from = para.out.find("TOTAL RESULTS");
+  ASSERT_NE(from, std::string::npos) << para.out;
+  int values = 0;
+  for (std::string l : lines_of(para.out.substr(from))) {
+    if (l.find('=') == std::string::npos || l.rfind(" cpu time", 0) == 0) continue;
+    for (char& ch : l)
+      if (ch == '=') ch = ' ';
+    for (double v : numbers(l)) {
+      EXPECT_LT(std::fabs(v), 1e-8) << l;
+      ++values;
+    }
+  }
+  EXPECT_GE(values, 5 * 9) << para.out;
+  EXPECT_EQ(count_prefix(para.out, "SIGMA(HE1   )_Para in ppm"), 1) << para.out;
+}
+
+// Twisted hydrogen peroxide, chiral, through the water example's PORMELD and
+// QUILMER decks.
+const ChainFiles& peroxide() {
+  static ChainFiles h = [] {
+    const std::string ex = KARVO_EXAMPLES "/water/";
+    const std::vector<ChainFiles::Step> steps = {
+        {"TESKARO",
+         "H2O2, TWISTED\nANGSTR\n\nC1\nO1 0 0.7 0.05\nPOPLE 6-31G*\nO2 0 -0.7 0.05\nPOPLE 6-31G*\n"
+         "H1 0.8 0.85 -0.4\nPOPLE 6-31G\nH2 0.3 -0.85 0.85\nPOPLE 6-31G\n"},
+        {"DOLVASK", "H2O2\nCONVERGENZA 1.0E-9 EOSCISTOP 300 ITMAX 300 DIIS\n\n9\n"},
+        {"PORMELD", text_of(ex + "pormeld.in")},
+        {"QUILMER", text_of(ex + "quilmer.in")}};
+    return ChainFiles("h2o2", steps);
+  }();
+  return h;
+}
+
+// The specific rotation takes the trace of \int(CDT): minus SPECROT's value
+// with CO, minus half of it with DZ1 (whose integral carries the trace
+// twice, so that the two gauges give one rotation), none with CSGT.
+TEST(WeskarCdt, SpecificRotationOfAChiralMolecule) {
+  const ChainFiles& h = peroxide();
+  NEED(h);
+  Weskar run(h);
+  double rotation[3];
+  // The third run: -nmrp filters \int(CDT) and so the rotation, from the
+  // filtered trace.
+  const char* meth[3] = {"CO", "DZ1", "CO -nmrp -soglia 0"};
+  for (int m = 0; m < 3; ++m) {
+    const auto r = run(std::string("-i NMR -chb 40 -leb 35 -m ") + meth[m]);
+    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_EQ(count_prefix(r.out, "  Specific Rotation  ="), 1) << r.out;
+    const double trace = 3.0 * average_of(r.out, "  J average");
+    const double molwt = average_of(r.out, " Molecular weight........=");
+    rotation[m] = average_of(r.out, "  Specific Rotation  =");
+    const double expect = -karvo::data::SPECROT(trace, 0.0, 0, false, molwt) / (m == 1 ? 2.0 : 1.0);
+    EXPECT_NEAR(rotation[m], expect, 1e-4 + 1e-7 * std::fabs(expect)) << meth[m];
+    EXPECT_GT(std::fabs(rotation[m]), 10.0) << r.out;
+  }
+  EXPECT_NEAR(rotation[1], rotation[0], 0.01 * std::fabs(rotation[0]));
+  EXPECT_GT(std::fabs(rotation[2] - rotation[0]), 1.0);
+  EXPECT_EQ(count_prefix(run("-i NMR -chb 20 -leb 23 -m CSGT").out, "  Specific Rotation  ="), 0);
 }
 
 TEST(WeskarCdt, OriginShiftPartsSymmetryAndFilter) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -82,28 +84,57 @@ inline std::map<std::string, std::vector<double>> table_after(const std::string&
   return rows;
 }
 
-// fort.3 and fort.11 of an example made by TESKARO and DOLVASK, once.
+// The unit files of a chain of programs run once, each on its deck, in one
+// directory: an example's TESKARO and DOLVASK (and PORMELD and QUILMER), or
+// a chain of a test's own.
 class ChainFiles {
  public:
+  struct Step {
+    std::string program, deck;
+  };
+  ChainFiles(const std::string& tag, const std::vector<Step>& steps) : dir_("weskar" + tag) { run(steps); }
   // With response, PORMELD and QUILMER run after the SCF as well, and their
   // listings are kept.
   explicit ChainFiles(const std::string& example, bool response = false) : dir_("weskar" + example) {
     std::vector<const char*> progs = {"TESKARO", "DOLVASK"};
     if (response) progs.insert(progs.end(), {"PORMELD", "QUILMER"});
+    std::vector<Step> steps;
     for (const char* p : progs) {
       std::string lower(p);
       for (char& c : lower) c = char(std::tolower(c));
-      const karvo::test::ProgramRun r =
-          dir_.run_program(p, text_of(std::string(KARVO_EXAMPLES "/") + example + "/" + lower + ".in"));
-      if (r.status != 0) {
-        ok_ = false;
-        log_ += std::string(p) + " exit " + std::to_string(r.status) + ":\n" + r.out;
-      }
-      outputs_[p] = r.out;
+      steps.push_back({p, text_of(std::string(KARVO_EXAMPLES "/") + example + "/" + lower + ".in")});
     }
+    run(steps);
   }
   static const ChainFiles& water_response() {
     static ChainFiles w("water", true);
+    return w;
+  }
+  // The water example's chain, then PORMELD's dipole integrals and BRENTAX:
+  // fort.22 beside QUILMER's fort.23 and fort.28.
+  static const ChainFiles& water_polar() {
+    static ChainFiles w = [] {
+      std::vector<Step> steps;
+      for (const char* p : {"teskaro", "dolvask", "pormeld", "quilmer"}) {
+        std::string upper(p);
+        for (char& c : upper) c = char(std::toupper(c));
+        steps.push_back({upper, text_of(std::string(KARVO_EXAMPLES "/water/") + p + ".in")});
+      }
+      steps.push_back({"PORMELD", "WATER, DIPOLE INTEGRALS FOR THE ELECTRIC RESPONSE\n\nMOMENTO-DI-DIPOLO SALVA\n\n"});
+      steps.push_back({"BRENTAX", "WATER, ELECTRIC COUPLED HARTREE-FOCK\nCONVERGENZA 1.0E-9 ITMAX 200\n\n\n"});
+      return ChainFiles("waterpolar", steps);
+    }();
+    return w;
+  }
+  // water_polar's files with every frequency component of R, L and P made
+  // from the +1 files (fort.21 and fort.35 copies of fort.22, fort.36 and
+  // fort.33 of fort.23, fort.34 and fort.37 of fort.28), all at the
+  // frequency 0.0773: data for every kernel of -i alpha, kappa and FP, not
+  // a physical response.
+  static const ChainFiles& water_all_orders() {
+    static ChainFiles w("waterall", std::vector<Step>{});
+    static const bool made = (w.all_orders_of(water_polar()), true);
+    (void)made;
     return w;
   }
   const std::string& output(const std::string& program) const { return outputs_.at(program); }
@@ -130,6 +161,38 @@ class ChainFiles {
   }
 
  private:
+  void run(const std::vector<Step>& steps) {
+    for (const Step& s : steps) {
+      const karvo::test::ProgramRun r = dir_.run_program(s.program, s.deck);
+      if (r.status != 0) {
+        ok_ = false;
+        log_ += s.program + " exit " + std::to_string(r.status) + ":\n" + r.out;
+      }
+      outputs_[s.program] = r.out;
+    }
+  }
+  void all_orders_of(const ChainFiles& p) {
+    ok_ = p.ok_;
+    log_ = p.log_;
+    outputs_ = p.outputs_;
+    p.copy_to(dir_);
+    const std::pair<int, std::vector<int>> copies[] = {{22, {22, 21, 35}}, {23, {23, 36, 33}}, {28, {28, 34, 37}}};
+    for (const auto& [from, to] : copies) {
+      const std::string bytes = at_frequency(text_of(dir_.file("fort." + std::to_string(from))), 0.0773);
+      for (int u : to) dir_.put("fort." + std::to_string(u), bytes);
+    }
+  }
+  // A first-order file with the frequency of every component header (the
+  // 42-byte records "**ANCORA**", frequency, origin) set to freq.
+  static std::string at_frequency(std::string b, double freq) {
+    for (std::size_t p = 0; p + 4 <= b.size();) {
+      uint32_t n;
+      std::memcpy(&n, b.data() + p, 4);
+      if (n == 42 && b.compare(p + 4, 10, "**ANCORA**") == 0) std::memcpy(b.data() + p + 14, &freq, 8);
+      p += 8 + n;
+    }
+    return b;
+  }
   karvo::test::ScratchDir dir_;
   bool ok_ = true;
   std::string log_;

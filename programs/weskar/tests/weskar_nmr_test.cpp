@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/data/vespilo.h"
 #include "programs/weskar/gxro.h"
 #include "programs/weskar/tensors.h"
 #include "programs/weskar/tests/weskar_fixture.h"
@@ -103,12 +104,66 @@ TEST(WeskarGxro, TableValuesAndLabels) {
 TEST(WeskarGxro, FiveNeighboursStop) {
   std::vector<Atom> m = {{"C", 0, 0, 0}, {"H", 1.09, 0, 0}, {"H", -1.09, 0, 0}, {"H", 0, 1.09, 0},
                          {"H", 0, -1.09, 0}, {"H", 0, 0, 1.09}};
+  testing::internal::CaptureStdout();
   try {
     rows_of(m);
     ADD_FAILURE() << "no stop";
   } catch (const rt::Stop& s) {
     EXPECT_EQ(s.code(), 1);
   }
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("too many bonds for atom"), std::string::npos) << out;
+}
+
+// The listing of methane beside hydrogen fluoride as loaded data, for the
+// three modes: the classes, the table's row 1 alone (-A), one value for all
+// (-A 0.2).
+TEST(WeskarGxro, ListingMarksAndModes) {
+  std::vector<Atom> mol = kMethane;
+  const char* names[5] = {"C1", "H1", "H2", "H3", "H4"};
+  for (int k = 0; k < 5; ++k) mol[k].sym = names[k];
+  mol.push_back({"F1", 6.0, 0, 0});
+  mol.push_back({"H5", 6.92, 0, 0});
+  data::Vespilo& V = data::VESPILO;
+  V.counts.NATOM = int(mol.size());
+  V.atoms.SYMB.clear();
+  V.atoms.COORD.clear();
+  for (const Atom& a : mol) {
+    V.atoms.SYMB.push_back(std::string(a.sym) + std::string(6 - std::string(a.sym).size(), ' '));
+    for (double v : {a.x, a.y, a.z}) V.atoms.COORD.push_back(v * kAng);
+  }
+  auto listing = [](int mode, double grco) {
+    data::VESPILO.params.GRCO = grco;
+    testing::internal::CaptureStdout();
+    weskar::setGxROconst(mode, 10);
+    std::vector<std::string> rows;
+    for (const std::string& l : lines_of(testing::internal::GetCapturedStdout()))
+      if (l.find(" Z=") != std::string::npos) rows.push_back(l);
+    return rows;
+  };
+  const std::vector<std::string> cls = listing(0, 0.0), one = listing(1, 0.0), all = listing(2, -0.2);
+  ASSERT_EQ(cls.size(), mol.size());
+  ASSERT_EQ(one.size(), mol.size());
+  ASSERT_EQ(all.size(), mol.size());
+  // Fluorine: row 1 of its block, "0" and 0, marked.
+  EXPECT_EQ(cls[5], "F1    0                  Z= 9 B=   7   0   0   0 r= 9 c= 1   0.00000E+00 <<");
+  for (std::size_t a = 0; a < mol.size(); ++a) {
+    // -A alone: row 1 of every atom's block, every line marked.
+    EXPECT_EQ(one[a].substr(one[a].size() - 3), " <<") << one[a];
+    EXPECT_EQ(one[a].substr(one[a].find(" c=") + 3, 2), " 1") << one[a];
+    // -A 0.2: -0.2 everywhere, the class labels and rows of the classes.
+    EXPECT_EQ(all[a].substr(0, all[a].find(" c=") + 5), cls[a].substr(0, cls[a].find(" c=") + 5)) << a;
+    EXPECT_EQ(all[a].substr(all[a].find(" c=") + 5, 14), "  -2.00000E-01") << all[a];
+    EXPECT_EQ(weskar::GxRO_CON[a], -0.2);
+  }
+  // Methane's classes, which -A 0.2 keeps.
+  EXPECT_EQ(all[0].substr(0, 24), "C1    HH=C=HH methane   ") << all[0];
+  EXPECT_EQ(all[0].substr(all[0].find(" c=") + 3, 2), "27") << all[0];
+  EXPECT_EQ(all[1].substr(all[1].find(" c=") + 3, 2), "31") << all[1];
+  V.counts.NATOM = 0;
+  V.atoms.SYMB.clear();
+  V.atoms.COORD.clear();
+  V.params.GRCO = 0.0;
 }
 
 TEST(WeskarGxro, ListingOfTheRun) {

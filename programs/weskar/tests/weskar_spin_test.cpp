@@ -129,10 +129,12 @@ TEST(WeskarSpin, SpinOrbitPartTitles) {
 TEST(WeskarSpinThreads, TotalsAreTheSameForOneAndFourThreads) {
   load_open_shell(3, 1);
   weskar::SpinArgs a;
+  a.IPRINT = 1;
   std::vector<double> got[2];
+  std::string listing[2];
   for (int t = 0; t < 2; ++t) {
     omp_set_num_threads(t == 0 ? 1 : 4);
-    captured([&] {
+    listing[t] = captured([&] {
       weskar::INT_SPINCDT(a);
       got[t] = weskar::SPIN_TOTALS.NUC;
       weskar::INT_ASD(a);
@@ -143,6 +145,9 @@ TEST(WeskarSpinThreads, TotalsAreTheSameForOneAndFourThreads) {
   }
   omp_set_num_threads(omp_get_num_procs());
   EXPECT_EQ(got[0], got[1]);
+  // The listings of the three drivers, cell blocks included.
+  EXPECT_EQ(listing[0], listing[1]);
+  EXPECT_NE(listing[0].find("nucleus "), std::string::npos) << listing[0];
 }
 
 TEST(WeskarSpin, PointTensorPrinter) {

@@ -32,5 +32,20 @@ TEST(WeskarThreads, TensorListingsAreTheSameForOneAndFourThreads) {
   }
 }
 
+TEST(WeskarThreads, ResponseListingsAreTheSameForOneAndFourThreads) {
+  const ChainFiles& files = ChainFiles::water_all_orders();
+  if (!files.ok()) GTEST_FAIL() << files.log();
+  Weskar run(files);
+  for (const char* args : {"-i alpha -v 1 -chb 30 -leb 23", "-i kappa -v 1 -chb 30 -leb 23",
+                           "-i kappa -i alpha -s C2V -chb 30 -leb 23"}) {
+    const auto one = run(args, "OMP_NUM_THREADS=1 ");
+    const auto four = run(args, "OMP_NUM_THREADS=4 ");
+    ASSERT_EQ(one.status, 0) << one.out;
+    ASSERT_EQ(four.status, 0) << four.out;
+    EXPECT_EQ(without_timing(one.out), without_timing(four.out)) << args;
+    EXPECT_NE(one.out.find("TOTAL RESULTS"), std::string::npos) << one.out;
+  }
+}
+
 }  // namespace
 }  // namespace weskar_test
