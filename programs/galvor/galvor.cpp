@@ -169,8 +169,9 @@ int GALVOR_MAIN(int argc, char** argv) {
   rt::lprint("Number of p-orbitals", NPI);
   // The stages read sorted positions up to these counts.
   if (NCORE > NOCC || NPI > NOCC) {
-    rt::lprint("GALVOR:", NCORE > NOCC ? "the core MOs" : "the p-orbitals", NCORE > NOCC ? NCORE : NPI,
-               "are more than the", NOCC, "occupied MOs");
+    const bool core = NCORE > NOCC;
+    rt::lprint("GALVOR: " + std::to_string(core ? NCORE : NPI) + (core ? " core MOs" : " p-orbitals") +
+               " are more than the " + std::to_string(NOCC) + " occupied MOs");
     rt::stop(1);
   }
 
