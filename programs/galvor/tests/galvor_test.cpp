@@ -102,12 +102,13 @@ class Benzene {
     return e;
   }
   void copy_to(const ScratchDir& d) const {
-    for (const char* f : {"fort.3", "fort.11"}) fs::copy_file(dir_.path() / f, d.path() / f);
+    for (const char* f : {"fort.3", "fort.11", "fort.23", "fort.28"}) fs::copy_file(dir_.path() / f, d.path() / f);
   }
 
  private:
   Benzene() {
-    for (const char* p : {"TESKARO", "DOLVASK"}) {
+    // with the response, which ZORVIK's run over the lists loads
+    for (const char* p : {"TESKARO", "DOLVASK", "PORMELD", "QUILMER"}) {
       std::string lower(p);
       for (char& c : lower) c = char(std::tolower(c));
       const ProgramRun r = dir_.run_program(p, text_of(std::string(KARVO_EXAMPLES "/benzene/") + lower + ".in"));
@@ -216,6 +217,32 @@ TEST(GalvorBenzene, Arguments) {
   const auto pi = listed(d.run_program("GALVOR", "", "21").out, "pi-orbitals are:");
   ASSERT_EQ(pi.size(), 21u);
   for (int i = 15; i < 21; ++i) EXPECT_EQ(pi[std::size_t(i)].score, 1e6);
+}
+
+// ZORVIK's -qf takes the lists: PIG's orbitals are the ones summed, SIG's
+// the ones left out (a distance window without pairs ends its run there).
+TEST(GalvorBenzene, ListsReadByQf) {
+  const Benzene& b = Benzene::get();
+  ASSERT_TRUE(b.ok) << b.log;
+  ScratchDir d("galvor");
+  b.copy_to(d);
+  ASSERT_EQ(d.run_program("GALVOR", "").status, 0);
+  ASSERT_EQ(d.run_program("GALVOR", "", "-").status, 0);
+  const std::vector<int> pig = list_file(d.path() / "PIG"), sig = list_file(d.path() / "SIG");
+  ASSERT_EQ(pig.size(), 4u);
+  EXPECT_EQ(std::vector<int>(pig.begin() + 1, pig.end()), std::vector<int>(sig.begin() + 1, sig.end()));
+  const std::pair<const char*, const char*> runs[] = {{"PIG", " MOs in the sum          ="},
+                                                      {"SIG", " MOs deleted from sum    ="}};
+  for (const auto& [file, label] : runs) {
+    SCOPED_TRACE(file);
+    const ProgramRun r = d.run_program("ZORVIK", "", std::string("-qf ") + file + " -d 5 -D 5.1");
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::vector<double> listed_mos;
+    for (const std::string& l : lines_of(r.out))
+      if (l.rfind(label, 0) == 0) listed_mos = numbers(l.substr(std::string(label).size()));
+    // the count, then the orbitals
+    EXPECT_EQ(listed_mos, (std::vector<double>{3, double(pig[1]), double(pig[2]), double(pig[3])})) << r.out;
+  }
 }
 
 // Stops: nothing is written and an earlier list stays as it was.
