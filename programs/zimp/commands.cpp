@@ -49,7 +49,7 @@ void reload() {
 // Q n i1 .. ik: every index is checked before a flag changes.
 void select(int NF) {
   const int n = int_field(2);
-  const int k = n < 0 ? -n : n;
+  const long long k = n < 0 ? -static_cast<long long>(n) : n;  // INT_MIN too
   if (n == 0) return;
   if (NF - 2 < k) {
     refuse("Q: " + std::to_string(k) + " orbital numbers announced, " + std::to_string(NF - 2) +
@@ -58,7 +58,7 @@ void select(int NF) {
   }
   const int nocc = VESPILO.counts.NOCC;
   std::vector<int> idx(static_cast<std::size_t>(k));
-  for (int j = 0; j < k; ++j) {
+  for (int j = 0; j < int(k); ++j) {
     idx[std::size_t(j)] = int_field(3 + j);
     if (idx[std::size_t(j)] < 1 || idx[std::size_t(j)] > nocc) {
       refuse("Q: orbital " + std::to_string(idx[std::size_t(j)]) + " is not among the " + std::to_string(nocc) +

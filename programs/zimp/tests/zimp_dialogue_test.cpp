@@ -2,9 +2,11 @@
 // the run, the help, the reloads and the commands whose values are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "analysis/data/tests/fixtures.h"
 #include "programs/zimp/tests/zimp_fixture.h"
 
 namespace {
@@ -213,6 +215,58 @@ TEST_F(Dialogue, Reloads) {
       for (int e = 2; e < 5; ++e) EXPECT_NEAR(x[e], y[e], 1e-9) << a[k] << "\n" << b[k];
     }
   }
+}
+
+// 41 occupied orbitals: the state block's "Q =" line holds 25 flags, the
+// next ones 15 each after 3 blanks; the grid file's selection 26 a line.
+TEST(Selection, LongListsWrap) {
+  namespace fx = karvo::data::fixtures;
+  karvo::test::ScratchDir d("zimpq");
+  {
+    const fs::path old = fs::current_path();
+    fs::current_path(d.path());
+    fx::Molecule m;
+    m.centres = {{"O1", 0, 0, 0, 8}, {"H2", 0, 1.4, -0.9, 1}, {"H3", 0, -1.4, -0.9, 1}};
+    const int n = 41;
+    for (int k = 0; k < n; ++k) {
+      const fx::Centre& c = m.centres[std::size_t(k < 3 ? k : 0)];
+      m.prims.push_back({c.x, c.y, c.z, 0.5 + 0.25 * k, 1.0});
+      m.basis.push_back({k < 3 ? k + 1 : 1, 1, k + 1, k + 1});
+    }
+    m.nmotot = m.nocc = n;
+    for (int k = 1; k <= n; ++k) {
+      fx::Mo mo{double(-k), "OCCUPATO", {}};
+      for (int mu = 1; mu <= n; ++mu) mo.c.push_back(mu == k ? 1.0 : 0.0);
+      m.mos.push_back(mo);
+    }
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= i; ++j) m.d0.push_back(i == j ? 1.0 : 0.0);
+    fx::write_fort3(m);
+    fx::write_fort11(m);
+    fs::current_path(old);
+  }
+  // no first-order data: a box without points, the preamble alone
+  const auto r = d.run_program("ZIMP", "Q -3 2 26 41\nMIN 1 1 1\nMAX 0 0 0\nGR G\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const auto blocks = state_blocks(r.out);
+  ASSERT_EQ(blocks.size(), 5u);
+  auto flags = [](int from, int to) {
+    std::string t;
+    for (int k = from; k <= to; ++k) t += (k == 2 || k == 26 || k == 41) ? "  0" : "  1";
+    return t;
+  };
+  EXPECT_EQ(blocks[1][0], "Q =" + flags(1, 25));
+  EXPECT_EQ(blocks[1][1], "   " + flags(26, 40));
+  EXPECT_EQ(blocks[1][2], "   " + flags(41, 41));
+  EXPECT_EQ(blocks[1][3], "CTOCD =     1");
+  const auto g = lines_of(text_of(d.file("G")));
+  const auto at = std::find(g.begin(), g.end(), "MO in the sum:");
+  ASSERT_NE(at, g.end());
+  EXPECT_EQ(*(at - 1), "N. OCC. MOs =   41");
+  EXPECT_EQ(*(at + 1), flags(1, 26));
+  EXPECT_EQ(*(at + 2), flags(27, 41));
+  EXPECT_EQ(*(at + 3), "CTOCD =   1  F");
+  EXPECT_EQ(*(at + 4), "Number of atoms =    3");
 }
 
 }  // namespace
