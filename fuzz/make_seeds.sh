@@ -15,7 +15,7 @@ root=$(cd "$here/.." && pwd)
 bin=$(cd "$1" && pwd)
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
-targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt velmorin_grid velmorin_nis savreth gsfile brentax_deck brentax_fort22 zorvik_options mofile selection norvath gcefile weskar_grid velmorin_curve velmorin_faces haspern qoft_input quavel_freq)
+targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt velmorin_grid velmorin_nis savreth gsfile brentax_deck brentax_fort22 zorvik_options mofile selection norvath gcefile weskar_grid velmorin_curve velmorin_faces haspern qoft_input quavel_freq zimp_commands)
 for t in "${targets[@]}"; do rm -rf "${out:?}/$t"; mkdir -p "$out/$t"; done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/karvo-seeds.XXXXXX")
@@ -266,6 +266,15 @@ cp "$root"/viewer/quavel/tests/data/*.log "$out/quavel_freq/"
 awk 'BEGIN { print " Standard orientation:"; for (k = 0; k < 4; k++) print " -"
   for (i = 0; i < 17; i++) for (j = 0; j < 17; j++) printf " %d 1 0 %.2f %.2f 0\n", 17 * i + j + 1, 0.65 * i, 0.65 * j
   print " ------------------------------------" }' > "$out/quavel_freq/hydrogen_grid.log"
+
+# --- ZIMP's command scripts as its tests give them ---
+zd() { printf '%b' "$2" > "$out/zimp_commands/$1"; }
+zd settings 'ctocd 3\nCTOCD 2.9\nB 0 0 2\nB 3,0,4\nQ 2 1 3\nQ -1 3\nQ 0 9\nQ -2 5 2 9\nDERIV\nR2D\nGRCO 0.5\nGRLN_N 2ENT3*\nGRLN_Z -1\nJTERM 2\nALFA 1.25\nH 1E-3\nACCA 50 1 2\nCO 1 2 3\nMIN -1 -2 -3\nMAX 4 5 6\nSTEP 0.25\nE\n'
+zd counts 'CTOCD\nCTOCD 1 2\nB 1 2\nMIN 1\nMAX 1 2 3 4\nSTEP\nH 1 2\nDERIV 1\nR2D 2\nF\nFOO 3\nQ 1\nCTOCDX 4\n?\nE 1 2\n'
+zd refused 'Q 3 1 2\nQ 2 1 6\nQ -1 0\nAACID\nOJSCAL\nAAVT\nOVSCAL\nGR\nB 0 0 0\nSTEP 0\nSTEP -0.5\nH 0\nCO 0ENT0/ 0 0\n'
+zd boxes 'MIN 0 0 0\nMAX 1.2 1.2 1.2\nSTEP 3ENT10/\n\ngr mygrid.txt\nOJSCAL 1\nAACID 0\nAAVT 0\nOVSCAL 1\nJB\nJTERM 3\n'
+zd reloads 'Q 1 2\nVERBO\nDENSI\nCTOCD 0\nDENSI\n'
+zd stops 'MIN 1 2X 3\nCTOCD 4\n'
 
 for t in "${targets[@]}"; do
   n=$(find "$out/$t" -type f | wc -l)

@@ -383,6 +383,17 @@ TEST_F(FailedRun, GraphProgramsChangeNothing) {
       {"MIN > MAX", "QOFT", "", "\nINTEGRA RHO ADADET 1E-3 0 100\n3 2\n", nullptr, "MIN > MAX NON PERMESSO"},
       {"XI without fort.23", "QOFT", "", "\nINTEGRA XI ADADET 1E-3 0 100\n-1 1\n-1 1\n-1 1\n\n", without("fort.23"),
        "I-order angular momentum coefficients are not available", 23},
+      {"unknown method", "ZIMP", "", "R2D\nCTOCD 77\n\n", put("R2D.bin", kLatin),
+       "**ERROR: CTOCD method    77 non available"},
+      {"unknown method in GR", "ZIMP", "", "R2D\nCTOCD 77\nGR old.grid\n", put("OLD.GRID", kLatin),
+       "**ERROR: CTOCD method    77 non available"},
+      {"tensor not finite", "ZIMP", "", "R2D\nCTOCD 0\nCO 0ENT0/ 0 0\n\n", put("R2D.bin", kLatin),
+       "ZIMP: the current density tensor at the point"},
+      {"KVAR 99", "ZIMP", "", "AACID 99\n", nullptr, "AACID: KVAR non valido"},
+      {"malformed number", "ZIMP", "", "STEP 0.1X\n", nullptr, "CARATTERE NON RICONOSCIUTO"},
+      {"more pi orbitals than occupied", "GALVOR", "6", "", put("PIG", kLatin),
+       "GALVOR: 6 p-orbitals are more than the 5 occupied MOs"},
+      {"argument not a count", "GALVOR", "x", "", put("PIG", kLatin), "the command-line argument x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.program) + " " + c.what);
