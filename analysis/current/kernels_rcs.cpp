@@ -291,25 +291,42 @@ void nuclear_pull(const double* r, Origins& g, OriginDerivs& dg, bool IDER) {
   }
 }
 
-// NN: the nearest nucleus, the first of equally near ones.
+// NN: the nearest nucleus.  Nuclei equally near (to rounding: a point on
+// the plane that bisects a bond) share the point: the origin is their mean,
+// the mean of the currents of each, so that the choice follows the geometry
+// and not the last bits of the distances.
 void nn_origin(const double* r, Origins& g) {
   const int na = VESPILO.counts.NATOM;
-  double best = 1e9;
-  int k = -1;
-  for (int A = 0; A < na; ++A) {
+  auto dist2 = [&](int A) {
     double s = 0.0;
     for (int a = 0; a < 3; ++a) {
       const double d = r[a] - data::COORD(a, A);
       s += d * d;
     }
+    return s;
+  };
+  double best = 1e9;
+  int k = -1;
+  for (int A = 0; A < na; ++A) {
+    const double s = dist2(A);
     if (s < best) {
       best = s;
       k = A;
     }
   }
   if (k < 0) return;
+  // Far above the rounding of a squared distance, far below any distance
+  // a grid puts between a point and a bisecting plane by chance.
+  const double tie = best + 1e-10 * (1.0 + best);
+  double o[3] = {0.0, 0.0, 0.0};
+  int n = 0;
+  for (int A = 0; A < na; ++A) {
+    if (!(dist2(A) <= tie)) continue;
+    for (int a = 0; a < 3; ++a) o[a] += data::COORD(a, A);
+    ++n;
+  }
   for (int c = 0; c < 3; ++c)
-    for (int a = 0; a < 3; ++a) g[c][a] = data::COORD(a, k);
+    for (int a = 0; a < 3; ++a) g[c][a] = n == 1 ? data::COORD(a, k) : o[a] / n;
 }
 
 // ASA_DIST and ASA_CELL of a thread other than the main one.

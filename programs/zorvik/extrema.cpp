@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "analysis/graphics/prim3d.h"
 #include "programs/zorvik/planegeom.h"
@@ -64,7 +65,11 @@ void crcmm(const double* F, int NX, int NY, double H, const double* M1, const do
       if (DRAW != 0) graphics::PRIM3D(S[0], S[1], S[2], 8, 0.07);
     }
   }
+  // The place of each in the scan, carried through the exchanges.
+  std::vector<int> scan(std::size_t(NMM > 0 ? NMM : 0));
+  for (int k = 0; k < NMM; ++k) scan[k] = k;
   auto swap_entries = [&](int a, int b) {
+    std::swap(scan[a], scan[b]);
     std::swap(XM[a], XM[b]);
     std::swap(YM[a], YM[b]);
     std::swap(RM[a], RM[b]);
@@ -77,12 +82,15 @@ void crcmm(const double* F, int NX, int NY, double H, const double* M1, const do
       if (FLAG[r] < FLAG[q]) q = r;
     if (q != p) swap_entries(p, q);
   }
-  // Equal extrema (mirror images whose values differ by rounding) keep the
-  // order of the scan, whichever of them rounding made larger.
+  // Equal extrema (mirror images whose values differ by rounding) take the
+  // order of the scan, whichever of them rounding made larger and wherever
+  // the exchanges before had put them: a mirrored frame lists them alike.
   for (int p = 0; p < NRED - 1; ++p) {
     int q = p;
-    for (int r = p + 1; r < NRED; ++r)
-      if (std::fabs(VM[r]) > std::fabs(VM[q]) * (1.0 + 1e-10)) q = r;
+    for (int r = p + 1; r < NRED; ++r) {
+      const double a = std::fabs(VM[r]), b = std::fabs(VM[q]);
+      if (a > b * (1.0 + 1e-10) || (!(b > a * (1.0 + 1e-10)) && scan[r] < scan[q])) q = r;
+    }
     if (q != p) swap_entries(p, q);
   }
   for (int k = 0; k < NMM; ++k) {

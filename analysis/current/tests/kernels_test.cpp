@@ -312,12 +312,20 @@ TEST_F(ClosedShell, NearestNucleusAndFuzzyCellOrigins) {
     eval(R1, meth, false, false);
     for (int c = 0; c < 3; ++c) expect_origin(c, R1, 1e-14, "cell origin on atom 1");
   }
-  // Two atoms: equidistant points take the first atom for NN and the
-  // midpoint of the cells.
+  // Two atoms: equidistant points take their midpoint for NN, whichever
+  // distance rounding makes the smaller (a point a few ulps off the
+  // bisecting plane, either side), and the midpoint of the cells; a point
+  // truly nearer one atom, however little, takes that atom.
   set_atoms({{-1.0, 0.0, 0.0}, {1.0, 0.0, 0.0}}, 1);
   const Vec3 mid = {0.0, 0.7, -0.2};
-  eval(mid, -1, false, false);
-  for (int c = 0; c < 3; ++c) expect_origin(c, {-1.0, 0.0, 0.0}, 0.0, "NN tie");
+  for (const double x : {0.0, 4e-16, -4e-16, 1e-14, -1e-14}) {
+    eval({x, 0.7, -0.2}, -1, false, false);
+    for (int c = 0; c < 3; ++c) expect_origin(c, {0.0, 0.0, 0.0}, 0.0, "NN tie");
+  }
+  for (const double x : {-1e-6, 1e-6}) {
+    eval({x, 0.7, -0.2}, -1, false, false);
+    for (int c = 0; c < 3; ++c) expect_origin(c, {x < 0 ? -1.0 : 1.0, 0.0, 0.0}, 0.0, "NN near tie");
+  }
   for (int meth : {-4, -3, -2}) {
     eval(mid, meth, false, false);
     for (int c = 0; c < 3; ++c) expect_origin(c, {0.0, 0.0, 0.0}, 1e-15, "cell midpoint");

@@ -139,6 +139,25 @@ TEST(Crcmm, PlateauSmallGridAndNeighbours) {
   EXPECT_EQ(weak.NMM, 0);
 }
 
+// Two equal maxima, mirror images across the row y = 0 (rounding makes the
+// upper one larger by a unit in the last place), and a larger one at x = 2
+// or, in the mirrored frame, at x = -2: the equal pair is listed in the
+// order of the scan (the lower first) in both frames, whatever the
+// exchanges of the sort did with them before.
+TEST(Crcmm, EqualMaximaKeepTheScanOrderInAMirroredFrame) {
+  for (const double mirror : {1.0, -1.0}) {
+    Plane p(41, 41, 0.25, -5.25, -5.25, [&](double x, double y) {
+      const double pair = 0.5 * bump(x, y, 0, -1) + 0.5 * bump(x, y, 0, 1);
+      return bump(x * mirror, y, 2, 0) + (y > 0 ? std::nextafter(pair, 1.0) : pair);
+    });
+    const std::string out = p.run({0, 0, 0});
+    ASSERT_EQ(p.NRED, 3) << out;
+    EXPECT_EQ(p.XM[0], 2.0 * mirror) << out;
+    EXPECT_EQ(p.YM[1], -1.0) << out;
+    EXPECT_EQ(p.YM[2], 1.0) << out;
+  }
+}
+
 TEST(Crcmm, TooManyStops) {
   for (const int n : {10, 11}) {
     Plane p(3 * n + 4, 34, 0.25, 0, 0, [](double, double) { return 0.0; });
