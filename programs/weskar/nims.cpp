@@ -119,7 +119,7 @@ void read_text(const std::string& name, NisPoints& pts) {
     if (nf != 3 && nf != 4) {
       rt::lprint("HMPNTS: number of fields non allowed", nf);
       const int last = std::min(nf, data::FreeInp::MAXFIELDS);
-      put(std::string(r.text(r.FSTART[1], r.FEND[last])));
+      rt::lprint(std::string(r.text(r.FSTART[1], r.FEND[last])));
       rt::stop(1);
     }
     // The file changed between the passes.
