@@ -13,6 +13,7 @@
 #include "analysis/current/cdtdr_block.h"
 #include "analysis/current/efield.h"
 #include "analysis/current/pointloop.h"
+#include "analysis/current/stepbecke.h"
 #include "analysis/data/freeinp.h"
 #include "analysis/data/vespilo.h"
 #include "programs/weskar/becke.h"
@@ -192,6 +193,75 @@ void place_point(const BeckeCells& base, const double* P, const double* dist, Be
   for (int k = 0; k < 3; ++k) bc.xyz[3 * std::size_t(na) + k] = P[k];
   for (int i = 0; i < na; ++i) bc.R[std::size_t(i) + M * na] = bc.R[std::size_t(na) + M * i] = dist[i];
 }
+
+// The Becke weight of a nucleus cell with the point as extra centre, split
+// so that the pairs of atoms are made once per node: the products
+// PA(i) = prod over atoms j != i of s(i, j), then per point the pairs with
+// it.  The same numbers as BeckeCells::weight on the cells with that
+// point, factor for factor and in the same order (the point is the last
+// centre).
+struct AtomPairs {
+  const BeckeCells& b;
+  int na;
+  explicit AtomPairs(const BeckeCells& cells) : b(cells), na(cells.M - 1) {}
+  double adj(int i, int j) const { return b.a[std::size_t(i) + std::size_t(b.M) * j]; }
+  static double step(double nu) {
+    return 0.5 * (1.0 - current::StepBecke(current::StepBecke(current::StepBecke(nu))));
+  }
+  // dn: the node's distances to the atoms; pa: the products; s: na x na scratch.
+  void atoms(double x, double y, double z, double* dn, double* pa, double* s) const {
+    const std::size_t M = std::size_t(b.M);
+    for (int i = 0; i < na; ++i) {
+      const double dx = x - b.xyz[3 * std::size_t(i)], dy = y - b.xyz[3 * std::size_t(i) + 1],
+                   dz = z - b.xyz[3 * std::size_t(i) + 2];
+      dn[i] = std::sqrt(dx * dx + dy * dy + dz * dz);
+    }
+    const std::size_t ld = std::size_t(na);
+    for (int i = 0; i < na; ++i)
+      for (int j = i + 1; j < na; ++j) {
+        const double mu = (dn[i] - dn[j]) / b.R[std::size_t(i) + M * j];
+        if (b.BCKtype == 0) {
+          const double f = current::StepBecke(current::StepBecke(current::StepBecke(mu)));
+          s[i + ld * j] = 0.5 * (1.0 - f);
+          s[j + ld * i] = 0.5 * (1.0 + f);
+        } else {
+          s[i + ld * j] = step(mu + adj(i, j) * (1.0 - mu * mu));
+          const double nu = (dn[j] - dn[i]) / b.R[std::size_t(j) + M * i];
+          s[j + ld * i] = step(nu + adj(j, i) * (1.0 - nu * nu));
+        }
+      }
+    for (int i = 0; i < na; ++i) {
+      double P = 1.0;
+      for (int j = 0; j < na; ++j)
+        if (j != i) P *= s[i + ld * j];
+      pa[i] = P;
+    }
+  }
+  // Cell c's weight at the node, dP its distance to the point, Rp the
+  // point's distances to the atoms.
+  double weight(int c, const double* dn, const double* pa, double dP, const double* Rp) const {
+    double S = 0.0, Pc = 0.0, PP = 1.0;
+    for (int i = 0; i < na; ++i) {
+      const double mu = (dn[i] - dP) / Rp[i];
+      double siP, sPi;
+      if (b.BCKtype == 0) {
+        const double f = current::StepBecke(current::StepBecke(current::StepBecke(mu)));
+        siP = 0.5 * (1.0 - f);
+        sPi = 0.5 * (1.0 + f);
+      } else {
+        siP = step(mu + adj(i, na) * (1.0 - mu * mu));
+        const double nu = (dP - dn[i]) / Rp[i];
+        sPi = step(nu + adj(na, i) * (1.0 - nu * nu));
+      }
+      const double Pi = pa[i] * siP;
+      if (i == c) Pc = Pi;
+      S += Pi;
+      PP *= sPi;
+    }
+    S += PP;
+    return Pc / S;
+  }
+};
 
 struct PointScratch {
   BeckeCells cells;
@@ -395,6 +465,12 @@ void NIMS_DRV(int BCKtype, int JCMP, int METH, const std::array<double, 3>& CO, 
     if (VERBOSE != 0) write_cell(out, JCMP, c, rm_of[std::size_t(c)], pts, CELL, "NIMS");
   };
 
+  // Per node of a nucleus cell: its distances to the atoms and each atom
+  // cell's product over the other atoms, which the points share; a point
+  // adds its own pair to each (AtomPairs).
+  const AtomPairs pairs(base);
+  std::vector<double> DN = zeros(std::size_t(n) * na), PA = zeros(std::size_t(n) * na);
+
   for (int c = 0; c < na; ++c) {
     const double rm = rm_of[std::size_t(c)];
     const double C[3] = {data::COORD(0, c), data::COORD(1, c), data::COORD(2, c)};
@@ -402,6 +478,8 @@ void NIMS_DRV(int BCKtype, int JCMP, int METH, const std::array<double, 3>& CO, 
     current::point_blocks(n, [&](std::int64_t first, int count) {
       BlockScratch& s = tl_block;
       s.fit();
+      PointScratch& w = tl_point;
+      if (w.work.size() < std::size_t(na) * na) w.work.resize(std::size_t(na) * na);
       for (int k = 0; k < count; ++k) {
         const std::int64_t node = first + k;
         const int i = int(node / nleb), j = int(node % nleb) + 1;
@@ -409,25 +487,26 @@ void NIMS_DRV(int BCKtype, int JCMP, int METH, const std::array<double, 3>& CO, 
         s.x[k] = gx[node] = C[0] + r * q.leb(j, 1);
         s.y[k] = gy[node] = C[1] + r * q.leb(j, 2);
         s.z[k] = gz[node] = C[2] + r * q.leb(j, 3);
+        pairs.atoms(gx[node], gy[node], gz[node], DN.data() + std::size_t(node) * na, PA.data() + std::size_t(node) * na,
+                    w.work.data());
       }
       current::CDTDR_BLOCK(s.x.data(), s.y.data(), s.z.data(), count, s.ta.data(), s.tb.data(), METH, co, false);
       for (int k = 0; k < count; ++k) chosen(s, k, JCMP, T.data() + 9 * (first + k));
     });
     // Each point's sum over the nodes, in node order, into its own slot.
     rt::parallel_for(NPTS, [&](std::int64_t p) {
-      PointScratch& s = tl_point;
       const double* P = pts.NIS_POINTS.data() + 3 * p;
-      place_point(base, P, dist.data() + std::size_t(p) * na, s.cells);
-      if (s.work.size() < std::size_t(s.cells.work_size())) s.work.resize(std::size_t(s.cells.work_size()));
+      const double* Rp = dist.data() + std::size_t(p) * na;
       double cell[9] = {};
       for (int i = 0; i < nchb; ++i) {
         double shell[9] = {};
         for (int j = 1; j <= nleb; ++j) {
           const std::int64_t node = std::int64_t(i) * nleb + (j - 1);
-          const double W = s.cells.weight(c, gx[node], gy[node], gz[node], s.work.data());
           const double d[3] = {gx[node] - P[0], gy[node] - P[1], gz[node] - P[2]};
           const double r2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-          biot_savart(d, kNimsFactor * W * q.leb(j, 4) / (r2 * std::sqrt(r2)), T.data() + 9 * node, shell);
+          const double dP = std::sqrt(r2);
+          const double W = pairs.weight(c, DN.data() + std::size_t(node) * na, PA.data() + std::size_t(node) * na, dP, Rp);
+          biot_savart(d, kNimsFactor * W * q.leb(j, 4) / (r2 * dP), T.data() + 9 * node, shell);
         }
         const double omega = rm * rad.w1[std::size_t(i)] * rm * rm;
         for (int k = 0; k < 9; ++k) cell[k] += omega * shell[k];
