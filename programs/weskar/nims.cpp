@@ -516,18 +516,22 @@ void NIMS_DRV(int BCKtype, int JCMP, int METH, const std::array<double, 3>& CO, 
     add_cell(c);
   }
 
-  // The point's own cell: one tensor per node and point.
+  // The point's own cell: one tensor per node and point.  Each point runs
+  // its nodes in order on one thread, in blocks; what the kernel prints is
+  // kept per point and written in point order.
   const double rm = rm_of[std::size_t(na)];
-  std::vector<double>& K = T;  // each node's contribution
-  BeckeCells own;
-  for (int p = 0; p < NPTS; ++p) {
+  std::vector<current::CdtBlockOutput> said;
+  said.resize(std::size_t(NPTS));
+  rt::parallel_for(NPTS, [&](std::int64_t p) {
     const double* P = pts.NIS_POINTS.data() + 3 * p;
-    place_point(base, P, dist.data() + std::size_t(p) * na, own);
-    current::point_blocks(n, [&](std::int64_t first, int count) {
-      BlockScratch& s = tl_block;
-      s.fit();
-      PointScratch& w = tl_point;
-      if (w.work.size() < std::size_t(own.work_size())) w.work.resize(std::size_t(own.work_size()));
+    BlockScratch& s = tl_block;
+    s.fit();
+    PointScratch& w = tl_point;
+    place_point(base, P, dist.data() + std::size_t(p) * na, w.cells);
+    if (w.work.size() < std::size_t(w.cells.work_size())) w.work.resize(std::size_t(w.cells.work_size()));
+    double cell[9] = {}, shell[9] = {};
+    for (std::int64_t first = 0; first < n; first += current::POINT_BLOCK) {
+      const int count = int(std::min<std::int64_t>(current::POINT_BLOCK, n - first));
       for (int k = 0; k < count; ++k) {
         const std::int64_t node = first + k;
         const int i = int(node / nleb), j = int(node % nleb) + 1;
@@ -536,30 +540,29 @@ void NIMS_DRV(int BCKtype, int JCMP, int METH, const std::array<double, 3>& CO, 
         s.y[k] = P[1] + r * q.leb(j, 2);
         s.z[k] = P[2] + r * q.leb(j, 3);
       }
-      current::CDTDR_BLOCK(s.x.data(), s.y.data(), s.z.data(), count, s.ta.data(), s.tb.data(), METH, co, false);
+      current::CDTDR_BLOCK_COLLECT(s.x.data(), s.y.data(), s.z.data(), count, s.ta.data(), s.tb.data(), METH, co,
+                                   false, said[std::size_t(p)]);
       for (int k = 0; k < count; ++k) {
         const std::int64_t node = first + k;
-        const int j = int(node % nleb) + 1;
+        const int i = int(node / nleb), j = int(node % nleb) + 1;
         double t[9];
         chosen(s, k, JCMP, t);
-        const double W = own.weight(na, s.x[k], s.y[k], s.z[k], w.work.data());
+        const double W = w.cells.weight(na, s.x[k], s.y[k], s.z[k], w.work.data());
         const double d[3] = {s.x[k] - P[0], s.y[k] - P[1], s.z[k] - P[2]};
         const double r2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-        double* slot = K.data() + 9 * node;
-        std::fill(slot, slot + 9, 0.0);
-        biot_savart(d, kNimsFactor * W * q.leb(j, 4) / (r2 * std::sqrt(r2)), t, slot);
+        biot_savart(d, kNimsFactor * W * q.leb(j, 4) / (r2 * std::sqrt(r2)), t, shell);
+        if (j == nleb) {
+          const double omega = rm * rad.w1[std::size_t(i)] * rm * rm;
+          for (int c = 0; c < 9; ++c) {
+            cell[c] += omega * shell[c];
+            shell[c] = 0.0;
+          }
+        }
       }
-    });
-    double cell[9] = {};
-    for (int i = 0; i < nchb; ++i) {
-      double shell[9] = {};
-      for (int j = 0; j < nleb; ++j)
-        for (int k = 0; k < 9; ++k) shell[k] += K[9 * (std::size_t(i) * nleb + j) + k];
-      const double omega = rm * rad.w1[std::size_t(i)] * rm * rm;
-      for (int k = 0; k < 9; ++k) cell[k] += omega * shell[k];
     }
-    for (int k = 0; k < 9; ++k) CELL[9 * std::size_t(p) + k] = cell[k];
-  }
+    for (int c = 0; c < 9; ++c) CELL[9 * std::size_t(p) + c] = cell[c];
+  });
+  for (const current::CdtBlockOutput& o : said) current::write_block_output(o);
   add_cell(na);
 
   write_total(out, JCMP, pts, TOTAL, "NIMS");
