@@ -262,6 +262,71 @@ TEST(WeskarNims, FarFromHeliumTheFieldsOfTheInducedMoments) {
   }
 }
 
+// NIES is minus the derivative of the electric field at the point with
+// respect to a uniform applied field (DOLVASK's FX, FY, FZ): central
+// differences of DOLVASK runs at F = +-2e-3 on water in C1, the field at
+// the point the TOTAL column of PORMELD's CAMPO-ELETTRICO, against WESKAR on
+// BRENTAX's fort.22 of the unperturbed water.  Points 6 bohr from the
+// oxygen, up the C2 axis away from the hydrogens and along the normal to
+// the molecular plane.
+TEST(WeskarNims, NiesIsMinusTheFieldsDerivative) {
+  ScratchDir d("weskarfd");
+  const std::string scf = "ACQUA\nCONVERGENZA 1.0E-10 EOSCISTOP 300 ITMAX 300 DIIS";
+  char points[256];
+  std::snprintf(points, sizeof points, "CAMPO-ELETTRICO P1 0 0 %.17g\nCAMPO-ELETTRICO P2 6 0 %.17g\n", kOz + 6.0, kOz);
+  const std::pair<const char*, std::string> steps[] = {
+      {"TESKARO",
+       "ACQUA C1\nANGSTR\n\nC1\nO1 0 0 0.1173\nPOPLE 6-31G*\nH1 0 0.7572 -0.4692\nPOPLE 6-31G\nH2 0 -0.7572 -0.4692\n"
+       "POPLE 6-31G\n"},
+      {"DOLVASK", scf + "\n\n5\n"},
+      {"PORMELD", "ACQUA\n\nMOMENTO-DI-DIPOLO SALVA\n\n"},
+      {"BRENTAX", "POLARIZZABILITA\nCONVERGENZA 1.0E-10 ITMAX 200\n\n\n"}};
+  for (const auto& [p, in] : steps) {
+    const ProgramRun r = d.run_program(p, in);
+    ASSERT_EQ(r.status, 0) << p << "\n" << r.out;
+  }
+  d.put("pts", point_line(0, 0, kOz + 6.0) + point_line(6, 0, kOz));
+  const ProgramRun w = d.run_program("WESKAR", "", "-chb 75 -leb 59 -NIES pts");
+  ASSERT_EQ(w.status, 0) << w.out;
+  const Tensors nies = velmorin_reads(d.file("pts.nies"), false);
+  ASSERT_EQ(nies.t.size(), 2u);
+
+  // The TOTAL column of the field at the point named.
+  auto field = [](const std::string& out, const std::string& point) {
+    std::array<double, 3> e{};
+    const std::size_t at = out.find("L'ORIGINE E' NEL PUNTO " + point);
+    EXPECT_NE(at, std::string::npos) << out;
+    const std::vector<std::string> l = lines_of(out.substr(out.find("TOTALE", at)));
+    for (int a = 0; a < 3; ++a) e[std::size_t(a)] = numbers(l[std::size_t(1 + a)]).back();
+    return e;
+  };
+  std::array<double, 9> dE[2]{};  // by rows, for P1 and P2
+  const char* axis[3] = {"FX", "FY", "FZ"};
+  for (int b = 0; b < 3; ++b) {
+    std::array<double, 3> e[2][2];
+    for (int sign = 0; sign < 2; ++sign) {
+      ScratchDir f("weskarfd");
+      for (const char* n : {"fort.3", "fort.4", "fort.20"}) fs::copy_file(d.path() / n, f.path() / n);
+      const ProgramRun s = f.run_program("DOLVASK", scf + " " + axis[b] + (sign == 0 ? " 2E-3" : " -2E-3") + "\n\n5\n");
+      ASSERT_EQ(s.status, 0) << s.out;
+      const ProgramRun p = f.run_program("PORMELD", std::string("ACQUA\n\n") + points + "\n");
+      ASSERT_EQ(p.status, 0) << p.out;
+      for (int q = 0; q < 2; ++q) e[q][sign] = field(p.out, q == 0 ? "P1" : "P2");
+    }
+    for (int q = 0; q < 2; ++q)
+      for (int a = 0; a < 3; ++a)
+        dE[q][std::size_t(3 * a + b)] = (e[q][0][std::size_t(a)] - e[q][1][std::size_t(a)]) / 4e-3;
+  }
+  for (int q = 0; q < 2; ++q) {
+    const double scale = largest(dE[q]);
+    ASSERT_GT(scale, 0.02);
+    for (int k = 0; k < 9; ++k)
+      EXPECT_NEAR(nies.t[std::size_t(q)][std::size_t(k)], -dE[q][std::size_t(k)], 1e-3 * scale) << q << " " << k;
+  }
+  // Beside the molecular plane the tensor is not symmetric.
+  EXPECT_GT(std::abs(nies.t[1][2] - nies.t[1][6]), 0.005);
+}
+
 // The nodes NIES leaves out for a point: those with |d|^3 < 0.01, counted,
 // and the smallest |d|^3 met, against the nodes of helium's cell made here.
 TEST(WeskarNims, TheLeftOutNodesOfNies) {
