@@ -27,8 +27,6 @@ namespace karvo::weskar {
 
 using data::VESPILO;
 
-std::vector<double> NIS_TOTAL_LAST;
-
 namespace {
 
 void put(const std::string& s) {
@@ -566,7 +564,6 @@ void NIMS_DRV(int BCKtype, int JCMP, int METH, const std::array<double, 3>& CO, 
   add_cell(na);
 
   write_total(out, JCMP, pts, TOTAL, "NIMS");
-  NIS_TOTAL_LAST = TOTAL;
 }
 
 void NIES_DRV(int BCKtype, int VERBOSE, const std::string& FILE, NisFile& out) {
@@ -643,7 +640,6 @@ void NIES_DRV(int BCKtype, int VERBOSE, const std::string& FILE, NisFile& out) {
     if (VERBOSE != 0) write_cell(out, -1, c, rm, pts, CELL, "NIES");
   }
   write_total(out, -1, pts, TOTAL, "NIES");
-  NIS_TOTAL_LAST = TOTAL;
 
   double smallest = 1e9;
   std::int64_t left_out = 0;

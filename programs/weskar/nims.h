@@ -59,7 +59,4 @@ void NIMS_DRV(int BCKtype, int JCMP, int METH, const std::array<double, 3>& CO, 
               const std::string& FILE, NisFile& out);
 void NIES_DRV(int BCKtype, int VERBOSE, const std::string& FILE, NisFile& out);
 
-// The totals of the last driver, NIS_TOTAL (9 per point).
-extern std::vector<double> NIS_TOTAL_LAST;
-
 }  // namespace karvo::weskar

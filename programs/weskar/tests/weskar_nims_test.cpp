@@ -466,11 +466,13 @@ TEST(WeskarNims, BothOptionsReadTheirListsInTurn) {
   const Helium& he = Helium::get();
   NEED(he);
   NisRun run(he);
-  run.dir().put("a", "0 0 3\n");
+  // A name longer than 50 characters keeps its whole length and extension.
+  const std::string a(60, 'a');
+  run.dir().put(a, "0 0 3\n");
   run.dir().put("b", "1 0 0\n0 2 0\n");
-  const ProgramRun r = run("-chb 20 -leb 23 -v 1 -NIES b -NIMS a");
+  const ProgramRun r = run("-chb 20 -leb 23 -v 1 -NIES b -NIMS " + a);
   ASSERT_EQ(r.status, 0) << r.out;
-  const std::size_t first = r.out.find(" file a seems formatted and containing        1 points\n");
+  const std::size_t first = r.out.find(" file " + a + " seems formatted and containing        1 points\n");
   const std::size_t second = r.out.find(" file b seems formatted and containing        2 points\n");
   ASSERT_NE(first, std::string::npos) << r.out;
   ASSERT_NE(second, std::string::npos) << r.out;
@@ -480,7 +482,7 @@ TEST(WeskarNims, BothOptionsReadTheirListsInTurn) {
   EXPECT_EQ(l[0], "---------------------------NIES--------------------------------");
   EXPECT_EQ(l[1].substr(0, 19), "nucleus HE1    rm =");
   EXPECT_EQ(l[2].substr(0, 5), "NIES(");
-  EXPECT_EQ(lines_of(text_of(run.dir().file("a.nims"))).size(), 1 + 2 * (1 + 5) + 1 + 5u);
+  EXPECT_EQ(lines_of(text_of(run.dir().file(a + ".nims"))).size(), 1 + 2 * (1 + 5) + 1 + 5u);
 }
 
 // The files are the same bytes for 1 and 4 threads, in both forms.
