@@ -222,6 +222,26 @@ TEST(WeskarNims, BesideTheOxygenItIsTheOxygensShielding) {
   }
   // The gradient along the axis is there: one point alone misses by more.
   EXPECT_GT(std::abs(n.t[1][4] - sigma[4]), 1e-3 * scale);
+
+  // The diamagnetic part, out of the plane: within 0.1 % of the oxygen's
+  // (it moves by about 0.04 % over the 0.002 bohr), and the quadrature over
+  // the two cells 0.002 bohr apart as good as at -chb 150 -leb 131 to 5e-6.
+  run.dir().put("px", point_line(0.002, 0, kOz));
+  const ProgramRun dia = run(std::string("-i NMR -j DIA -m CO ") + g + " -chb 75 -leb 59 -NIMS px");
+  ASSERT_EQ(dia.status, 0) << dia.out;
+  const std::array<double, 9> sigma_dia = listing_tensor(dia.out, "SIGMA(O1    )_Dia in ppm");
+  const Tensors d75 = velmorin_reads(run.dir().file("px.nims"), true);
+  const ProgramRun fine = run(std::string("-j DIA -m CO ") + g + " -chb 150 -leb 131 -NIMS px");
+  ASSERT_EQ(fine.status, 0) << fine.out;
+  const Tensors d150 = velmorin_reads(run.dir().file("px.nims"), true);
+  ASSERT_EQ(d75.t.size(), 1u);
+  ASSERT_EQ(d150.t.size(), 1u);
+  const double dscale = largest(sigma_dia);
+  ASSERT_GT(dscale, 400.0);
+  for (int k = 0; k < 9; ++k) {
+    EXPECT_NEAR(d75.t[0][std::size_t(k)], sigma_dia[std::size_t(k)], 1e-3 * dscale) << k;
+    EXPECT_NEAR(d75.t[0][std::size_t(k)], d150.t[0][std::size_t(k)], 5e-6 * dscale) << k;
+  }
 }
 
 // Far from helium the tensors are the fields of its induced moments:
