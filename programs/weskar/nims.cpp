@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -343,8 +342,8 @@ std::vector<double> zeros(std::size_t n) {
   }
 }
 
-}  // namespace
-
+// Unformatted when the bytes begin with one record of a count N and 3 N
+// four-byte reals: length 4 + 12 N, framed on both sides by that length.
 bool unformatted_point_list(std::string_view head, std::uintmax_t size, const unsigned char* tail4) {
   if (head.size() < 8 || size < 12) return false;
   const auto* b = reinterpret_cast<const unsigned char*>(head.data());
@@ -353,6 +352,8 @@ bool unformatted_point_list(std::string_view head, std::uintmax_t size, const un
   if (std::uintmax_t(L) + 8 > size) return false;
   return tail4 != nullptr && std::int64_t(std::int32_t(le32(tail4))) == L;
 }
+
+}  // namespace
 
 int HMPNTS(const std::string& FILE, NisPoints& pts) {
   const std::string name = rtrim(FILE);

@@ -25,11 +25,6 @@ struct NisPoints {
   std::vector<double> NIS_POINTS;  // (3, NPTS), bohr
 };
 
-// The form of a point list's bytes: unformatted when they begin with one
-// record of a count N and 3 N four-byte reals (length 4 + 12 N, framed on
-// both sides by that length).
-bool unformatted_point_list(std::string_view head, std::uintmax_t size, const unsigned char* tail4);
-
 // Reads FILE (trailing blanks are not part of the name) and prints the
 // count line and " Nucleus Independent points are"; returns NPTS.
 int HMPNTS(const std::string& FILE, NisPoints& pts);
