@@ -15,7 +15,7 @@ root=$(cd "$here/.." && pwd)
 bin=$(cd "$1" && pwd)
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
-targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt velmorin_grid velmorin_nis savreth gsfile brentax_deck brentax_fort22 zorvik_options mofile selection norvath gcefile weskar_grid velmorin_curve velmorin_faces haspern qoft_input quavel_freq zimp_commands)
+targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt velmorin_grid velmorin_nis savreth gsfile brentax_deck brentax_fort22 zorvik_options mofile selection norvath gcefile weskar_grid velmorin_curve velmorin_faces haspern qoft_input quavel_freq zimp_commands weskar_points)
 for t in "${targets[@]}"; do rm -rf "${out:?}/$t"; mkdir -p "$out/$t"; done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/karvo-seeds.XXXXXX")
@@ -233,6 +233,31 @@ PY
 weskar_grid "$out/weskar_grid/box" 3 0
 weskar_grid "$out/weskar_grid/two" 2 0
 weskar_grid "$out/weskar_grid/cut" 3 500
+
+# --- WESKAR's point lists: a byte for the nuclei, then the list; text lists
+# of the tests, TORVELD's grid with and without labels, unformatted records
+# (one with a count that its record does not hold) ---
+pts() { { le "$2" 1; printf '%b' "$3"; } > "$out/weskar_points/$1"; }
+pts mixed 2 '1 2 3\n\nBQ 0.5, -1 2\n   \nX 4 5 6\n3ENT4+ 1ENT2/ -2\n'
+pts near 1 '0.0009 0 0\n0.0011 0 0\n0.001 0 0\n0 0 1.9991\n'
+pts five 0 '1 2 3\n  a b,c d   e  \n'
+pts empty 3 ''
+pts huge 1 '1E308 -1E308 0\n1E999 0 0\n'
+(cd "$work" && "$bin/TORVELD" > torveld.out 2>&1 && { le 3 1; cat grid.xyz; } > "$out/weskar_points/torveld" &&
+  "$bin/TORVELD" -bq > torveld.out 2>&1 && { le 0 1; cat grid.xyz; } > "$out/weskar_points/torveld_bq")
+points_record() {
+  python3 - "$@" <<'PY'
+import struct, sys
+name, nuclei, n, count = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+xyz = [0.25 * (k + 1) for k in range(n)] + [0.0] * n + [-0.5 * k for k in range(n)]
+payload = struct.pack('<i', count) + struct.pack('<%df' % (3 * n), *xyz)
+rec = struct.pack('<i', len(payload)) + payload + struct.pack('<i', len(payload))
+open(name, 'wb').write(bytes([nuclei]) + rec + rec)
+PY
+}
+points_record "$out/weskar_points/record" 1 4 4
+points_record "$out/weskar_points/record_empty" 0 0 0
+points_record "$out/weskar_points/record_miscount" 2 3 5
 
 # --- "curve" scratch files: type byte, tolerance byte (d = (b + 1)/400), records ---
 # A record: x, y, z as the bit patterns of doubles, the code.

@@ -7,6 +7,7 @@
 
 #include "analysis/data/vespilo.h"
 #include "programs/weskar/drivers.h"
+#include "programs/weskar/nims.h"
 #include "programs/weskar/options.h"
 #include "programs/weskar/quadrature.h"
 #include "programs/weskar/spg.h"
@@ -38,24 +39,6 @@ float seconds_of_day() {
   return float(lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec + tv.tv_usec * 1e-6);
 }
 
-// The drivers of the later integrations are not built yet: they stop here,
-// after the settings block, before any driver runs.
-void refuse_unbuilt(const WeskarSettings& s) {
-  struct Feature {
-    bool on;
-    const char* what;
-  };
-  const Feature features[] = {
-      {s.nims(), "-NIMS (NIMS tensors at points)"},
-      {s.nies(), "-NIES (NIES tensors at points)"},
-  };
-  for (const Feature& f : features)
-    if (f.on) {
-      rt::lprint(std::string("WESKAR: ") + f.what + " is not built yet");
-      rt::stop(1);
-    }
-}
-
 }  // namespace
 
 int WESKAR_MAIN(int argc, char** argv) {
@@ -73,7 +56,6 @@ int WESKAR_MAIN(int argc, char** argv) {
     put("BCKtype for rm and ASA from BCP not available");
     rt::stop(1);
   }
-  refuse_unbuilt(s);
 
   const int na = VESPILO.counts.NATOM;
   if (!s.nims() && !s.nies()) {
@@ -144,12 +126,18 @@ int WESKAR_MAIN(int argc, char** argv) {
   for (int k = 0; k < 4; ++k)
     if (kappa[k]) INT_KAPPA(r, k + 1);
   if (s.DO_KPRM) INT_KPRIME(r);
+  // The tensor files take their names only at the normal end of the run.
+  NisFile nims, nies;
+  if (s.nims()) NIMS_DRV(s.BCKtype, s.JCMP, s.METH, s.CO_ORIGIN, s.IPRINT, s.NIMS_POINTS, nims);
   if (s.DO_FP) INT_ANAPOL(r, 1);
   if (s.DO_AM) INT_ANAPOL(r, 2);
+  if (s.nies()) NIES_DRV(s.BCKtype, s.IPRINT, s.NIES_POINTS, nies);
 
   Unld_QUA();
   DeAl_sympntgrp();
   data::SCARICA();
+  nims.commit();
+  nies.commit();
 
   const float cpu = float(rt::cpu_seconds()) - cpu0;
   float wall = seconds_of_day() - wall0;

@@ -60,11 +60,14 @@ TEST(WeskarInput, ValuesAndSettingsBlock) {
   EXPECT_TRUE(has_line(r.out, " J CO coordinates......-g=    1.0000    2.0000    3.0000")) << r.out;
   r = run("-i NMR -m NUM");
   EXPECT_EQ(r.out.find("CTOCD method"), std::string::npos) << r.out;
+  // So do the NIMS and NIES drivers, once the point list is read, and no
+  // tensor file is left.
   run.dir().put("pts", "0 0 0\n");
   for (const char* a : {"-NIMS pts", "-NIES pts"}) {
     r = run(a);
-    EXPECT_EQ(r.status, 1) << a;
-    EXPECT_NE(r.out.find(" is not built yet"), std::string::npos) << a << "\n" << r.out;
+    EXPECT_NE(r.status, 0) << a;
+    EXPECT_TRUE(has_line(r.out, " Nucleus Independent points are        1")) << a << "\n" << r.out;
+    EXPECT_FALSE(run.dir().exists("pts.nims") || run.dir().exists("pts.nies")) << a;
   }
 }
 
