@@ -80,6 +80,9 @@ struct BLOCK {
 const frame::MODULE_FRAME& LIMBROS_FRAME();
 void LIMBROS_DRV(frame::Frame& fr);
 
+// Steps 1 to 5 of the option reader: the title, the keyword lines, the
+// echo and the method.
+void LIMBROS_DECK(SETTINGS& o);
 // Steps 1 to 8 of the option reader; opens units 29 and 30.
 void LIMBROS_OPZ(frame::Frame& fr, STATE& st);
 

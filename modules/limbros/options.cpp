@@ -298,14 +298,18 @@ void open_outputs(frame::Frame& fr, STATE& st) {
 
 }  // namespace
 
-void LIMBROS_OPZ(frame::Frame& fr, STATE& st) {
+void LIMBROS_DECK(SETTINGS& o) {
   frame::LineReader& r = rd();
   r.LEGLIN("LINEA DEL TITOLO");
   out("\n " + trimmed(r.LINE) + "\n");
-  st.SET = SETTINGS{};
-  read_keywords(st.SET);
-  echo(st.SET);
-  method(st.SET);
+  o = SETTINGS{};
+  read_keywords(o);
+  echo(o);
+  method(o);
+}
+
+void LIMBROS_OPZ(frame::Frame& fr, STATE& st) {
+  LIMBROS_DECK(st.SET);
   read_molecule(st);
   if (st.SET.METHOD != Method::UCHF) check_integrals(st);
   open_outputs(fr, st);
