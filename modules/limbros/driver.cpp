@@ -2,7 +2,10 @@
 // three real areas, A and B, the solver, the listing and fort.30; unit 29
 // names the representation in progress.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "modules/frame/finite.h"
 #include "modules/limbros/limbros.h"
@@ -66,6 +69,10 @@ void check_layout(const frame::Frame& fr, int64_t dim, int64_t npair) {
   }
   if (short_of) frame::ARRESTO();
 }
+
+// KARVO_LIMBROS_TIMES=1: the wall seconds of each block's matrix build and
+// solve on standard error, for the benchmark.
+double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 void write_int(rt::UnitFile& u, int32_t v) {
   rt::RecordWriter w;
@@ -133,7 +140,9 @@ void LIMBROS_DRV(frame::Frame& fr) {
     double* B = fr.real(1).data();
     double* WORK = fr.real(2).data();
     int64_t read = 0;
+    const double t0 = now();
     const int64_t used = BUILD_AB(st, b, A, B, read);
+    const double t1 = now();
     if (st.SET.METHOD != Method::UCHF)
       out(" USATI" + rt::fmt_i(used, 10) + " INT.BI. SU UN TOTALE DI" + rt::fmt_i(read, 10) + ".\n");
     for (const double* X : {A, B})
@@ -145,7 +154,10 @@ void LIMBROS_DRV(frame::Frame& fr) {
       print_matrix("MATRICE A", b, A);
       print_matrix("MATRICE B", b, B);
     }
+    const double t2 = now();
     const ROOTS r = SOLVE(A, B, WORK, dim);
+    static const bool times = std::getenv("KARVO_LIMBROS_TIMES") != nullptr;
+    if (times) std::fprintf(stderr, " LIMBROS %s DIM %d BUILD %.3f SOLVE %.3f\n", label.c_str(), dim, t1 - t0, now() - t2);
     double* va = WORK + 2 * D * D + 4 * D;
     double* vb = va + npair;
     for (int k = 0; k < dim; ++k) {
