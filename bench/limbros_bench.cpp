@@ -212,7 +212,7 @@ int main() {
     }
     for (int threads : {1, cores}) {
       const Run l = run(dir, "KARVO_LIMBROS_TIMES=1 OMP_NUM_THREADS=" + std::to_string(threads) + " '" KARVO_BIN_DIR
-                        "/LIMBROS' -memr 200000",
+                        "/LIMBROS'",
                         "BENZENE\nRPA STAMPAET 1\n\n");
       if (l.status != 0) {
         std::fprintf(stderr, "LIMBROS failed:\n%s\n", l.out.c_str());
