@@ -152,7 +152,18 @@ PY
 lbseed limbros_restart at3 'ACQUA\nRPA RESTART\n\n' unit29_3 cut30
 lbseed limbros_restart at1 'ACQUA\nRPA RESTART\n\n' unit29_1 /dev/null
 lbseed limbros_restart at3_whole 'ACQUA\nTDA RESTART\n\n' unit29_3 whole30
-rm -f fort.29 fort.30 whole30 cut30 unit29_3 unit29_1 .karvo.*
+rm -f fort.29 fort.30 whole30 cut30 .karvo.*
+# H2 in D2h at 3 bohr: small files, empty blocks, the unstable triplet
+mkdir h2 && cd h2
+printf 'H2\n\nD2H\nH1 0 0 1.5\nPOPLE 6-31G\n' | "$bin/TESKARO" > teskaro.out 2>&1
+printf 'H2\n\n1\n' | "$bin/DOLVASK" > dolvask.out 2>&1
+printf 'H2\nEPSINT 0\n\n\n' | "$bin/NORVATH" > norvath.out 2>&1
+lbseed limbros_files h2_triplet_rpa 'H2\nTRIPLETTO RPA\n\n'
+lbseed limbros_files h2_tda 'H2\nTDA STAMPAET+ST 2 STAMPAB\n\n'
+printf 'H2\nTDA\n\n' | "$bin/LIMBROS" > limbros.out 2>&1
+lbseed limbros_restart h2_at3 'H2\nTDA RESTART\n\n' ../unit29_3 fort.30
+lbseed limbros_restart h2_at1 'H2\nTDA RESTART\n\n' ../unit29_1 /dev/null
+cd .. && rm -rf h2 unit29_3 unit29_1
 # the selection record of 19 orbitals, 5 occupied, orbital 1 set aside
 { le 19 2; le 5 2; for k in 1 1 1 0 1 0 0 1 0 0 0 0 0 0 0 0 0 0 0; do le $k 1; done
   le 84 4; le 18 4; le 4 4; le 1 4; for k in $(seq 18); do le 0 4; done; le 84 4; } > "$out/selection/water_gelato1"
