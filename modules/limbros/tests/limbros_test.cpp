@@ -34,6 +34,27 @@ TEST(LimbrosClosedForms, UchfGivesTheSortedOrbitalEnergyDifferences) {
   }
 }
 
+TEST(LimbrosClosedForms, StaGivesTheSortedDiagonalOfA) {
+  const Chain& c = chain("water");
+  for (bool singlet : {true, false}) {
+    ScratchDir d("limbros");
+    copy_into(c, d);
+    const ProgramRun r = limbros(d, singlet ? "STA" : "STA TRIPLETTO");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const Molecule M = molecule(d.path());
+    const Excitations E = read_fort30(d.file("fort.30"), M.nirrep, int64_t(M.NOA()) * M.NVA());
+    for (int s = 1; s <= M.nirrep; ++s) {
+      const auto p = pairs(M, s);
+      std::vector<double> A, B, diag;
+      dense_ab(M, p, singlet, A, B);
+      for (std::size_t k = 0; k < p.size(); ++k) diag.push_back(A[k * (p.size() + 1)]);
+      std::sort(diag.begin(), diag.end());
+      ASSERT_EQ(E.rep[std::size_t(s - 1)].size(), diag.size());
+      for (std::size_t k = 0; k < diag.size(); ++k) EXPECT_LE(rel(E.rep[std::size_t(s - 1)][k].w, diag[k]), 1e-13) << singlet << " " << s;
+    }
+  }
+}
+
 TEST(LimbrosClosedForms, BlockOfOneGivesItsDiagonalElement) {
   // Below 0.75 hartree only 5 -> 6 (B1) is left: the other blocks are empty.
   const Chain& c = chain("water");
