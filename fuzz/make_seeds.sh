@@ -149,9 +149,12 @@ open(sys.argv[2], 'wb').write(b[:recs[k][0]])
 PY
 { le 4 4; le 3 4; le 4 4; } > unit29_3
 { le 4 4; le 1 4; le 4 4; } > unit29_1
-lbseed limbros_restart at3 'ACQUA\nRPA RESTART\n\n' unit29_3 cut30
-lbseed limbros_restart at1 'ACQUA\nRPA RESTART\n\n' unit29_1 /dev/null
-lbseed limbros_restart at3_whole 'ACQUA\nTDA RESTART\n\n' unit29_3 whole30
+# UCHF does not read fort.24: the restart seeds run fast on a stand-in
+cp fort.24 full24 && printf 'x' > fort.24
+lbseed limbros_restart at3 'ACQUA\nUCHF RESTART\n\n' unit29_3 cut30
+lbseed limbros_restart at1 'ACQUA\nUCHF RESTART\n\n' unit29_1 /dev/null
+lbseed limbros_restart at3_whole 'ACQUA\nUCHF RESTART\n\n' unit29_3 whole30
+mv full24 fort.24
 rm -f fort.29 fort.30 whole30 cut30 .karvo.*
 # H2 in D2h at 3 bohr: small files, empty blocks, the unstable triplet
 mkdir h2 && cd h2
