@@ -15,7 +15,7 @@ root=$(cd "$here/.." && pwd)
 bin=$(cd "$1" && pwd)
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
-targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt velmorin_grid velmorin_nis savreth gsfile brentax_deck brentax_fort22 zorvik_options mofile selection norvath gcefile weskar_grid velmorin_curve velmorin_faces haspern qoft_input quavel_freq zimp_commands weskar_points)
+targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt velmorin_grid velmorin_nis savreth gsfile brentax_deck brentax_fort22 zorvik_options mofile selection norvath gcefile weskar_grid velmorin_curve velmorin_faces haspern qoft_input quavel_freq zimp_commands weskar_points limbros_deck limbros_files limbros_restart)
 for t in "${targets[@]}"; do rm -rf "${out:?}/$t"; mkdir -p "$out/$t"; done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/karvo-seeds.XXXXXX")
@@ -111,6 +111,64 @@ printf 'ACQUA\nEPSINT 1E-8\n\nGELATO 1\n\n' | "$bin/NORVATH" > norvath.out 2>&1
 { le 4 2; le 14 2; cat fort.24; } > "$out/mofile/water_gelato"
 printf 'ACQUA\nPARTICLE-HOLE\n\n' | "$bin/NORVATH" -memr 5 > norvath.out 2>&1
 { le 5 2; le 14 2; cat fort.24; } > "$out/mofile/water_particle_hole"
+# LIMBROS on the same chain: decks; the run's files (fort.3 with its
+# selection record, fort.11, fort.24), whole and with orbital 1 set aside;
+# a restart state (unit 29 naming a representation, fort.30 before it).
+lbdeck() { printf '%b' "$2" > "$out/limbros_deck/$1"; }
+lbdeck rpa 'ACQUA\nRPA STAMPAET+ST 3 STAMPAB\n\n'
+lbdeck tda_triplet 'ACQUA\nTRIPLETTO TDA SOGLIAECCI 1.5\nGELATO 2 5 6 GELATO 1 3\n\n'
+lbdeck sta_restart 'ACQUA\nSTA RESTART STAMPAET 2 2ENT3+\n'
+lbdeck uchf 'ACQUA\nUCHF SINGOLETTO\n\n'
+lbseed() {  # target name deck [fort.29 fort.30]
+  printf '%b' "$3" > deck
+  if [ "$1" = limbros_restart ]; then
+    { part "$4"; part "$5"; part deck; part fort.3; part fort.11; cat fort.24; } > "$out/$1/$2"
+  else
+    { part deck; part fort.3; part fort.11; cat fort.24; } > "$out/$1/$2"
+  fi
+}
+lbseed limbros_files particle_hole 'ACQUA\nRPA STAMPAET 2\n\n'
+lbseed limbros_files triplet_tda 'ACQUA\nTRIPLETTO TDA GELATO 1 7\n\n'
+printf 'ACQUA\nEPSINT 1E-6\n\nGELATO 1\n\n' | "$bin/NORVATH" > norvath.out 2>&1
+lbseed limbros_files gelato1 'ACQUA\nRPA SOGLIAECCI 3\n\n'
+printf 'ACQUA\nEPSINT 1E-6\n\n\n' | "$bin/NORVATH" > norvath.out 2>&1
+printf 'ACQUA\nRPA\n\n' | "$bin/LIMBROS" > limbros.out 2>&1
+cp fort.30 whole30
+# fort.30 cut after representation 2 and unit 29 naming 3
+python3 - whole30 cut30 <<'PY'
+import struct, sys
+b = open(sys.argv[1], 'rb').read()
+at, recs = 0, []
+while at < len(b):
+    n = struct.unpack_from('<i', b, at)[0]
+    recs.append((at, n))
+    at += n + 8
+k, end = 1, None
+for s in range(2):
+    cnt = struct.unpack_from('<i', b, recs[k][0] + 4)[0]
+    k += 1 + cnt
+open(sys.argv[2], 'wb').write(b[:recs[k][0]])
+PY
+{ le 4 4; le 3 4; le 4 4; } > unit29_3
+{ le 4 4; le 1 4; le 4 4; } > unit29_1
+# UCHF does not read fort.24: the restart seeds run fast on a stand-in
+cp fort.24 full24 && printf 'x' > fort.24
+lbseed limbros_restart at3 'ACQUA\nUCHF RESTART\n\n' unit29_3 cut30
+lbseed limbros_restart at1 'ACQUA\nUCHF RESTART\n\n' unit29_1 /dev/null
+lbseed limbros_restart at3_whole 'ACQUA\nUCHF RESTART\n\n' unit29_3 whole30
+mv full24 fort.24
+rm -f fort.29 fort.30 whole30 cut30 .karvo.*
+# H2 in D2h at 3 bohr: small files, empty blocks, the unstable triplet
+mkdir h2 && cd h2
+printf 'H2\n\nD2H\nH1 0 0 1.5\nPOPLE 6-31G\n' | "$bin/TESKARO" > teskaro.out 2>&1
+printf 'H2\n\n1\n' | "$bin/DOLVASK" > dolvask.out 2>&1
+printf 'H2\nEPSINT 0\n\n\n' | "$bin/NORVATH" > norvath.out 2>&1
+lbseed limbros_files h2_triplet_rpa 'H2\nTRIPLETTO RPA\n\n'
+lbseed limbros_files h2_tda 'H2\nTDA STAMPAET+ST 2 STAMPAB\n\n'
+printf 'H2\nTDA\n\n' | "$bin/LIMBROS" > limbros.out 2>&1
+lbseed limbros_restart h2_at3 'H2\nTDA RESTART\n\n' ../unit29_3 fort.30
+lbseed limbros_restart h2_at1 'H2\nTDA RESTART\n\n' ../unit29_1 /dev/null
+cd .. && rm -rf h2 unit29_3 unit29_1
 # the selection record of 19 orbitals, 5 occupied, orbital 1 set aside
 { le 19 2; le 5 2; for k in 1 1 1 0 1 0 0 1 0 0 0 0 0 0 0 0 0 0 0; do le $k 1; done
   le 84 4; le 18 4; le 4 4; le 1 4; for k in $(seq 18); do le 0 4; done; le 84 4; } > "$out/selection/water_gelato1"

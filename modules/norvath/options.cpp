@@ -84,7 +84,7 @@ void read_counts(STATE& st) {
     frame::ARRESTO();
   }
 
-  if (c.NMO < 1 || c.NMO > c.NBASIS || c.NOCC < 0 || c.NOCC > c.NMO || c.NSYMREC < 1 || c.NSYMREC > c.NMO)
+  if (c.NMO < 1 || c.NMO > c.NBASIS || c.NOCC < 0 || c.NOCC > c.NMO || c.NSYMREC < 1)
     bad_file(u, "CONTEGGI DEGLI ORBITALI NON VALIDI");
   if (r.remaining() < 4 * std::size_t(c.NSYMREC)) bad_file(u, "RECORD DEL NUMERO DI ORBITALI PIU' CORTO DEI SUOI BLOCCHI");
   c.BLOCKS.resize(std::size_t(c.NSYMREC));

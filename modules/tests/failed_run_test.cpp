@@ -188,6 +188,19 @@ TEST_F(FailedRun, NothingChanges) {
   auto other_basis = [](const char* name) {
     return [name](const fs::path& d) { fs::copy_file(sto3g_dir() / name, d / name, fs::copy_options::overwrite_existing); };
   };
+  // LIMBROS needs fort.24 and the selection record: NORVATH makes them in
+  // the copy before the mistake is made (fort.30 of an earlier run beside).
+  auto with_norvath = [](std::function<void(const fs::path&)> then) {
+    return [then](const fs::path& d) {
+      std::ofstream(d / "norvath.in") << "ACQUA\n\n\n";
+      const std::string cmd = "cd '" + d.string() + "' && '" KARVO_BIN_DIR "/NORVATH' < norvath.in > norvath.out 2>&1";
+      ASSERT_EQ(std::system(cmd.c_str()), 0);
+      fs::remove(d / "norvath.in");
+      fs::remove(d / "norvath.out");
+      std::ofstream(d / "fort.30") << "an earlier fort.30";
+      if (then) then(d);
+    };
+  };
   auto short22 = [](const fs::path& d) { std::ofstream(d / "fort.22", std::ios::binary) << std::string(30, 'x'); };
   std::string misspelt = kPormeld;
   misspelt.replace(misspelt.find("RXL SALVA"), 9, "RXK SALVA");
@@ -226,6 +239,17 @@ TEST_F(FailedRun, NothingChanges) {
       {"misspelt NORVATH keyword", "NORVATH", "ACQUA\nEPSINTT 1E-8\n\n", nullptr, "EPSINTT"},
       {"NORVATH RESTART without fort.26", "NORVATH", "ACQUA\nRESTART\n\n", nullptr, "fort.26"},
       {"NORVATH frozen orbital above NMO", "NORVATH", "ACQUA\n\nGELATO 99\n\n", nullptr, "ORBITALE GELATO 99"},
+      {"truncated fort.24, LIMBROS", "LIMBROS", "ACQUA\n\n",
+       with_norvath([](const fs::path& d) { fs::resize_file(d / "fort.24", fs::file_size(d / "fort.24") - 20); }), "fort.24"},
+      {"LIMBROS on a fort.3 rewritten after NORVATH", "LIMBROS", "ACQUA\n\n",
+       with_norvath([](const fs::path& d) { fs::copy_file(chain_->path() / "fort.3", d / "fort.3", fs::copy_options::overwrite_existing); }),
+       "MANCA IL RECORD DI SELEZIONE DEGLI ORBITALI SCRITTO DA NORVATH (FILE fort.3)"},
+      {"NaN orbital energy in fort.11, LIMBROS", "LIMBROS", "ACQUA\n\n",
+       with_norvath([](const fs::path& d) { put_nan(d / "fort.11", 4); }), "VALORE NON FINITO: ENERGIA DELL'ORBITALE 1"},
+      {"misspelt LIMBROS keyword", "LIMBROS", "ACQUA\nTRIPLETO\n\n", with_norvath(nullptr), "TRIPLETO"},
+      {"LIMBROS RESTART without fort.29", "LIMBROS", "ACQUA\nRESTART\n\n", with_norvath(nullptr), "fort.29"},
+      {"LIMBROS frozen orbital above NMO", "LIMBROS", "ACQUA\nGELATO 1 99\n\n", with_norvath(nullptr), "ORBITALE GELATO 99"},
+      {"LIMBROS without fort.24", "LIMBROS", "ACQUA\nUCHF\n\n", nullptr, "FILE NON TROVATO: fort.24"},
   };
   for (const Mistake& c : cases) {
     SCOPED_TRACE(c.what);
