@@ -1,0 +1,147 @@
+// Transition moments of one operator: its matrix over the basis, the
+// occupied-virtual block over the orbitals, the contraction with the
+// amplitude vectors of fort.30.
+#include <algorithm>
+
+#include "modules/frame/intfile.h"
+#include "modules/frame/opfile.h"
+#include "modules/vindral/vindral.h"
+#include "runtime/parallel.h"
+
+namespace karvo::vindral {
+
+namespace {
+
+// W(mu, nu) at mu * nbasis + nu.
+void kinetic_matrix(STATE& st, std::span<double> W) {
+  const int nb = st.MOL.NBASIS;
+  frame::Frame& fr = *st.fr;
+  const int unit = st.OPT.INTUNIT;
+  if (!fr.is_open(unit)) fr.open_unit(frame::UnitSpec{unit, true});
+  std::fill(W.begin(), W.begin() + std::ptrdiff_t(std::size_t(nb) * nb), 0.0);
+  frame::INTEGRAL_FILE f({&fr.unit(unit)}, nb);
+  f.rewind();
+  auto rec = std::make_unique<frame::ONE_RECORD>();
+  f.skip_block();
+  // Element (i, j), i <= j, of the upper triangle: row j, column i below.
+  f.read_block(*rec, [&](int i, int j, double v) { W[std::size_t(j - 1) * nb + std::size_t(i - 1)] = v; });
+}
+
+}  // namespace
+
+int slot_components(int slot) {
+  switch (slot) {
+    case T: return 1;
+    case TETA:
+    case EFG: return 6;
+    case OCT: return 10;
+    default: return 3;
+  }
+}
+
+void OPER_TO_OV(std::span<double> W, std::span<double> block, std::span<const double> C, int nbasis, int nocc,
+                int nvirt, bool symmetric) {
+  const std::size_t nb = std::size_t(nbasis), nv = std::size_t(nvirt);
+  for (std::size_t j = 0; j < nb; ++j)
+    for (std::size_t k = 0; k <= j; ++k) {
+      if (symmetric) {
+        if (k < j) W[k * nb + j] = W[j * nb + k];
+      } else {
+        W[k * nb + j] = -W[j * nb + k];
+      }
+    }
+  // Half transformation into a scratch of nbasis x nvirt, one row per item.
+  std::vector<double> H(nb * nv);
+  rt::parallel_for(int64_t(nb), [&](int64_t m) {
+    const double* w = W.data() + std::size_t(m) * nb;
+    double* h = H.data() + std::size_t(m) * nv;
+    for (std::size_t a = 0; a < nv; ++a) {
+      const double* c = C.data() + (std::size_t(nocc) + a) * nb;
+      double s = 0.0;
+      for (std::size_t n = 0; n < nb; ++n) s += w[n] * c[n];
+      h[a] = s;
+    }
+  });
+  rt::parallel_for(int64_t(nocc), [&](int64_t i) {
+    const double* c = C.data() + std::size_t(i) * nb;
+    double* b = block.data() + std::size_t(i) * nv;
+    for (std::size_t a = 0; a < nv; ++a) b[a] = 0.0;
+    for (std::size_t m = 0; m < nb; ++m) {
+      const double cm = c[m];
+      const double* h = H.data() + m * nv;
+      for (std::size_t a = 0; a < nv; ++a) b[a] += cm * h[a];
+    }
+  });
+}
+
+void OPER_CONTRACT(STATE& st, std::span<const double> blocks, std::span<double> mom, int ncomp, bool symmetric) {
+  const int nexc = st.EXC.NEXC;
+  const std::size_t np = std::size_t(st.MOL.NPAIR);
+  auto one = [&](int n, const double* a, const double* b) {
+    const double* v = symmetric ? a : b;
+    for (int c = 0; c < ncomp; ++c) {
+      const double* o = blocks.data() + std::size_t(c) * np;
+      double s = 0.0;
+      for (std::size_t k = 0; k < np; ++k) s += o[k] * v[k];
+      mom[std::size_t(c) * nexc + std::size_t(n)] = SQRT2 * s;
+    }
+  };
+  if (st.EXC.in_memory || np == 0) {
+    rt::parallel_for(nexc, [&](int64_t n) {
+      const double* a = np ? st.vectors.data() + std::size_t(n) * 2 * np : nullptr;
+      one(int(n), a, a ? a + np : nullptr);
+    }, 4);
+    return;
+  }
+  rt::UnitFile& u = st.fr->unit(30);
+  const std::span<double> A = st.area.subspan(std::size_t(st.OFF_A), np);
+  const std::span<double> B = st.area.subspan(std::size_t(st.OFF_B), np);
+  u.rewind();
+  u.skip(1);
+  int n = 0;
+  for (int s = 0; s < st.MOL.NIRREP; ++s) {
+    u.skip(1);
+    for (int32_t k = 0; k < st.EXC.COUNT[std::size_t(s)]; ++k, ++n) {
+      rt::RecordReader r = u.read();
+      r.r8();
+      r.r8(A);
+      r.r8(B);
+      one(n, A.data(), B.data());
+    }
+  }
+}
+
+void OPER_MOMENTS(STATE& st, const std::string& label, int ncomp, bool symmetric, std::span<double> mom,
+                  std::array<double, 3>& origin) {
+  const MOLECULE& m = st.MOL;
+  const int nb = m.NBASIS;
+  const std::span<double> W = st.area.subspan(0, std::size_t(nb) * nb);
+  const std::size_t np = std::size_t(m.NPAIR);
+  if (label == "*CINETICI*") {
+    kinetic_matrix(st, W);
+    OPER_TO_OV(W, st.BLOCKS.subspan(0, np), st.C(), nb, m.NOCC, m.NVIRT, true);
+  } else {
+    namespace op = frame::opfile;
+    rt::UnitFile& u = st.fr->unit(op::UNIT);
+    const auto h = op::find(u, label, nb);
+    if (!h) frame::ARRESTO("OPERATORE " + label + " NON TROVATO (FILE " + u.name() + ")");
+    if (h->ncomp < ncomp)
+      frame::ARRESTO("OPERATORE " + label + " CON " + std::to_string(h->ncomp) + " COMPONENTI INVECE DI " +
+                     std::to_string(ncomp) + " (FILE " + u.name() + ")");
+    origin = h->origin;
+    const op::Form form = op::form_of_label(h->label);
+    std::vector<double> packed(std::size_t(op::block_words(nb, form)));
+    for (int c = 0; c < ncomp; ++c) {
+      op::read_component(u, nb, form, packed);
+      for (int i = 0; i < nb; ++i)
+        for (int j = 0; j <= i; ++j)
+          W[std::size_t(i) * nb + std::size_t(j)] =
+              form == op::Form::Packed ? packed[std::size_t(i) * (i + 1) / 2 + std::size_t(j)]
+                                       : packed[std::size_t(i) * nb + std::size_t(j)];
+      OPER_TO_OV(W, st.BLOCKS.subspan(std::size_t(c) * np, np), st.C(), nb, m.NOCC, m.NVIRT, symmetric);
+    }
+  }
+  OPER_CONTRACT(st, st.BLOCKS, mom, ncomp, symmetric);
+}
+
+}  // namespace karvo::vindral
