@@ -2,6 +2,7 @@
 // occupied-virtual block over the orbitals, the contraction with the
 // amplitude vectors of fort.30.
 #include <algorithm>
+#include <functional>
 
 #include "modules/frame/intfile.h"
 #include "modules/frame/opfile.h"
@@ -11,6 +12,16 @@
 namespace karvo::vindral {
 
 namespace {
+
+// Items on every core only when they are worth waking the threads for; the
+// items and their sums are the same either way.
+void items(int64_t n, double work_per_item, const std::function<void(int64_t)>& body) {
+  if (double(n) * work_per_item < 2e5) {
+    for (int64_t i = 0; i < n; ++i) body(i);
+  } else {
+    rt::parallel_for(n, body);
+  }
+}
 
 // W(mu, nu) at mu * nbasis + nu.
 void kinetic_matrix(STATE& st, std::span<double> W) {
@@ -52,7 +63,7 @@ void OPER_TO_OV(std::span<double> W, std::span<double> block, std::span<const do
     }
   // Half transformation into a scratch of nbasis x nvirt, one row per item.
   std::vector<double> H(nb * nv);
-  rt::parallel_for(int64_t(nb), [&](int64_t m) {
+  items(int64_t(nb), double(nb) * double(nv), [&](int64_t m) {
     const double* w = W.data() + std::size_t(m) * nb;
     double* h = H.data() + std::size_t(m) * nv;
     for (std::size_t a = 0; a < nv; ++a) {
@@ -62,7 +73,7 @@ void OPER_TO_OV(std::span<double> W, std::span<double> block, std::span<const do
       h[a] = s;
     }
   });
-  rt::parallel_for(int64_t(nocc), [&](int64_t i) {
+  items(int64_t(nocc), double(nb) * double(nv), [&](int64_t i) {
     const double* c = C.data() + std::size_t(i) * nb;
     double* b = block.data() + std::size_t(i) * nv;
     for (std::size_t a = 0; a < nv; ++a) b[a] = 0.0;
@@ -87,10 +98,10 @@ void OPER_CONTRACT(STATE& st, std::span<const double> blocks, std::span<double> 
     }
   };
   if (st.EXC.in_memory || np == 0) {
-    rt::parallel_for(nexc, [&](int64_t n) {
+    items(nexc, double(ncomp) * double(np), [&](int64_t n) {
       const double* a = np ? st.vectors.data() + std::size_t(n) * 2 * np : nullptr;
       one(int(n), a, a ? a + np : nullptr);
-    }, 4);
+    });
     return;
   }
   rt::UnitFile& u = st.fr->unit(30);

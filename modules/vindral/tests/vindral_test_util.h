@@ -188,7 +188,7 @@ struct Operator {
 
 // The model molecule: two centres, NB functions, NOCC occupied orbitals.
 struct Model {
-  int nb = 5, nocc = 2, nmo = 5;
+  int nb = 7, nocc = 2, nmo = 7;
   std::vector<karvo::brentax::testing::Atom> atoms{{"H1", 0.1, -0.2, 0.7, 1.0}, {"LI2", -0.3, 0.2, -0.6, 3.0}};
   Mat C;  // column k orbital: C[k * nb + mu]
   std::vector<Operator> ops;
