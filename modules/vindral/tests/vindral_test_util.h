@@ -194,6 +194,14 @@ struct Model {
   std::vector<Operator> ops;
   Mat kinetic;
   Rpa rpa;
+  // fort.11's labels (empty: OCCUPATO then VIRTUALE), the selection record
+  // (none when marks is empty), fort.3's representations and fort.30's
+  // counts (empty: one).
+  std::vector<std::string> labels;
+  std::vector<int32_t> marks;
+  int nact = 0, nactocc = 0;
+  std::vector<std::string> irlab;
+  std::vector<int> counts;
   int nvirt() const { return nmo - nocc; }
   int np() const { return nocc * nvirt(); }
   const Operator* op(const std::string& label) const {
@@ -222,8 +230,11 @@ inline std::string atom_label(const std::string& prefix, const std::string& name
   return prefix + n;
 }
 
-inline Model make_model(uint64_t seed = 1, bool all_field_atoms = true) {
+inline Model make_model(uint64_t seed = 1, bool all_field_atoms = true, int nb = 7, int nocc = 2, int nmo = 7) {
   Model m;
+  m.nb = nb;
+  m.nocc = nocc;
+  m.nmo = nmo;
   Lcg g(seed);
   m.C.resize(std::size_t(m.nb * m.nmo));
   for (auto& c : m.C) c = g();
@@ -257,8 +268,7 @@ inline Model make_model(uint64_t seed = 1, bool all_field_atoms = true) {
   return m;
 }
 
-inline void write_model(const Model& m, const fs::path& dir, bool selection = false,
-                        const std::vector<std::string>& mo_labels = {}) {
+inline void write_model(const Model& m, const fs::path& dir) {
   namespace bt = karvo::brentax::testing;
   bt::MolFile f;
   f.atoms = m.atoms;
@@ -267,24 +277,28 @@ inline void write_model(const Model& m, const fs::path& dir, bool selection = fa
     f.basis.push_back({1, 1, b + 1, b + 1});
   }
   f.sym = bt::c1_section(m.nb);
-  f.NMOTOT = m.nmo;
+  if (!m.irlab.empty()) {
+    f.sym.IRLAB = m.irlab;
+    f.sym.IRDIM.assign(m.irlab.size(), 1);
+  }
+  f.NMOTOT = int32_t(m.labels.empty() ? m.nmo : int(m.labels.size()));
   f.NOCC = m.nocc;
   bt::write_fort3(f, (dir / "fort.3").string());
-  if (selection) {
-    // Append the selection record: every orbital active.
+  if (!m.marks.empty()) {
     rt::UnitFile u = rt::UnitFile::open(3, (dir / "fort.3").string(), rt::OpenStatus::Old);
     while (!u.at_end()) u.skip(1);
     rt::RecordWriter w;
-    w.i4(m.nmo).i4(m.nocc);
-    for (int k = 0; k < m.nmo; ++k) w.i4(0);
+    w.i4(m.nact).i4(m.nactocc);
+    for (int32_t k : m.marks) w.i4(k);
     u.write(w);
     u.close();
   }
   {
     rt::UnitFile u = rt::UnitFile::open(11, (dir / "fort.11").string(), rt::OpenStatus::Replace);
-    for (int k = 0; k < m.nmo; ++k) {
+    const int n = m.labels.empty() ? m.nmo : int(m.labels.size());
+    for (int k = 0; k < n; ++k) {
       rt::RecordWriter w;
-      const std::string lab = mo_labels.empty() ? (k < m.nocc ? "OCCUPATO" : "VIRTUALE") : mo_labels[std::size_t(k)];
+      const std::string lab = m.labels.empty() ? (k < m.nocc ? "OCCUPATO" : "VIRTUALE") : m.labels[std::size_t(k)];
       w.r8(-1.0 + k).chars(lab, 8).r8(std::span<const double>(m.C.data() + k * m.nb, std::size_t(m.nb)));
       u.write(w);
     }
@@ -320,7 +334,7 @@ inline void write_model(const Model& m, const fs::path& dir, bool selection = fa
     f.write_block(lab.data(), one.data(), lab.size(), *rec);
     u.close();
   }
-  write_fort30(dir / "fort.30", m.rpa);
+  write_fort30(dir / "fort.30", m.rpa, 0, m.counts);
 }
 
 // ---------------------------------------------------------------------------
