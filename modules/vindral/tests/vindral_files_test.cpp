@@ -143,6 +143,14 @@ TEST(VindralFiles, BadFiles) {
          write_model(m, d.path());
        },
        {"RECORD DI SELEZIONE ORBITALI NON VALIDO", "(FILE fort.3)"}},
+      {"a stop after a strength record was written",
+       [](Model& m, const Dir& d) {
+         for (auto& o : m.ops)
+           if (o.label == atom_label("OP03", "H1")) o.comp[1][std::size_t(3 * m.nb)] = NAN;
+         write_model(m, d.path());
+       },
+       {"\n VALORE NON FINITO: POLARIZZABILITA' DI DIPOLO ELETTRICA AU  -  E(H1  ),R (Y,X)\n"},
+       "NAN\nALPHA R,R\nALPHA E(I),R\n"},
       {"a title after the excitations that is no strength record",
        [&](Model&, const Dir& d) {
          rewrite30(d, [](std::vector<std::string>& r) { r.push_back(std::string(60, 'T')); });
