@@ -220,10 +220,11 @@ double RMUSUI(const std::string& name) {
 void ROTSPEC(const std::array<double, 9>& ten, double omega, double mass, int kind) {
   const double pi = 4.0 * std::atan(1.0);
   const double trace = ten[0] + ten[4] + ten[8];
-  const double beta = kind == 1 ? -trace / 3.0 : -0.04567866316666667 * trace;
+  const double beta = frame::FINITE(kind == 1 ? -trace / 3.0 : -0.04567866316666667 * trace, [] { return std::string("BETA"); });
   out(rt::ld("BETA (IN AU-SI) = ", beta));
   const double nu = 219474.62923185402 * omega;
-  const double alpha = beta * (pi * pi * 1.7343753696e28) * 7.841599489687915e-34 * nu * nu / mass;
+  const double alpha = frame::FINITE(beta * (pi * pi * 1.7343753696e28) * 7.841599489687915e-34 * nu * nu / mass,
+                                     [] { return std::string("ROTAZIONE SPECIFICA"); });
   out(rt::ld("ROTAZIONE SPECIFICA IN GRADI DM^-1 (GR/CC)^-1 =", alpha));
 }
 
