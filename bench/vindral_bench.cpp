@@ -97,12 +97,13 @@ int main() {
   fs::create_directories(dir);
   const int cores = int(std::thread::hardware_concurrency());
   const Run t = run(dir, "'" KARVO_BIN_DIR "/TESKARO' -memr 150000", teskaro_deck());
-  const Run d = run(dir, "'" KARVO_BIN_DIR "/DOLVASK' -memr 20000", "BENZENE\nCONVERGENZA 1E-9 DIIS\n\n21\n");
+  const Run d = run(dir, "'" KARVO_BIN_DIR "/DOLVASK' -memr 20000", "BENZENE\nCONVERGENZA 1.0E-9 EOSCISTOP 300 ITMAX 300 DIIS\n\n21\n");
   const Run p = run(dir, "'" KARVO_BIN_DIR "/PORMELD'",
                     "BENZENE\n\nMOMENTO-DI-DIPOLO SALVA\nMOMENTO-LINEARE SALVA\nMOMENTO-ANGOLARE SALVA\n"
                     "CAMPO-ELETTRICO SALVA TUTTI\nCAMPO-MAGNETICO SALVA TUTTI\nMOMENTO-DI-QUADRUPOLO SALVA\n\n");
   if (t.status != 0 || d.status != 0 || p.status != 0) {
-    std::fprintf(stderr, "chain failed:\n%s\n%s\n%s\n", t.out.c_str(), d.out.c_str(), p.out.c_str());
+    for (const Run* r : {&t, &d, &p})
+      if (r->status != 0) std::fprintf(stderr, "chain failed:\n%s\n", r->out.substr(r->out.size() > 2000 ? r->out.size() - 2000 : 0).c_str());
     return 1;
   }
   const int npair = 21 * 81;

@@ -170,6 +170,23 @@ TEST(VindralFiles, BadFiles) {
   }
 }
 
+// Vectors that do not fit the second area are read from fort.30 again for
+// every operator, with the same results.
+TEST(VindralFiles, VectorsReadAgainWhenTheyDoNotFit) {
+  const Model m = make_model(15, true, 40, 6, 40);  // 204 x 2 x 204 words of vectors
+  std::string out[2], f30[2];
+  for (int k = 0; k < 2; ++k) {
+    Dir d;
+    write_model(m, d.path());
+    const ProgramRun r = d.vindral("RILETTURA\nALPHA R,R 0 0.1\nALPHA P,R\nGAMMA(I) P\nOSCROT 5\n", k == 0 ? "" : "-memr 100");
+    ASSERT_EQ(r.status, 0) << r.out;
+    out[k] = results(r.out);
+    f30[k] = d.read("fort.30");
+  }
+  EXPECT_EQ(out[0], out[1]);
+  EXPECT_TRUE(f30[0] == f30[1]);
+}
+
 // The listing (time aside) and fort.30 for 1 and 4 threads, on a model
 // large enough to share its loops out.
 TEST(VindralThreads, ListingAndStrengthRecordsDoNotDependOnTheThreadCount) {
