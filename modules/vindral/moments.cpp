@@ -50,36 +50,42 @@ int slot_components(int slot) {
   }
 }
 
-void OPER_TO_OV(std::span<double> W, std::span<double> block, std::span<const double> C, int nbasis, int nocc,
-                int nvirt, bool symmetric) {
-  const std::size_t nb = std::size_t(nbasis), nv = std::size_t(nvirt);
-  for (std::size_t j = 0; j < nb; ++j)
-    for (std::size_t k = 0; k <= j; ++k) {
-      if (symmetric) {
-        if (k < j) W[k * nb + j] = W[j * nb + k];
-      } else {
-        W[k * nb + j] = -W[j * nb + k];
+void OPER_TO_OV(std::span<double> W, std::span<double> blocks, std::span<double> half, std::span<const double> C,
+                int nbasis, int nocc, int nvirt, int ncomp, bool symmetric) {
+  const std::size_t nb = std::size_t(nbasis), nv = std::size_t(nvirt), no = std::size_t(nocc);
+  const std::size_t nn = nb * nb, np = no * nv;
+  for (int c = 0; c < ncomp; ++c) {
+    double* w = W.data() + std::size_t(c) * nn;
+    for (std::size_t j = 0; j < nb; ++j)
+      for (std::size_t k = 0; k <= j; ++k) {
+        if (symmetric) {
+          if (k < j) w[k * nb + j] = w[j * nb + k];
+        } else {
+          w[k * nb + j] = -w[j * nb + k];
+        }
       }
-    }
-  // Half transformation into a scratch of nbasis x nvirt, one row per item.
-  std::vector<double> H(nb * nv);
-  items(int64_t(nb), double(nb) * double(nv), [&](int64_t m) {
-    const double* w = W.data() + std::size_t(m) * nb;
-    double* h = H.data() + std::size_t(m) * nv;
+  }
+  // Half transformation, one basis row of one component per item; then the
+  // occupied orbitals, one row of the block per item.
+  items(int64_t(ncomp) * int64_t(nb), double(nb) * double(nv), [&](int64_t item) {
+    const std::size_t c = std::size_t(item) / nb, m = std::size_t(item) % nb;
+    const double* w = W.data() + c * nn + m * nb;
+    double* h = half.data() + (c * nb + m) * nv;
     for (std::size_t a = 0; a < nv; ++a) {
-      const double* c = C.data() + (std::size_t(nocc) + a) * nb;
+      const double* cv = C.data() + (no + a) * nb;
       double s = 0.0;
-      for (std::size_t n = 0; n < nb; ++n) s += w[n] * c[n];
+      for (std::size_t n = 0; n < nb; ++n) s += w[n] * cv[n];
       h[a] = s;
     }
   });
-  items(int64_t(nocc), double(nb) * double(nv), [&](int64_t i) {
-    const double* c = C.data() + std::size_t(i) * nb;
-    double* b = block.data() + std::size_t(i) * nv;
+  items(int64_t(ncomp) * int64_t(no), double(nb) * double(nv), [&](int64_t item) {
+    const std::size_t c = std::size_t(item) / no, i = std::size_t(item) % no;
+    const double* ci = C.data() + i * nb;
+    double* b = blocks.data() + c * np + i * nv;
     for (std::size_t a = 0; a < nv; ++a) b[a] = 0.0;
     for (std::size_t m = 0; m < nb; ++m) {
-      const double cm = c[m];
-      const double* h = H.data() + m * nv;
+      const double cm = ci[m];
+      const double* h = half.data() + (c * nb + m) * nv;
       for (std::size_t a = 0; a < nv; ++a) b[a] += cm * h[a];
     }
   });
@@ -126,11 +132,13 @@ void OPER_MOMENTS(STATE& st, const std::string& label, int ncomp, bool symmetric
                   std::array<double, 3>& origin) {
   const MOLECULE& m = st.MOL;
   const int nb = m.NBASIS;
-  const std::span<double> W = st.area.subspan(0, std::size_t(nb) * nb);
-  const std::size_t np = std::size_t(m.NPAIR);
+  const std::size_t nn = std::size_t(nb) * nb;
+  // The matrices of every component and their half transforms, made once.
+  if (st.MATS.size() < 10 * nn) st.MATS.assign(10 * nn, 0.0);
+  if (st.HALF.size() < 10 * std::size_t(nb) * std::size_t(m.NVIRT)) st.HALF.assign(10 * std::size_t(nb) * std::size_t(m.NVIRT), 0.0);
+  const std::span<double> W(st.MATS.data(), std::size_t(ncomp) * nn);
   if (label == "*CINETICI*") {
     kinetic_matrix(st, W);
-    OPER_TO_OV(W, st.BLOCKS.subspan(0, np), st.C(), nb, m.NOCC, m.NVIRT, true);
   } else {
     namespace op = frame::opfile;
     rt::UnitFile& u = st.fr->unit(op::UNIT);
@@ -144,14 +152,15 @@ void OPER_MOMENTS(STATE& st, const std::string& label, int ncomp, bool symmetric
     std::vector<double> packed(std::size_t(op::block_words(nb, form)));
     for (int c = 0; c < ncomp; ++c) {
       op::read_component(u, nb, form, packed);
+      double* w = W.data() + std::size_t(c) * nn;
       for (int i = 0; i < nb; ++i)
         for (int j = 0; j <= i; ++j)
-          W[std::size_t(i) * nb + std::size_t(j)] =
-              form == op::Form::Packed ? packed[std::size_t(i) * (i + 1) / 2 + std::size_t(j)]
-                                       : packed[std::size_t(i) * nb + std::size_t(j)];
-      OPER_TO_OV(W, st.BLOCKS.subspan(std::size_t(c) * np, np), st.C(), nb, m.NOCC, m.NVIRT, symmetric);
+          w[std::size_t(i) * nb + std::size_t(j)] = form == op::Form::Packed
+                                                         ? packed[std::size_t(i) * (i + 1) / 2 + std::size_t(j)]
+                                                         : packed[std::size_t(i) * nb + std::size_t(j)];
     }
   }
+  OPER_TO_OV(W, st.BLOCKS, st.HALF, st.C(), nb, m.NOCC, m.NVIRT, ncomp, label == "*CINETICI*" || symmetric);
   OPER_CONTRACT(st, st.BLOCKS, mom, ncomp, symmetric);
 }
 

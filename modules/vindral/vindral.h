@@ -98,6 +98,9 @@ struct STATE {
   // Moment table (slot k at SLOT[k]) and the scratch area.
   std::array<std::span<double>, NSLOT + 1> SLOT{};
   std::span<double> SCRATCH, BLOCKS;
+  // Every component of one operator and its half transform, outside the
+  // work areas (made at the first operator).
+  std::vector<double> MATS, HALF;
   std::array<std::array<double, 3>, 4> ORIGIN{};  // R, P, L origins ([1..3])
   double MASS = 0.0;
   bool tabecc_first = true;
@@ -126,8 +129,10 @@ void CLEAR_REQUESTS(OPTIONS& o);
 // Kinetic energy: label "*CINETICI*".
 void OPER_MOMENTS(STATE& st, const std::string& label, int ncomp, bool symmetric, std::span<double> mom,
                   std::array<double, 3>& origin);
-void OPER_TO_OV(std::span<double> W, std::span<double> block, std::span<const double> C, int nbasis, int nocc,
-                int nvirt, bool symmetric);
+// ncomp matrices (NBASIS^2 each, lower triangles filled) into ncomp
+// occupied-virtual blocks, through half (ncomp x NBASIS x NVIRT).
+void OPER_TO_OV(std::span<double> W, std::span<double> blocks, std::span<double> half, std::span<const double> C,
+                int nbasis, int nocc, int nvirt, int ncomp, bool symmetric);
 void OPER_CONTRACT(STATE& st, std::span<const double> blocks, std::span<double> mom, int ncomp, bool symmetric);
 
 // ---- property driver ----
