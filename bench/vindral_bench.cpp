@@ -1,6 +1,6 @@
 // VINDRAL on benzene 6-31G* (Cartesian d, 102 functions, 21 occupied, C1):
 // the default request set over a spectrum of the full RPA size (every one
-// of the 21 x 81 pairs an excitation), on one thread and on every core, and
+// of the 21 x 81 pairs an excitation), on one, four and every core, and
 // BRENTAX's static polarizability of the same wavefunction in the same run.
 // The chain's TESKARO, DOLVASK and PORMELD run first and are not timed.
 //
@@ -109,7 +109,7 @@ int main() {
   const int npair = 21 * 81;
   write_fort30(dir / "fort.30", npair);
   std::printf("benzene 6-31G* (102 functions), %d excitations of %d pairs, default request set\n", npair, npair);
-  for (int threads : {1, cores}) {
+  for (int threads : {1, 4, cores}) {
     fs::copy_file(dir / "fort.30", dir / "fort.30.orig", fs::copy_options::overwrite_existing);
     const Run v = run(dir, "OMP_NUM_THREADS=" + std::to_string(threads) + " '" KARVO_BIN_DIR "/VINDRAL'", "BENZENE\n\n");
     fs::copy_file(dir / "fort.30.orig", dir / "fort.30", fs::copy_options::overwrite_existing);
@@ -121,7 +121,7 @@ int main() {
     for (std::size_t q = v.out.find("\n -----"); q != std::string::npos; q = v.out.find("\n -----", q + 1)) ++tensors;
     std::printf("VINDRAL  %2d threads: %8.2f s wall, %d tensors\n", threads, v.wall, tensors);
   }
-  for (int threads : {1, cores}) {
+  for (int threads : {1, 4, cores}) {
     const Run b = run(dir, "OMP_NUM_THREADS=" + std::to_string(threads) + " '" KARVO_BIN_DIR "/BRENTAX'",
                       "BENZENE\nCONVERGENZA 1.0E-9 ITMAX 200\n\nOP05ORIGIN\n\n");
     if (b.status != 0) {

@@ -16,7 +16,7 @@ namespace {
 // Items on every core only when they are worth waking the threads for; the
 // items and their sums are the same either way.
 void items(int64_t n, double work_per_item, const std::function<void(int64_t)>& body) {
-  if (double(n) * work_per_item < 3e4) {
+  if (double(n) * work_per_item < 4e6) {
     for (int64_t i = 0; i < n; ++i) body(i);
   } else {
     rt::parallel_for(n, body);

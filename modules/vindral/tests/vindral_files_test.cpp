@@ -188,9 +188,9 @@ TEST(VindralFiles, VectorsReadAgainWhenTheyDoNotFit) {
 }
 
 // The listing (time aside) and fort.30 for 1 and 4 threads, on a model
-// large enough to share its loops out.
+// large enough to share its loops out (1000 excitations of 1800 pairs).
 TEST(VindralThreads, ListingAndStrengthRecordsDoNotDependOnTheThreadCount) {
-  const Model m = make_model(14, true, 40, 6, 40);
+  const Model m = make_model(14, true, 110, 20, 110, 1000);
   std::string out[2], f30[2];
   for (int t = 0; t < 2; ++t) {
     Dir d;

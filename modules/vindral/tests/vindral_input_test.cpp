@@ -9,7 +9,7 @@ struct Case {
   const char* name;
   std::string keywords;
   int status;
-  std::vector<std::string> shown, absent;
+  std::vector<std::string> shown = {}, absent = {};
 };
 
 // The model, or the model without some of its operators.

@@ -230,7 +230,10 @@ inline std::string atom_label(const std::string& prefix, const std::string& name
   return prefix + n;
 }
 
-inline Model make_model(uint64_t seed = 1, bool all_field_atoms = true, int nb = 7, int nocc = 2, int nmo = 7) {
+// nexc > 0: that many excitations of random vectors instead of the model
+// RPA problem (for runs where only the cost matters).
+inline Model make_model(uint64_t seed = 1, bool all_field_atoms = true, int nb = 7, int nocc = 2, int nmo = 7,
+                        int nexc = 0) {
   Model m;
   m.nb = nb;
   m.nocc = nocc;
@@ -253,6 +256,18 @@ inline Model make_model(uint64_t seed = 1, bool all_field_atoms = true, int nb =
   }
   m.kinetic = random_matrix(g, m.nb, true);
   const int np = m.np();
+  if (nexc > 0) {
+    m.rpa.np = np;
+    for (int n = 0; n < nexc; ++n) {
+      m.rpa.w.push_back(0.2 + 0.001 * n);
+      std::vector<double> a(static_cast<std::size_t>(np)), b(static_cast<std::size_t>(np));
+      for (auto& x : a) x = 0.05 * g();
+      for (auto& x : b) x = 0.05 * g();
+      m.rpa.XpY.push_back(a);
+      m.rpa.XmY.push_back(b);
+    }
+    return m;
+  }
   Mat S(std::size_t(np * np));
   Mat X(std::size_t(np * np));
   for (auto& x : X) x = 0.3 * g();
