@@ -15,7 +15,7 @@ root=$(cd "$here/.." && pwd)
 bin=$(cd "$1" && pwd)
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
-targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt velmorin_grid velmorin_nis savreth gsfile brentax_deck brentax_fort22 zorvik_options mofile selection norvath gcefile weskar_grid velmorin_curve velmorin_faces haspern qoft_input quavel_freq zimp_commands weskar_points limbros_deck limbros_files limbros_restart)
+targets=(wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt velmorin_grid velmorin_nis savreth gsfile brentax_deck brentax_fort22 zorvik_options mofile selection norvath gcefile weskar_grid velmorin_curve velmorin_faces haspern qoft_input quavel_freq zimp_commands weskar_points limbros_deck limbros_files limbros_restart vindral)
 for t in "${targets[@]}"; do rm -rf "${out:?}/$t"; mkdir -p "$out/$t"; done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/karvo-seeds.XXXXXX")
@@ -207,6 +207,31 @@ bdeck water_default 'POL\n\n\n'
 bdeck water_keywords 'POL\nIPER DIIS GA COALPHA COGAMMA STAMPAD1 STAMPAC1 EXTRA 2 5 9 CONVERGENZA 1E-9\nITMAX 5 DAMPINGFACT 0.5 DAMPINGSTOP 1E-3 SODIIS 1E-1 BIFILES 1 PROPAGATORE NO-PRECALCOLATO\n\nOP05ORIGIN OP03ORIGIN OP06ORIGIN\n\n'
 bdeck water_restart 'POL\nRESTART 1 2 + CONVERGENZA\n\nOP05ORIGIN\n'
 { le $((nb - 1)) 1; le 5 1; cat fort.22; } > "$out/brentax_fort22/water"
+# VINDRAL on the same files with a fort.30 of a few excitations over the
+# NOCC x NVIRT pairs (5 x 2), spread over the four representations, and one
+# with strength records behind them.
+python3 - "$nb" <<'PY'
+import struct, sys
+nb = int(sys.argv[1]); npair = 5 * (nb - 5)
+def rec(b): return struct.pack('<i', len(b)) + b + struct.pack('<i', len(b))
+def f30(counts, tail=b''):
+    out = rec(struct.pack('<i', 0)); n = 0
+    for c in counts:
+        out += rec(struct.pack('<i', c))
+        for k in range(c):
+            n += 1
+            v = [0.3 + 0.2 * n] + [((7 * n + j) % 11 - 5) / 10.0 for j in range(2 * npair)]
+            out += rec(struct.pack('<%dd' % len(v), *v))
+    return out + tail
+open('fort.30', 'wb').write(f30([3, 0, 1, 2]))
+title = b'POLARIZZABILITA\' DI DIPOLO ELETTRICA AU  -  R,R'.ljust(60)
+open('fort.30.tail', 'wb').write(f30([2, 1, 0, 0], rec(title) + rec(struct.pack('<3d', 0.1, 0.2, 0.3))))
+PY
+vdeck() { { part fort.3; part fort.11; part fort.20; part "$2"; printf '%b' "$3"; } > "$out/vindral/$1"; }
+vdeck defaults fort.30 'ACQUA\n\n'
+vdeck dipole fort.30 'ACQUA\nALPHA R,R 0 0.1 -0.2\nRS-S(0) R,R RS-S(-2) R,R F(IJ)\nGAMMA(I) R\nCAUCHYALPHA 1-3 R,R\nTERMS 5 ALPHA\nOSCROT 3\n\n'
+vdeck fields fort.30.tail 'ACQUA\nGAMMA(I) E(I) 0.05\nALPHA E(I),E(I)\nCAUCHYGAMMA 2 R\nALPHA F,R\nGETC1 0.1\n\n'
+vdeck unknown fort.30 'ACQUA\nALPA R,R\n'
 cd "$work"
 
 # --- the analysis loader's files, as skarvelin writes them from the .wfx files ---

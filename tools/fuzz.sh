@@ -17,7 +17,7 @@ root=$PWD
 secs=${1:-30}
 timeout=${FUZZ_TIMEOUT:-20}
 b=$root/build-fuzz
-targets=(${FUZZ_TARGETS:-wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt velmorin_grid velmorin_nis savreth gsfile brentax_deck brentax_fort22 zorvik_options mofile selection norvath gcefile weskar_grid velmorin_curve velmorin_faces haspern qoft_input quavel_freq zimp_commands weskar_points limbros_deck limbros_files limbros_restart})
+targets=(${FUZZ_TARGETS:-wfx fchk teskaro_deck molsym loader reafil opfile intfile molist zephalt velmorin_grid velmorin_nis savreth gsfile brentax_deck brentax_fort22 zorvik_options mofile selection norvath gcefile weskar_grid velmorin_curve velmorin_faces haspern qoft_input quavel_freq zimp_commands weskar_points limbros_deck limbros_files limbros_restart vindral})
 
 CC=clang CXX=clang++ cmake -S . -B "$b" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DKARVO_FUZZ=ON -DKARVO_TESTS=OFF > /dev/null

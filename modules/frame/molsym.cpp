@@ -238,6 +238,12 @@ void read_tables(rt::UnitFile& u, int nops, int nbasis, MOLSYM& s) {
 }  // namespace
 
 void SKIP_MOLSYM(rt::UnitFile& u, int nbasis) {
+  int nri = 0;
+  std::vector<std::string> labels;
+  SKIP_MOLSYM(u, nbasis, nri, labels);
+}
+
+void SKIP_MOLSYM(rt::UnitFile& u, int nbasis, int& nri_out, std::vector<std::string>& labels) {
   skip64(u, int64_t(nbasis) + 6);
   rt::RecordReader r = u.read();
   const int32_t ncomb = r.i4();
@@ -247,8 +253,13 @@ void SKIP_MOLSYM(rt::UnitFile& u, int nbasis) {
     check(u, nlists >= 0 && ncoef >= 0, "NO. DI LISTE O DI COEFFICIENTI NON VALIDO");
     skip64(u, int64_t(nlists) + ncoef + 4);
   }
-  const int32_t nri = u.read().i4();
+  r = u.read();
+  const int32_t nri = r.i4();
   check(u, nri >= 1 && nri <= 36, "NO. DI RAPPRESENTAZIONI IRRIDUCIBILI NON VALIDO");
+  holds(u, r, nri, 4, "NRI");
+  labels.resize(std::size_t(nri));
+  for (auto& l : labels) l = r.chars(4);
+  nri_out = nri;
   skip64(u, int64_t(nri) + nbasis + 2);
 }
 

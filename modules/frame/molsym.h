@@ -110,5 +110,7 @@ void READ_MOLSYM(rt::UnitFile& u, int nops, int nbasis, MOLSYM& s);
 // H, the NLISTS + NCOEF + 4 after H when NCOMB is not 0, then I and the
 // NRI + NBASIS + 2 records after it.
 void SKIP_MOLSYM(rt::UnitFile& u, int nbasis);
+// The same, handing back NRI and its labels (4 characters each) from I.
+void SKIP_MOLSYM(rt::UnitFile& u, int nbasis, int& nri, std::vector<std::string>& labels);
 
 }  // namespace karvo::frame

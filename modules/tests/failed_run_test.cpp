@@ -26,6 +26,8 @@
 #include <vector>
 
 #include "modules/dolvask/tests/fchk_runs.h"
+#include "modules/frame/molsym.h"
+#include "runtime/unitfile.h"
 
 namespace {
 
@@ -263,6 +265,83 @@ TEST_F(FailedRun, NothingChanges) {
     EXPECT_FALSE(contains(r.out, "CONCLUSIONE NORMALE")) << r.out;
     EXPECT_EQ(changed_files(before, snapshot(d.path())), "");
   }
+}
+
+// A fort.30 for the chain's molecule: two singlet excitations in the first
+// representation, the others empty; energy w of the first.
+void excitations(const fs::path& d, double w = 0.5) {
+  namespace fr = karvo::frame;
+  namespace rt = karvo::rt;
+  rt::UnitFile u3 = rt::UnitFile::open(3, (d / "fort.3").string(), rt::OpenStatus::Old);
+  fr::MOLHEAD h;
+  fr::SEEK_MOLSYM(u3, h);
+  int nri = 0;
+  std::vector<std::string> labels;
+  fr::SKIP_MOLSYM(u3, h.NBASIS, nri, labels);
+  rt::RecordReader oc = u3.read();
+  const int nmo = oc.i4(), nocc = oc.i4();
+  const std::size_t npair = std::size_t(nocc) * std::size_t(nmo - nocc);
+  rt::UnitFile u = rt::UnitFile::open(30, (d / "fort.30").string(), rt::OpenStatus::Replace);
+  rt::RecordWriter r;
+  u.write(r.i4(0));
+  for (int s = 0; s < nri; ++s) {
+    r.clear();
+    u.write(r.i4(s == 0 ? 2 : 0));
+    for (int k = 0; s == 0 && k < 2; ++k) {
+      r.clear();
+      r.r8(k == 0 ? w : 0.8);
+      for (std::size_t p = 0; p < 2 * npair; ++p) r.r8(p % 7 == std::size_t(k) ? 0.5 : 0.0);
+      u.write(r);
+    }
+  }
+  u.close();
+}
+
+// VINDRAL on the chain's files with a fort.30 of its own: each mistake
+// leaves every file as found, fort.30 included (its full table is in
+// modules/vindral/tests).
+TEST_F(FailedRun, VindralChangesNothing) {
+  const std::string deck = "ACQUA\nALPHA R,R\nOSCROT 2\n\n";
+  auto ready = [](std::function<void(const fs::path&)> then) {
+    return [then](const fs::path& d) {
+      pormeld_dipole(d);
+      excitations(d);
+      if (then) then(d);
+    };
+  };
+  const Mistake cases[] = {
+      {"no fort.30", "VINDRAL", deck, ready([](const fs::path& d) { fs::remove(d / "fort.30"); }), "fort.30"},
+      {"excitation energy 0", "VINDRAL", deck, ready([](const fs::path& d) { excitations(d, 0.0); }),
+       "ECCITAZIONE 1: ENERGIA"},
+      {"cut fort.30", "VINDRAL", deck,
+       ready([](const fs::path& d) { fs::resize_file(d / "fort.30", fs::file_size(d / "fort.30") - 100); }), "fort.30"},
+      {"fort.11 of another basis", "VINDRAL", deck,
+       ready([](const fs::path& d) { fs::copy_file(sto3g_dir() / "fort.11", d / "fort.11", fs::copy_options::overwrite_existing); }),
+       "(FILE fort.11)"},
+      {"misspelt VINDRAL keyword", "VINDRAL", "ACQUA\nALPA R,R\n\n", ready(nullptr), "PAROLA CHIAVE NON RICONOSCIUTA: ALPA"},
+      {"the kinetic energy without fort.4", "VINDRAL", "ACQUA\nRS-VIRIALE R\n\n",
+       ready([](const fs::path& d) { fs::remove(d / "fort.4"); }), "FILE NON TROVATO: fort.4"},
+  };
+  for (const Mistake& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunDir d;
+    copy_chain(d);
+    if (c.make) c.make(d.path());
+    const auto before = snapshot(d.path());
+    const ProgramRun r = d.run(c.program, c.input, c.args);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(contains(r.out, c.cause)) << r.out;
+    EXPECT_FALSE(contains(r.out, "CONCLUSIONE NORMALE")) << r.out;
+    EXPECT_EQ(changed_files(before, snapshot(d.path())), "");
+  }
+  // The same directory runs to its end and appends the strength records.
+  RunDir d;
+  copy_chain(d);
+  ready(nullptr)(d.path());
+  const auto size = fs::file_size(d.path() / "fort.30");
+  const ProgramRun r = d.run("VINDRAL", deck);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(fs::file_size(d.path() / "fort.30"), size + 8 + 60 + 8 + 16);
 }
 
 // SAVRETH on the chain's files: each mistake leaves every file as found,
