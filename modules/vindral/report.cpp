@@ -432,7 +432,7 @@ void STAMPROP(STATE& st) {
     };
     if (req(KW_SIGMAP, 24).on) run(24, slot(L), 1, PPM2, "),L");
     if (req(KW_SIGMAP, 25).on)
-      for (int j = 0; j < nki; ++j) run(25, ent(KI, j), 0, ZA(j) * 1e6 / C2, "),K(" + nmA(j) + ")");
+      for (int j = 0; j < na; ++j) run(25, ent(KI, j), 0, ZA(j) * 1e6 / C2, "),K(" + nmA(j) + ")");
     if (req(KW_SIGMAP, 26).on) run(26, slot(K), 0, -PPM2, "),K");
   }
 
