@@ -262,8 +262,9 @@ void STAMPROP(STATE& st) {
   auto slot = [&](int s) { return std::span<const double>(st.SLOT[std::size_t(s)]); };
   auto Z = [&](int atom) { return m.CHARGE[std::size_t(atom - 1)]; };
   std::array<double, 100> ten{};
+  bool summed = true;  // the last tensor was formed (no resonance)
   auto call = [&](int q, std::span<const double> A, std::span<const double> B, int S, double fact, double w,
-                  const std::string& title, bool aver, bool wfreq, bool terms = true) {
+                  const std::string& title, bool aver, bool wfreq, bool terms = true, int NC = 3) {
     SUMCALL c;
     c.A = A;
     c.B = B;
@@ -274,13 +275,15 @@ void STAMPROP(STATE& st) {
     c.NEXC = ne;
     c.TEN = ten;
     c.WORK = st.SCRATCH;
-    c.RLAB = c.CLAB = labels(1, 3);
+    c.NC = NC;
+    c.RLAB = labels(1, 3);
+    c.CLAB = NC == 6 ? labels(4, 6) : labels(1, 3);
     c.TITLE = title60(title);
     c.AVER = aver;
     c.WFREQ = wfreq;
     c.TLIM = terms ? o.TERMS_N[std::size_t(q)] : 0;
     c.TSW = terms ? o.TERMS_SW[std::size_t(q)] : 0;
-    MOMENT_SUM(c);
+    summed = MOMENT_SUM(c);
     return c.TITLE;
   };
   const std::vector<int>& LA = o.LISTA;
@@ -395,7 +398,82 @@ void STAMPROP(STATE& st) {
   auto not_built = [&](int q) {
     if (any_on(q)) out("\n " + keyword_name(q) + ": CALCOLO NON ANCORA DISPONIBILE IN QUESTA VERSIONE\n");
   };
-  for (int q : {KW_CHIP, KW_SIGMAP, KW_KAPPA, KW_XI, KW_LAMBDA}) not_built(q);
+  const int nki = o.SW[KI] > 0 ? int(LA.size()) : 0;
+  const double C4 = 75115.44967297644, C2 = 37557.72483648822, TWOC = 274.071979;
+  const double PPM4 = 13.31284049225043, PPM2 = 26.62568098450086, C500 = 3.648676539822409;
+  auto nmA = [&](int i) { return name4(m, LA[std::size_t(i)]); };
+  auto ZA = [&](int i) { return Z(LA[std::size_t(i)]); };
+
+  // CHI-P
+  {
+    auto run = [&](int f, std::span<const double> A, std::span<const double> B, int S, double fact,
+                   const std::string& label) {
+      const std::string pfx =
+          f == 28 ? "SUSCETTIVITA' PARAMAGNETICA  TRUE AU  - " : "SUSCETTIVITA' PARAMAGNETICA  PPM AU  -  ";
+      for (double w : req(KW_CHIP, f).FREQ) call(KW_CHIP, A, B, S, fact, w, pfx + label, true, true);
+    };
+    if (req(KW_CHIP, 28).on) run(28, slot(L), slot(L), 1, 0.25, "L,L");
+    if (req(KW_CHIP, 29).on)
+      for (int i = 0; i < nki; ++i) run(29, ent(KI, i), slot(L), 0, ZA(i) * 1e6 / C4, "K(" + nmA(i) + "),L");
+    if (req(KW_CHIP, 30).on) run(30, slot(K), slot(L), 0, -PPM4, "K,L");
+    if (req(KW_CHIP, 31).on)
+      for (int i = 0; i < nki; ++i)
+        for (int j = 0; j < nki; ++j)
+          run(31, ent(KI, i), ent(KI, j), -1, ZA(i) * ZA(j) * 1e6 / C4, "K(" + nmA(i) + "),K(" + nmA(j) + ")");
+    if (req(KW_CHIP, 32).on) run(32, slot(K), slot(K), -1, PPM4, "K,K");
+  }
+
+  // SIGMA-P(I)
+  for (int i = 0; i < nb; ++i) {
+    const std::span<const double> Mi = ent(MI, i);
+    const std::string head = "SCHERMO NUCLEARE PARAMAGNETICO  PPM    -   M(" + name4(m, LB[std::size_t(i)]);
+    auto run = [&](int f, std::span<const double> B, int S, double fact, const std::string& end) {
+      for (double w : req(KW_SIGMAP, f).FREQ) call(KW_SIGMAP, Mi, B, S, fact, w, head + end, true, true);
+    };
+    if (req(KW_SIGMAP, 24).on) run(24, slot(L), 1, PPM2, "),L");
+    if (req(KW_SIGMAP, 25).on)
+      for (int j = 0; j < na; ++j) run(25, ent(KI, j), 0, ZA(j) * 1e6 / C2, "),K(" + nmA(j) + ")");
+    if (req(KW_SIGMAP, 26).on) run(26, slot(K), 0, -PPM2, "),K");
+  }
+
+  // KAPPA, each tensor with its optical rotation.
+  {
+    auto run = [&](int f, std::span<const double> A, std::span<const double> B, int S, double fact,
+                   const std::string& label, int kind, bool strengths) {
+      bool first = true;
+      for (double w : req(KW_KAPPA, f).FREQ) {
+        const std::string title =
+            call(KW_KAPPA, A, B, S, fact, w, "TENSORE DI ATTIVITA' OTTICA HAT_KAPPA  AU  - " + label, true, true);
+        if (summed) {
+          std::array<double, 9> t9{};
+          std::copy_n(ten.begin(), 9, t9.begin());
+          ROTSPEC(t9, w, st.MASS, kind);
+        }
+        if (first && strengths) TABECC(st, st.SCRATCH, title, -fact * CLIGHT / 2000.0, true);
+        first = false;
+      }
+    };
+    auto on = [&](int f) { return req(KW_KAPPA, f).on; };
+    if (on(10)) run(10, slot(R), slot(L), 0, 0.5, "R,L", 1, true);
+    if (on(11)) run(11, slot(P), slot(L), -1, -0.5, "P,L", 1, true);
+    if (on(12))
+      for (int i = 0; i < na; ++i) run(12, ent(EI, i), slot(L), -2, -ZA(i) * 1000.0 / TWOC, "E(" + nmA(i) + "),L", 2, false);
+    if (on(13)) run(13, slot(F), slot(L), -2, C500, "F,L", 2, true);
+    if (on(14))
+      for (int i = 0; i < nki; ++i) run(14, slot(R), ent(KI, i), -1, ZA(i) * 1000.0 / TWOC, "R,K(" + nmA(i) + ")", 2, false);
+    if (on(15)) run(15, slot(R), slot(K), -1, -C500, "R,K", 2, true);
+    if (on(16))
+      for (int i = 0; i < nki; ++i) run(16, slot(P), ent(KI, i), -2, -ZA(i) * 1000.0 / TWOC, "P,K(" + nmA(i) + ")", 2, false);
+    if (on(17)) run(17, slot(P), slot(K), -2, C500, "P,K", 2, true);
+    if (on(18))
+      for (int i = 0; i < na; ++i)
+        for (int j = 0; j < na; ++j)
+          run(18, ent(EI, i), ent(KI, j), -3, -ZA(i) * ZA(j) * 1000.0 / TWOC, "E(" + nmA(i) + "),K(" + nmA(j) + ")", 2,
+              false);
+    if (on(19)) run(19, slot(F), slot(K), -3, -C500, "F,K", 2, true);
+  }
+
+  for (int q : {KW_XI, KW_LAMBDA}) not_built(q);
 
   for (const PAIR& p : ALPHA_PAIRS) {
     const auto& marks = o.CAUCHY[0][std::size_t(p.f)];
@@ -403,7 +481,21 @@ void STAMPROP(STATE& st) {
   }
   for (int i = 0; i < na; ++i) gamma_entry(i, true);
 
-  for (int q : {KW_A, KW_NUI, KW_D, KW_TAUI, KW_C, KW_G3, KW_H3, KW_G4, KW_E, KW_H, KW_R, KW_W4}) not_built(q);
+  // A, dipole-quadrupole polarizability.
+  {
+    const std::span<const double> TQ = slot(TETA);
+    auto run = [&](int f, std::span<const double> A, int S, double fact, const std::string& end) {
+      for (double w : req(KW_A, f).FREQ)
+        call(KW_A, A, TQ, S, fact, w, "POLARIZZABILITA' ELETTRICA MISTA DIP-QUAD  AU" + end, false, true, true, 6);
+    };
+    if (req(KW_A, 20).on) run(20, slot(R), 1, 1, "  -  R");
+    if (req(KW_A, 21).on) run(21, slot(P), 0, -1, "  -  P");
+    if (req(KW_A, 22).on)
+      for (int i = 0; i < na; ++i) run(22, ent(EI, i), -1, -ZA(i), "  -  E(" + nmA(i) + ")");
+    if (req(KW_A, 23).on) run(23, slot(F), -1, 1, "  -  F");
+  }
+
+  for (int q : {KW_NUI, KW_D, KW_TAUI, KW_C, KW_G3, KW_H3, KW_G4, KW_E, KW_H, KW_R, KW_W4}) not_built(q);
 }
 
 }  // namespace karvo::vindral
