@@ -103,6 +103,17 @@ struct SSTATE {
   int NSEL = 0;
 };
 
+// How HASPERN's option lines differ: no stagnation-graph options (DIRADA,
+// IOPS), and the CTOCD-PZ threshold listed list-directed.
+struct OptionDialect {
+  bool STAGNATION = true;
+  bool PZ_LIST_DIRECTED = false;
+};
+// The title line, the option lines up to an empty line, their checks and
+// their listing; s.ROT from the rotations.
+void READ_OPTIONS(Settings& s, const OptionDialect& d);
+// The three limit lines and their listing; grid: each with its step.
+void READ_LIMITS(Settings& s, bool grid);
 // The input of Part one of the driver: title, options, run line, limit
 // lines; the centre table is read from unit 3 on the way.
 void SAVRETH_INPUT(SSTATE& st);
