@@ -72,9 +72,6 @@ bool SELECT_PAIRS(std::span<int32_t> INCL, int NOCC, int NVIRT, const std::vecto
 // The file-name line, the labels of a log file, the selection lines and
 // both listings.
 void SELECTION(const Settings& s, const savreth::Molecule& m, Wave& w);
-// The labels of the last "Orbital symmetries:" block (n of them); stops
-// when the file ends first.
-std::vector<std::string> LOG_LABELS(const std::string& name, int nocc, int n);
 
 // ---------------------------------------------------------------------------
 // The current at a point

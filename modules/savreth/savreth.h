@@ -18,6 +18,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -211,6 +212,38 @@ bool CONA(std::array<double, 3>& ORIGX, std::array<double, 3>& ORIGY, std::array
 
 // The file-name line, then ANALISIMO or ANALISIMO_FORT3.
 void ORBITAL_SELECTION(SSTATE& st);
+
+// The file-name line from standard input: the listing's layout, 0 for a
+// log file that opens (name set), 1 with no single name, 2 for a name that
+// does not open.
+int SELECTION_NAME(std::string& name);
+// The labels of the last "Orbital symmetries:" block of a log (n of them,
+// the first nocc occupied); stops when the file ends first.
+std::vector<std::string> LOG_LABELS(const std::string& name, int nocc, int n);
+
+// The core, sigma or pi class of each listed orbital from the mean square
+// of the orbital at the centres and at the bond midpoints (those between
+// DMIN and DMAX), its listing line in the layout of SELECTION_NAME, and the
+// counts of the classes.
+class OrbitalClasses {
+ public:
+  OrbitalClasses(const Settings& s, const Molecule& m, int layout, const std::vector<std::string>& labels);
+  // Orbital n (0-based): phi2 the square of the orbital at a point; idx,
+  // spec and comp its place in the symmetry blocks (layout 1).
+  void list(int n, const std::function<double(double, double, double)>& phi2, double energy, int idx, int spec,
+            int comp);
+  // The counts and the thresholds; wide: the distances as F10.5.
+  void summary(bool wide);
+
+ private:
+  bool dummy(int a) const;
+  const Settings& s_;
+  const Molecule& m_;
+  int layout_;
+  const std::vector<std::string>& labels_;
+  std::vector<std::array<double, 3>> mids_;
+  int count_[3] = {0, 0, 0};
+};
 
 // ---------------------------------------------------------------------------
 // Grids and the symmetry record
