@@ -112,7 +112,7 @@ bool SOS_CURRENT(const Wave& w, const Pairs& p, const savreth::Centres& c, const
 void JDR(const Settings& s, const savreth::Molecule& m, const frame::MOLSYM& sym, const Wave& w,
          const std::string& path50, rt::UnitFile& u52);
 // The fort.52 record.
-void GRID_RECORD(rt::RecordWriter& rec, const Settings& s, const savreth::Molecule& m, const frame::MOLSYM& sym);
+using savreth::GRID_RECORD;
 
 // ---------------------------------------------------------------------------
 // Program

@@ -18,6 +18,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <span>
 #include <string>
@@ -252,6 +253,33 @@ class OrbitalClasses {
 // operations of unit 3 (checked against 120).
 void INIT52(SSTATE& st, rt::UnitFile& u3, rt::UnitFile& u52);
 void JDR(SSTATE& st, const std::string& path50);
+// The record of fort.52 (and the header of fort.51): the box, the centres,
+// the operations and the rotation.
+void GRID_RECORD(rt::RecordWriter& w, const Settings& s, const Molecule& m, const frame::MOLSYM& sym);
+// Stops when the molecule has more operations than the grid files hold.
+void CHECK_GRID_OPS(int nsymop);
+
+// The text file of a current grid (fort.50): opened with the centres at its
+// head; write adds a line per point of the box, in loop order, and closes
+// it.  The points are shared out among the threads in chunks of a fixed
+// size, so the file does not depend on the thread count.
+class CurrentGridFile {
+ public:
+  // The current at P (a point of the box turned into the molecule's frame),
+  // before the box's rotation is undone; false when CONA finds no centre.
+  // Called from several threads at once.
+  using Current = std::function<bool(const double P[3], double J[3])>;
+  CurrentGridFile(const Molecule& m, const std::string& path);
+  ~CurrentGridFile();
+  CurrentGridFile(const CurrentGridFile&) = delete;
+  CurrentGridFile& operator=(const CurrentGridFile&) = delete;
+  void write(const Settings& s, int64_t grain, const Current& current);
+
+ private:
+  void close_before_stop();
+  std::FILE* f_ = nullptr;
+  std::string buf_;
+};
 void DENSITY_GRID(SSTATE& st, rt::UnitFile& u51);
 
 // ---------------------------------------------------------------------------
