@@ -138,6 +138,24 @@ void READ_BASIS(std::span<double> PRIM, std::span<int32_t> FIRST, std::span<int3
                 std::span<int32_t> LZ, std::span<int32_t> NMOBLK, int NPRIM, int NBASIS, int NATOM,
                 int NBLOCKS, rt::UnitFile& unit);
 void READ_OCC_MOS(SSTATE& st);
+// Where READ_MOS puts the orbitals: the n-th occupied one in column n of
+// CO and slot n of E, MOIDX (number in its block), MOSPEC, MOCOMP (species
+// and component of the block); with VIRTUALS the m-th virtual one in column
+// m of CV and slot NOCC + m, otherwise the virtual ones are skipped.
+struct MoTarget {
+  std::span<double> CO, CV, E;
+  std::span<int32_t> MOIDX, MOSPEC, MOCOMP;
+  int NOCC = 0, NVIRT = 0;
+  bool VIRTUALS = false;
+};
+// The MO file (fort.11), block by block in file order; NMOBLK the orbitals
+// of each block.  Stops unless it holds NOCC occupied orbitals (and with
+// VIRTUALS at most NVIRT virtual ones).
+void READ_MOS(rt::UnitFile& u, const Molecule& m, std::span<const int32_t> NMOBLK, int NBASIS, const MoTarget& t);
+// "file: what" on the listing, then the stop.
+[[noreturn]] void BAD_FILE(const rt::UnitFile& u, const std::string& what);
+// The next record, which must be bytes long (record number rec of the file).
+rt::RecordReader EXACT_RECORD(rt::UnitFile& u, int64_t rec, std::size_t bytes);
 void READ_FIRST_ORDER(std::span<double> CL, std::span<double> CP, rt::UnitFile& unitl,
                       rt::UnitFile& unitp, int NBASIS, int NOCC);
 
