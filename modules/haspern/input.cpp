@@ -12,26 +12,8 @@ namespace karvo::haspern {
 namespace {
 
 using frame::out;
+using namespace savreth::deck;
 frame::LineReader& rd() { return frame::reader_a(); }
-
-void echo() { out(" " + rd().LINE + "\n"); }
-
-[[noreturn]] void message(const std::string& msg) {
-  out(" " + msg + "\n");
-  frame::ARRESTO();
-}
-
-[[noreturn]] void with_line(const std::string& msg) {
-  echo();
-  message(msg);
-}
-
-double value_of(int k) {
-  double v = 0.0;
-  int iv = 0;
-  rd().CALCRPN(rd().FIELD_START[k], rd().FIELD_END[k], v, iv);
-  return v;
-}
 
 void read_grid_line(Settings& s) {
   frame::LineReader& r = rd();

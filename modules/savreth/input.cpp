@@ -12,26 +12,8 @@ namespace karvo::savreth {
 namespace {
 
 using frame::out;
+using namespace deck;
 frame::LineReader& rd() { return frame::reader_a(); }
-
-void echo() { out(" " + rd().LINE + "\n"); }
-
-[[noreturn]] void message(const std::string& msg) {
-  out(" " + msg + "\n");
-  frame::ARRESTO();
-}
-
-[[noreturn]] void with_line(const std::string& msg) {
-  echo();
-  message(msg);
-}
-
-double value_of(int k) {
-  double v = 0.0;
-  int iv = 0;
-  rd().CALCRPN(rd().FIELD_START[k], rd().FIELD_END[k], v, iv);
-  return v;
-}
 
 int ivalue_of(int k) {
   double v = 0.0;
@@ -265,6 +247,29 @@ void echo_run(const Settings& s) {
 }
 
 }  // namespace
+
+namespace deck {
+
+void echo() { out(" " + rd().LINE + "\n"); }
+
+void message(const std::string& msg) {
+  out(" " + msg + "\n");
+  frame::ARRESTO();
+}
+
+void with_line(const std::string& msg) {
+  echo();
+  message(msg);
+}
+
+double value_of(int k) {
+  double v = 0.0;
+  int iv = 0;
+  rd().CALCRPN(rd().FIELD_START[k], rd().FIELD_END[k], v, iv);
+  return v;
+}
+
+}  // namespace deck
 
 void READ_LIMITS(Settings& s, bool grid) {
   frame::LineReader& r = rd();

@@ -105,6 +105,15 @@ struct SSTATE {
   int NSEL = 0;
 };
 
+// The deck as the keyword readers see it (the frame's first line reader):
+// the line echoed, a message and the stop, both, the value of field k.
+namespace deck {
+void echo();
+[[noreturn]] void message(const std::string& msg);
+[[noreturn]] void with_line(const std::string& msg);
+double value_of(int k);
+}  // namespace deck
+
 // How HASPERN's option lines differ: no stagnation-graph options (DIRADA,
 // IOPS), and the CTOCD-PZ threshold listed list-directed.
 struct OptionDialect {
