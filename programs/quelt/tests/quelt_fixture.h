@@ -17,6 +17,7 @@
 #include "analysis/graphics/prim3d.h"
 #include "analysis/graphics/textunit.h"
 #include "programs/quelt/quelt.h"
+#include "testsupport/args.h"
 #include "testsupport/capture_stop.h"
 #include "testsupport/text_lines.h"
 
@@ -28,19 +29,9 @@ namespace ql = karvo::quelt;
 constexpr double kBohr = 0.529177210903;
 
 // argv of a command line whose argument 0 is "QUELT".
-class Args {
+class Args : public karvo::test::Args {
  public:
-  explicit Args(const std::vector<std::string>& a) : v_{"QUELT"} {
-    v_.insert(v_.end(), a.begin(), a.end());
-    for (std::string& s : v_) p_.push_back(s.data());
-    p_.push_back(nullptr);
-  }
-  int argc() const { return int(v_.size()); }
-  char** argv() { return p_.data(); }
-
- private:
-  std::vector<std::string> v_;
-  std::vector<char*> p_;
+  explicit Args(const std::vector<std::string>& a) : karvo::test::Args("QUELT", a) {}
 };
 
 struct Outcome {

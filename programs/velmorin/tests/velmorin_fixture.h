@@ -14,6 +14,7 @@
 #include "analysis/data/vespilo.h"
 #include "analysis/graphics/textunit.h"
 #include "programs/velmorin/velmorin.h"
+#include "testsupport/args.h"
 #include "testsupport/capture_stop.h"
 #include "testsupport/text_lines.h"
 #include "testsupport/scratch_dir.h"
@@ -24,19 +25,11 @@ namespace fs = std::filesystem;
 namespace fx = karvo::data::fixtures;
 namespace vm = karvo::velmorin;
 
-class Args {
+// argv of a command line whose argument 0 is name.
+class Args : public karvo::test::Args {
  public:
-  explicit Args(const std::vector<std::string>& a, const std::string& name = "VELMORIN") : v_{name} {
-    v_.insert(v_.end(), a.begin(), a.end());
-    for (std::string& s : v_) p_.push_back(s.data());
-    p_.push_back(nullptr);
-  }
-  int argc() const { return int(v_.size()); }
-  char** argv() { return p_.data(); }
-
- private:
-  std::vector<std::string> v_;
-  std::vector<char*> p_;
+  explicit Args(const std::vector<std::string>& a, const std::string& name = "VELMORIN")
+      : karvo::test::Args(name, a) {}
 };
 
 struct Outcome {
