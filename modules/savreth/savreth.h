@@ -268,7 +268,7 @@ class OrbitalClasses {
   const Settings& s_;
   const Molecule& m_;
   int layout_;
-  const std::vector<std::string>& labels_;
+  std::vector<std::string> labels_;
   std::vector<std::array<double, 3>> mids_;
   int count_[3] = {0, 0, 0};
 };
