@@ -4,14 +4,9 @@
 // READ_BASIS, READ_MO_OV and F1_QUOTIENTS read them.  The grid itself is
 // not computed.  Input: the deck, the log ("run.log"), then the four unit
 // files, as container parts.
-#include <iostream>
-#include <sstream>
-#include <string>
-
-#include "fuzz/fuzz_support.h"
+#include "fuzz/current_fuzz.h"
 #include "modules/frame/frame.h"
 #include "modules/haspern/haspern.h"
-#include "runtime/stop.h"
 
 using namespace karvo;
 
@@ -43,21 +38,5 @@ void readers(frame::Frame& fr) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::Input in(data, size);
-  std::stringbuf deck(std::string(in.part(false)), std::ios::in);
-  fuzz::put_file("run.log", in.part(false));
-  fuzz::put_file("fort.3", in.part(false));
-  fuzz::put_file("fort.11", in.part(false));
-  fuzz::put_file("fort.23", in.part(false));
-  fuzz::put_file("fort.28", in.part(true));
-  std::streambuf* old = std::cin.rdbuf(&deck);
-  std::cin.clear();
-  char name[] = "HASPERN", optr[] = "-memr", sizer[] = "64", opti[] = "-memi", sizei[] = "8";
-  char* argv[] = {name, optr, sizer, opti, sizei, nullptr};
-  try {
-    frame::run(haspern::HASPERN_FRAME(), 5, argv, readers);
-  } catch (const rt::Stop&) {
-  }
-  std::cin.rdbuf(old);
-  return 0;
+  return fuzz::run_current_module(data, size, "HASPERN", haspern::HASPERN_FRAME(), readers);
 }

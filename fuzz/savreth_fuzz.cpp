@@ -7,14 +7,9 @@
 // run too when the deck keeps them small (a hundred integrand calls, a
 // few Newton starts), so fuzzed coefficients reach their integrand and
 // Newton passes.
-#include <iostream>
-#include <sstream>
-#include <string>
-
-#include "fuzz/fuzz_support.h"
+#include "fuzz/current_fuzz.h"
 #include "modules/frame/frame.h"
 #include "modules/savreth/savreth.h"
-#include "runtime/stop.h"
 
 using namespace karvo;
 
@@ -53,21 +48,5 @@ void readers(frame::Frame& fr) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::Input in(data, size);
-  std::stringbuf deck(std::string(in.part(false)), std::ios::in);
-  fuzz::put_file("run.log", in.part(false));
-  fuzz::put_file("fort.3", in.part(false));
-  fuzz::put_file("fort.11", in.part(false));
-  fuzz::put_file("fort.23", in.part(false));
-  fuzz::put_file("fort.28", in.part(true));
-  std::streambuf* old = std::cin.rdbuf(&deck);
-  std::cin.clear();
-  char name[] = "SAVRETH", optr[] = "-memr", sizer[] = "64", opti[] = "-memi", sizei[] = "8";
-  char* argv[] = {name, optr, sizer, opti, sizei, nullptr};
-  try {
-    frame::run(savreth::SAVRETH_FRAME(), 5, argv, readers);
-  } catch (const rt::Stop&) {
-  }
-  std::cin.rdbuf(old);
-  return 0;
+  return fuzz::run_current_module(data, size, "SAVRETH", savreth::SAVRETH_FRAME(), readers);
 }

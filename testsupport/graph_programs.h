@@ -15,25 +15,12 @@
 #include "analysis/graph/gs_file.h"
 #include "analysis/graphics/prim3d.h"
 #include "analysis/graphics/textunit.h"
+#include "testsupport/args.h"
 #include "testsupport/capture_stop.h"
 
 namespace graph_programs_test {
 
-// argv of a command line whose argument 0 is name.
-class Args {
- public:
-  Args(const std::string& name, const std::vector<std::string>& a) : v_{name} {
-    v_.insert(v_.end(), a.begin(), a.end());
-    for (std::string& s : v_) p_.push_back(s.data());
-    p_.push_back(nullptr);
-  }
-  int argc() const { return int(v_.size()); }
-  char** argv() { return p_.data(); }
-
- private:
-  std::vector<std::string> v_;
-  std::vector<char*> p_;
-};
+using Args = karvo::test::Args;
 
 // Atoms (bohr) in the data module for the life of the object.
 class Atoms {

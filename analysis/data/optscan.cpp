@@ -1,9 +1,11 @@
 #include "analysis/data/optscan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
+#include "analysis/data/vespilo.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
 
@@ -136,6 +138,36 @@ std::string OptScan::item(const char* opt) {
   std::string w(opt_first_item(a));
   if (w.empty()) fail(std::string("missing value of option ") + opt);
   return w;
+}
+
+int opt_walk(const std::vector<OptEntry>& table, OptScan& scan, const char* unknown) {
+  int errors = 0;
+  while (scan.pos <= scan.count()) {
+    bool matched = false;
+    for (const OptEntry& o : table)
+      if (scan.current() == o.word && o.act(scan)) matched = true;
+    if (!matched) {
+      const std::string_view w = scan.current();
+      rt::lprint(unknown, pad(std::string(w.substr(0, std::min<std::size_t>(w.size(), 50))), 50));
+      ++errors;
+    }
+    ++scan.pos;
+  }
+  return errors;
+}
+
+void opt_atom_box(const std::array<double*, 3>& lo, const std::array<double*, 3>& hi) {
+  const int natom = VESPILO.counts.NATOM;
+  for (int c = 0; c < 3; ++c) {
+    double mn = 0.0, mx = 0.0;
+    for (int i = 0; i < natom; ++i) {
+      const double v = COORD(c, i);
+      if (i == 0 || v < mn) mn = v;
+      if (i == 0 || v > mx) mx = v;
+    }
+    *lo[std::size_t(c)] = std::trunc(mn) - 3.0;
+    *hi[std::size_t(c)] = std::trunc(mx) + 3.0;
+  }
 }
 
 MoList opt_mo_list(OptScan& c, const char* opt, int capacity, const char* too_many) {

@@ -5,9 +5,12 @@
 // (a list-directed read of the argument's first item) and the -m method
 // table are shared here; each program gives its own message prefix.
 #pragma once
+#include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "analysis/data/molist.h"
 
@@ -53,6 +56,24 @@ class OptScan {
   int n_;
   std::string prefix_;
 };
+
+// One word of a program's option table; act returns false when the value it
+// read is no value of the option (a -m word outside the method table): the
+// word then counts as unrecognised.
+struct OptEntry {
+  const char* word;
+  std::function<bool(OptScan&)> act;
+};
+
+// The table walk over the scan's arguments, each compared with every word
+// of the table in order; each argument that no word matched is printed
+// after `unknown`, cut or padded to 50 columns.  Returns their number.
+int opt_walk(const std::vector<OptEntry>& table, OptScan& scan, const char* unknown);
+
+// The default box around the loaded atoms: per axis the integer part of
+// the smallest coordinate less 3 and of the largest plus 3 (0 +- 3 without
+// atoms).
+void opt_atom_box(const std::array<double*, 3>& lo, const std::array<double*, 3>& hi);
 
 // An orbital list on the command line: N, then |N| orbital numbers; |N|
 // above capacity stops through check_mo_list_count with too_many.

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "modules/brentax/chfio.h"
+#include "modules/brentax/chfopz.h"
 #include "modules/dolvask/state.h"
 #include "modules/frame/frame.h"
 #include "modules/frame/intfile.h"
@@ -42,14 +43,10 @@ inline constexpr const char* ULTIMO = "**ULTIMO**";
 inline constexpr const char* ANCORA = "**ANCORA**";
 inline constexpr char LETTER[3] = {'X', 'Y', 'Z'};
 
-struct OPTIONS {
-  int IPER = 0, RESTART = 0, STAMPAC1 = 0, STAMPAD1 = 0, GA = 0, EXTRA = 0, COALPHA = 0, COGAMMA = 0,
-      DIIS = 0;
-  double CONVERGENZA = 1.0e-5;
-  int ITMAX = 50;
-  double DAMPINGFACT = 1.0, DAMPINGSTOP = 0.0, SODIIS = 1.0e9;
-  int BIFILES = 1, PROPAGATORE = 0;
-  std::vector<int> EXTRA_IT;  // NEXTRA listed iterations
+// QUILMER's keywords and BRENTAX's own.
+struct OPTIONS : CHF_OPTIONS {
+  int IPER = 0, COALPHA = 0, COGAMMA = 0, DIIS = 0;
+  double SODIIS = 1.0e9;
 };
 
 // Word positions of LPOINT, counted from 1 as in the memory messages.

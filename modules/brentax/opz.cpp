@@ -21,109 +21,23 @@ namespace op = frame::opfile;
 using frame::out;
 frame::LineReader& rd() { return frame::reader_b(); }
 
-[[noreturn]] void with_line(const std::string& msg) {
-  out("\n " + msg + "\n " + rd().LINE + "\n");
-  frame::ARRESTO();
-}
-
-[[noreturn]] void message(const std::string& msg) {
-  out("\n " + msg + "\n");
-  frame::ARRESTO();
-}
+[[noreturn]] void with_line(const std::string& msg) { OPZ_WITH_LINE(msg); }
+[[noreturn]] void message(const std::string& msg) { OPZ_MESSAGE(msg); }
 
 void read_keywords(OPTIONS& o) {
-  frame::LineReader& r = rd();
-  static const char* const KEYS[] = {"IPER",        "RESTART", "STAMPAC1",    "STAMPAD1",    "GA",     "COALPHA",
-                                     "COGAMMA",     "DIIS",    "EXTRA",       "CONVERGENZA", "ITMAX",  "DAMPINGFACT",
-                                     "DAMPINGSTOP", "SODIIS",  "BIFILES",     "PROPAGATORE"};
-  for (;;) {
-    if (r.LEGLIN() <= 0) return;  // an empty line, or the end of the input
-    const int nf = r.NFIELDS;
-    for (int k = 1; k <= nf; ++k) {
-      const std::string_view f = r.field(k);
-      double v = 0.0;
-      int iv = 0;
-      int used = 0;  // value fields taken after the keyword
-      auto value = [&](int at) {
-        if (at > nf) with_line("MANCA CAMPO NUMERICO IN OPZIONI DI I/O:");
-        r.CALCRPN(r.FIELD_START[at], r.FIELD_END[at], v, iv);
-        used = std::max(used, at - k);
-      };
-      auto nonneg = [&](double& dst) {
-        value(k + 1);
-        if (v < 0.0) with_line("VALORI NEGATIVI NON PERMESSI:");
-        dst = v;
-      };
-      int key = -1;
-      for (int t = 0; t < int(std::size(KEYS)); ++t)
-        if (f == KEYS[t]) key = t;
-      switch (key) {
-        case 0: o.IPER = 1; break;
-        case 1: o.RESTART = 1; break;
-        case 2: o.STAMPAC1 = 1; break;
-        case 3: o.STAMPAD1 = 1; break;
-        case 4: o.GA = 1; break;
-        case 5: o.COALPHA = 1; break;
-        case 6: o.COGAMMA = 1; break;
-        case 7: o.DIIS = 1; break;
-        case 8: {
-          value(k + 1);
-          const int n = iv;
-          if (n < 0) with_line("VALORI NEGATIVI NON PERMESSI:");
-          o.EXTRA = 1;
-          o.EXTRA_IT.clear();
-          for (int t = 1; t <= n; ++t) {
-            value(k + 1 + t);
-            o.EXTRA_IT.push_back(iv);
-          }
-          // Each extrapolation takes five iterates from the history.
-          for (std::size_t t = 0; t < o.EXTRA_IT.size(); ++t)
-            if (o.EXTRA_IT[t] < 5)
-              message(t == 0 ? "NO. ITERAZIONE PRIMA ESTRAPOLAZIONE < 5" : "NO. ITERAZIONE ESTRAPOLAZIONE < 5");
-          break;
-        }
-        case 9: nonneg(o.CONVERGENZA); break;
-        case 10: value(k + 1); o.ITMAX = iv; break;
-        case 11:
-          value(k + 1);
-          if (v < 0.0 || v > 1.0) message("DAMPING FACTOR NON AMMISSIBILE:");
-          o.DAMPINGFACT = v;
-          break;
-        case 12: nonneg(o.DAMPINGSTOP); break;
-        case 13: value(k + 1); o.SODIIS = v; break;
-        case 14:
-          value(k + 1);
-          if (iv <= 0 || iv >= 40) {
-            out("\n");
-            rt::lprint(r.LINE);
-            rt::lprint(".NOT. 0<BIFILES<40");
-            frame::ARRESTO();
-          }
-          o.BIFILES = iv;
-          break;
-        case 15: {
-          if (k == nf) with_line("MANCA CAMPO ALFANUME IN OPZIONI DI I/O:");
-          const std::string_view w = r.field(k + 1);
-          if (w == "PRECALCOLATO") o.PROPAGATORE = 0;
-          else if (w == "NO-PRECALCOLATO") o.PROPAGATORE = 1;
-          used = 1;
-          break;
-        }
-        default:
-          // A misspelt keyword would otherwise run with its default.
-          frame::NOT_A_KEYWORD(r, k);
-      }
-      k += used;
-    }
-  }
+  READ_CHF_KEYWORDS(o, EXTRA_RULE{}, [&](std::string_view f, const KeywordValue& next) {
+    if (f == "IPER") o.IPER = 1;
+    else if (f == "COALPHA") o.COALPHA = 1;
+    else if (f == "COGAMMA") o.COGAMMA = 1;
+    else if (f == "DIIS") o.DIIS = 1;
+    else if (f == "SODIIS") o.SODIIS = next.value();
+    else return false;
+    return true;
+  });
 }
 
 void print_settings(const OPTIONS& o) {
-  std::string s = "\n";
-  s += " CRITERIO DI CONVERGENZA MATRICE DENSITA'" + rt::fmt_e(o.CONVERGENZA, 9, 2) + "\n";
-  s += " NUMERO MASSIMO DI ITERAZIONI" + rt::fmt_i(o.ITMAX, 4) + "\n";
-  s += " DAMPING FACTOR" + rt::fmt_f(o.DAMPINGFACT, 8, 5) + "\n";
-  s += " STOP DAMPING QUANDO VARIAZIONE E(2) <" + rt::fmt_e(o.DAMPINGSTOP, 9, 2) + "\n";
+  std::string s = CHF_SETTINGS_HEAD(o);
   if (o.IPER) s += " IPERPOLARIZZABILITA'\n";
   if (o.RESTART) s += " RESTART\n";
   if (o.STAMPAC1) s += " STAMPA COEFFICIENTI PERTURBATI AL PRIMO ORDINE\n";
@@ -140,14 +54,7 @@ void print_settings(const OPTIONS& o) {
   out(s);
 }
 
-void print_counts(const MOLCOUNTS& m) {
-  std::string s = "\n\n";
-  s += " GRUPPO DI SIMMETRIA................................= " + m.GRP + "\n";
-  s += " NUMERO OPERAZIONI DI SIMMETRIA.....................=" + rt::fmt_i(m.NSYMOP, 5) + "\n";
-  s += " NUMERO FUNZIONI DI BASE............................=" + rt::fmt_i(m.NBASIS, 5) + "\n";
-  s += " NUMERO ORBITALI MOLECOLARI OCCUPATI................=" + rt::fmt_i(m.NOCC, 5) + "\n";
-  out(s);
-}
+void print_counts(const MOLCOUNTS& m) { out(CHF_COUNTS(m, false)); }
 
 const std::string NOT_FOUND = "NON TROVATO";
 const std::string OK = "O.K.       ";

@@ -72,9 +72,6 @@ bool SELECT_PAIRS(std::span<int32_t> INCL, int NOCC, int NVIRT, const std::vecto
 // The file-name line, the labels of a log file, the selection lines and
 // both listings.
 void SELECTION(const Settings& s, const savreth::Molecule& m, Wave& w);
-// The labels of the last "Orbital symmetries:" block (n of them); stops
-// when the file ends first.
-std::vector<std::string> LOG_LABELS(const std::string& name, int nocc, int n);
 
 // ---------------------------------------------------------------------------
 // The current at a point
@@ -115,7 +112,7 @@ bool SOS_CURRENT(const Wave& w, const Pairs& p, const savreth::Centres& c, const
 void JDR(const Settings& s, const savreth::Molecule& m, const frame::MOLSYM& sym, const Wave& w,
          const std::string& path50, rt::UnitFile& u52);
 // The fort.52 record.
-void GRID_RECORD(rt::RecordWriter& rec, const Settings& s, const savreth::Molecule& m, const frame::MOLSYM& sym);
+using savreth::GRID_RECORD;
 
 // ---------------------------------------------------------------------------
 // Program

@@ -9,24 +9,8 @@
 
 namespace karvo::haspern {
 
-namespace {
-
 using frame::out;
-
-[[noreturn]] void bad_file(const rt::UnitFile& u, const std::string& what) {
-  out("\n " + u.name() + ": " + what + "\n");
-  frame::ARRESTO();
-}
-
-rt::RecordReader exact(rt::UnitFile& u, int64_t rec, std::size_t bytes) {
-  rt::RecordReader r = u.read();
-  if (r.size() != bytes)
-    bad_file(u, "IL RECORD " + std::to_string(rec) + " HA " + std::to_string(r.size()) + " BYTE INVECE DI " +
-                    std::to_string(bytes));
-  return r;
-}
-
-}  // namespace
+using savreth::EXACT_RECORD;
 
 Layout HASPERN_LAYOUT(int NPRIM, int NBASIS, int NOCC, int NVIRT, int NBLOCKS) {
   Layout l;
@@ -91,38 +75,8 @@ Wave wave_of(const Layout& l, const savreth::Molecule& m, std::span<double> ra, 
 }
 
 void READ_MO_OV(Wave& w, const savreth::Molecule& m, rt::UnitFile& u) {
-  u.rewind();
-  const std::size_t nb = std::size_t(w.NBASIS);
-  const std::size_t bytes = 16 + 8 * nb;
-  int no = 0, nv = 0, s = 0;
-  int64_t rec = 0;
-  for (int j = 1; j <= m.NSPECIES; ++j)
-    for (int k = 1; k <= m.NCOMPSPEC[std::size_t(j - 1)]; ++k, ++s)
-      for (int t = 1; t <= w.NMOBLK[std::size_t(s)]; ++t) {
-        rt::RecordReader r = exact(u, ++rec, bytes);
-        const double e = r.r8();
-        const bool occ = r.chars(8) == "OCCUPATO";
-        if (occ && no >= w.NOCC)
-          bad_file(u, "PIU' DI " + std::to_string(w.NOCC) + " ORBITALI OCCUPATI (NOCC DI fort.3)");
-        if (!occ && nv >= w.NVIRT)
-          bad_file(u, "PIU' DI " + std::to_string(w.NVIRT) + " ORBITALI VIRTUALI (NMOTOT - NOCC DI fort.3)");
-        const std::size_t col = std::size_t(occ ? no : nv);
-        const std::size_t at = std::size_t(occ ? no : w.NOCC + nv);
-        double* c = (occ ? w.CO.data() : w.CV.data()) + nb * col;
-        r.r8(std::span<double>(c, nb));
-        for (std::size_t q = 0; q < nb; ++q)
-          if (!std::isfinite(c[q]))
-            frame::NONFINITE("COEFFICIENTE " + std::to_string(q + 1) + " DELL'ORBITALE " + std::to_string(at + 1) +
-                             " IN " + u.name());
-        if (!std::isfinite(e)) frame::NONFINITE("ENERGIA DELL'ORBITALE " + std::to_string(at + 1) + " IN " + u.name());
-        w.E[at] = e;
-        w.MOIDX[at] = t;
-        w.MOSPEC[at] = j;
-        w.MOCOMP[at] = k;
-        (occ ? no : nv)++;
-      }
-  if (no != w.NOCC)
-    bad_file(u, std::to_string(no) + " ORBITALI OCCUPATI INVECE DI " + std::to_string(w.NOCC) + " (NOCC DI fort.3)");
+  savreth::READ_MOS(u, m, w.NMOBLK, w.NBASIS,
+                    savreth::MoTarget{w.CO, w.CV, w.E, w.MOIDX, w.MOSPEC, w.MOCOMP, w.NOCC, w.NVIRT, true});
 }
 
 void F1_QUOTIENTS(Wave& w, std::span<double> Q, rt::UnitFile& u) {
@@ -137,7 +91,7 @@ void F1_QUOTIENTS(Wave& w, std::span<double> Q, rt::UnitFile& u) {
     u.read();
     ++rec;
     for (std::size_t row = 0; row < nb; ++row) {
-      rt::RecordReader r = exact(u, ++rec, 8 * (row + 1));
+      rt::RecordReader r = EXACT_RECORD(u, ++rec, 8 * (row + 1));
       for (std::size_t col = 0; col <= row; ++col) {
         const double v = r.r8();
         if (!std::isfinite(v))
@@ -174,8 +128,8 @@ void F1_QUOTIENTS(Wave& w, std::span<double> Q, rt::UnitFile& u) {
                            ", COMPONENTE " + std::string(1, char('X' + c)) + " IN " + u.name());
         Q[m + nv * (i + no * c)] = q;
       }
-    for (std::size_t row = 0; row < nb; ++row) exact(u, ++rec, 8 * (row + 1));
-    for (std::size_t i = 0; i < no; ++i) exact(u, ++rec, 8 * nb);
+    for (std::size_t row = 0; row < nb; ++row) EXACT_RECORD(u, ++rec, 8 * (row + 1));
+    for (std::size_t i = 0; i < no; ++i) EXACT_RECORD(u, ++rec, 8 * nb);
   }
 }
 

@@ -22,110 +22,27 @@ namespace op = frame::opfile;
 using frame::out;
 frame::LineReader& rd() { return frame::reader_b(); }
 
-[[noreturn]] void with_line(const std::string& msg) {
-  out("\n " + msg + "\n " + rd().LINE + "\n");
-  frame::ARRESTO();
-}
-
-[[noreturn]] void message(const std::string& msg) {
-  out("\n " + msg + "\n");
-  frame::ARRESTO();
-}
+[[noreturn]] void with_line(const std::string& msg) { brentax::OPZ_WITH_LINE(msg); }
+[[noreturn]] void message(const std::string& msg) { brentax::OPZ_MESSAGE(msg); }
 
 void read_keywords(OPTIONS& o) {
-  frame::LineReader& r = rd();
-  static const char* const KEYS[] = {"NOGAUGE",   "RESTART",     "STAMPAD1",    "SICURA",      "GA",
-                                     "COCHI",     "COSIGMA",     "CO(M_I,P)",   "LEGGIC1",     "STAMPAC1",
-                                     "EXTRA",     "SOLOGAUGE",   "CONVERGENZA", "HFEXCHANGE",  "ITMAX",
-                                     "DAMPINGFACT", "DAMPINGSTOP", "BIFILES",   "PROPAGATORE"};
-  for (;;) {
-    if (r.LEGLIN() <= 0) return;  // an empty line, or the end of the input
-    const int nf = r.NFIELDS;
-    for (int k = 1; k <= nf; ++k) {
-      const std::string_view f = r.field(k);
-      double v = 0.0;
-      int iv = 0;
-      auto value = [&](int at) {
-        if (at > nf) with_line("MANCA CAMPO NUMERICO IN OPZIONI DI I/O:");
-        r.CALCRPN(r.FIELD_START[at], r.FIELD_END[at], v, iv);
-      };
-      auto nonneg = [&](double& dst) {
-        value(k + 1);
-        if (v < 0.0) with_line("VALORI NEGATIVI NON PERMESSI:");
-        dst = v;
-      };
-      int key = -1;
-      for (int t = 0; t < int(std::size(KEYS)); ++t)
-        if (f == KEYS[t]) key = t;
-      switch (key) {
-        case 0: o.NOGAUGE = 1; break;
-        case 1: o.RESTART = 1; break;
-        case 2: o.STAMPAD1 = 1; break;
-        case 3: o.SICURA = 1; break;
-        case 4: o.GA = 1; break;
-        case 5: o.COCHI = 1; break;
-        case 6: o.COSIGMA = 1; break;
-        case 7: o.COMIP = 1; break;
-        case 8: o.LEGGIC1 = 1; break;
-        case 9: o.STAMPAC1 = 1; break;
-        case 10: {
-          value(k + 1);
-          const int n = iv;
-          if (n < 0) with_line("VALORI NEGATIVI NON PERMESSI:");
-          if (n > MAXEXTRA) with_line("NO. ITERAZIONI DI ESTRAPOLAZIONE > 53:");
-          o.EXTRA = 1;
-          o.EXTRA_IT.clear();
-          for (int t = 1; t <= n; ++t) {
-            value(k + 1 + t);
-            o.EXTRA_IT.push_back(iv);
-          }
-          if (n > 0 && o.EXTRA_IT[0] < 5) message("NO. ITERAZIONE PRIMA ESTRAPOLAZIONE < 5");
-          k += 1 + n;
-          break;
-        }
-        case 11: o.SOLOGAUGE = 1; break;
-        case 12: nonneg(o.CONVERGENZA); ++k; break;
-        case 13: nonneg(o.HFEXCHANGE); ++k; break;
-        case 14: value(k + 1); o.ITMAX = iv; ++k; break;
-        case 15:
-          value(k + 1);
-          if (v < 0.0 || v > 1.0) message("DAMPING FACTOR NON AMMISSIBILE:");
-          o.DAMPINGFACT = v;
-          ++k;
-          break;
-        case 16: nonneg(o.DAMPINGSTOP); ++k; break;
-        case 17:
-          value(k + 1);
-          if (iv <= 0 || iv >= 40) {
-            out("\n");
-            rt::lprint(r.LINE);
-            rt::lprint(".NOT. 0<BIFILES<40");
-            frame::ARRESTO();
-          }
-          o.BIFILES = iv;
-          ++k;
-          break;
-        case 18: {
-          if (k == nf) with_line("MANCA CAMPO ALFANUME IN OPZIONI DI I/O:");
-          const std::string_view w = r.field(k + 1);
-          if (w == "PRECALCOLATO") o.PROPAGATORE = 0;
-          else if (w == "NO-PRECALCOLATO") o.PROPAGATORE = 1;
-          ++k;
-          break;
-        }
-        // Value fields are skipped above: what is left here is no keyword.
-        default: frame::NOT_A_KEYWORD(r, k);
-      }
-    }
-  }
+  brentax::READ_CHF_KEYWORDS(o, brentax::EXTRA_RULE{MAXEXTRA, false},
+                             [&](std::string_view f, const brentax::KeywordValue& next) {
+                               if (f == "NOGAUGE") o.NOGAUGE = 1;
+                               else if (f == "SICURA") o.SICURA = 1;
+                               else if (f == "COCHI") o.COCHI = 1;
+                               else if (f == "COSIGMA") o.COSIGMA = 1;
+                               else if (f == "CO(M_I,P)") o.COMIP = 1;
+                               else if (f == "LEGGIC1") o.LEGGIC1 = 1;
+                               else if (f == "SOLOGAUGE") o.SOLOGAUGE = 1;
+                               else if (f == "HFEXCHANGE") o.HFEXCHANGE = next.nonneg();
+                               else return false;
+                               return true;
+                             });
 }
 
 void print_settings(const OPTIONS& o) {
-  std::string s = "\n";
-  s += " CRITERIO DI CONVERGENZA MATRICE DENSITA'" + rt::fmt_e(o.CONVERGENZA, 9, 2) + "\n";
-  s += " NUMERO MASSIMO DI ITERAZIONI" + rt::fmt_i(o.ITMAX, 4) + "\n";
-  s += " DAMPING FACTOR" + rt::fmt_f(o.DAMPINGFACT, 8, 5) + "\n";
-  s += " STOP DAMPING QUANDO VARIAZIONE E(2) <" + rt::fmt_e(o.DAMPINGSTOP, 9, 2) + "\n";
+  std::string s = brentax::CHF_SETTINGS_HEAD(o);
   s += " FRAZIONE DI HF-EXCHANGE NEL FUNZIONALE" + rt::fmt_e(o.HFEXCHANGE, 9, 2) + "\n";
   if (o.NOGAUGE) s += " SOLO SUSCETTIVITA' E SCHERMI\n";
   if (o.RESTART) s += " RESTART\n";
@@ -145,15 +62,7 @@ void print_settings(const OPTIONS& o) {
   out(s);
 }
 
-void print_counts(const brentax::MOLCOUNTS& m) {
-  std::string s = "\n\n";
-  s += " GRUPPO DI SIMMETRIA................................= " + m.GRP + "\n";
-  s += " NUMERO OPERAZIONI DI SIMMETRIA.....................=" + rt::fmt_i(m.NSYMOP, 5) + "\n";
-  s += " NUMERO FUNZIONI DI BASE............................=" + rt::fmt_i(m.NBASIS, 5) + "\n";
-  s += " NUMERO ORBITALI MOLECOLARI OCCUPATI................=" + rt::fmt_i(m.NOCC, 5) + "\n";
-  s += " NUMERO TOTALE DI ORBITALI MOLECOLARI...............=" + rt::fmt_i(m.NMOTOT, 5) + "\n";
-  out(s);
-}
+void print_counts(const brentax::MOLCOUNTS& m) { out(brentax::CHF_COUNTS(m, true)); }
 
 const char* const DEFAULT_LABEL[6] = {"OP19ORIGIN", "OP21ORIGIN", "OP24ORIGIN",
                                       "OP25ORIGIN", "OP26ORIGIN", "OP27ORIGIN"};

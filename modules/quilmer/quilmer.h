@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "modules/brentax/chfio.h"
+#include "modules/brentax/chfopz.h"
 #include "modules/frame/frame.h"
 #include "modules/frame/intfile.h"
 #include "modules/frame/molsym.h"
@@ -51,12 +52,11 @@ inline constexpr const char* ULTIMO = "**ULTIMO**";
 inline constexpr const char* ANCORA = "**ANCORA**";
 inline constexpr const char* NOSLOT = "----------";
 
-struct OPTIONS {
-  int NOGAUGE = 0, RESTART = 0, STAMPAD1 = 0, SICURA = 0, GA = 0, EXTRA = 0, SOLOGAUGE = 0;
-  int COCHI = 0, COSIGMA = 0, COMIP = 0 /* CO(M_I,P) */, LEGGIC1 = 0, STAMPAC1 = 0;
-  int BIFILES = 1, PROPAGATORE = 0, ITMAX = 50;
-  double CONVERGENZA = 1.0e-5, DAMPINGSTOP = 0.0, DAMPINGFACT = 1.0, HFEXCHANGE = 1.0;
-  std::vector<int> EXTRA_IT;  // the listed iterations
+// BRENTAX's keywords and QUILMER's own.
+struct OPTIONS : brentax::CHF_OPTIONS {
+  int NOGAUGE = 0, SICURA = 0, SOLOGAUGE = 0;
+  int COCHI = 0, COSIGMA = 0, COMIP = 0 /* CO(M_I,P) */, LEGGIC1 = 0;
+  double HFEXCHANGE = 1.0;
 };
 
 // Word positions of LPOINT, counted from 1 as in the memory messages; the

@@ -41,12 +41,6 @@ Orbitals orbitals_of(const SSTATE& st) {
   return o;
 }
 
-void check_ops(int nsymop) {
-  if (nsymop <= MAXOPS) return;
-  out(rt::ld("JDR: TROPPE OPERAZIONI DI SIMMETRIA ", nsymop, MAXOPS));
-  frame::ARRESTO();
-}
-
 // The point of loop index idx, turned into the molecule's frame.
 struct GridWalk {
   std::array<double, 3> lo{}, step{};
@@ -76,10 +70,13 @@ std::string point_name(const double P[3]) {
   return rt::fmt_f(P[0], 14, 6) + rt::fmt_f(P[1], 14, 6) + rt::fmt_f(P[2], 14, 6);
 }
 
-// The header of fort.51 and the record of fort.52.
-void grid_record(rt::RecordWriter& w, const SSTATE& st) {
-  const Settings& s = st.s;
-  const Molecule& m = st.m;
+void pz_line(const Settings& s) {
+  if (s.PZFLAG) out("\n CTOCD-PZ IMPOSSIBILE " + rt::fmt_i(0, 9) + " VOLTE\n");
+}
+
+}  // namespace
+
+void GRID_RECORD(rt::RecordWriter& w, const Settings& s, const Molecule& m, const frame::MOLSYM& sym) {
   w.clear();
   for (int a = 0; a < 3; ++a) w.i4(int32_t(s.NPTS[std::size_t(a)]));
   for (int a = 0; a < 3; ++a) {
@@ -93,18 +90,105 @@ void grid_record(rt::RecordWriter& w, const SSTATE& st) {
     w.r8(m.X[i]).r8(m.Y[i]).r8(m.Z[i]);
   }
   for (int a = 0; a < m.NATOM; ++a) w.chars(m.SYMB[std::size_t(a)], 6);
-  w.i4(st.sym.NOPS);
-  for (int g = 1; g <= st.sym.NOPS; ++g)
+  w.i4(sym.NOPS);
+  for (int g = 1; g <= sym.NOPS; ++g)
     for (int j = 1; j <= 3; ++j)
-      for (int i = 1; i <= 3; ++i) w.r8(st.sym.R(g, i, j));
+      for (int i = 1; i <= 3; ++i) w.r8(sym.R(g, i, j));
   for (double v : s.ROT) w.r8(v);
 }
 
-void pz_line(const Settings& s) {
-  if (s.PZFLAG) out("\n CTOCD-PZ IMPOSSIBILE " + rt::fmt_i(0, 9) + " VOLTE\n");
+void CHECK_GRID_OPS(int nsymop) {
+  if (nsymop <= MAXOPS) return;
+  out(rt::ld("JDR: TROPPE OPERAZIONI DI SIMMETRIA ", nsymop, MAXOPS));
+  frame::ARRESTO();
 }
 
-}  // namespace
+CurrentGridFile::CurrentGridFile(const Molecule& m, const std::string& path) {
+  f_ = std::fopen(path.c_str(), "w");
+  if (!f_) {
+    out("\n IMPOSSIBILE SCRIVERE fort.50\n");
+    frame::ARRESTO();
+  }
+  buf_ = "bohr              X                  Y                  Z\n";
+  for (int a = 0; a < m.NATOM; ++a) {
+    const std::size_t i = std::size_t(a);
+    buf_ += rt::fmt_a(m.SYMB[i], 6) + rt::fmt_f(m.X[i], 18, 6) + rt::fmt_f(m.Y[i], 18, 6) +
+            rt::fmt_f(m.Z[i], 18, 6) + "\n";
+  }
+  buf_ += "\n";
+  buf_ += "                X                Y                Z   ";
+  buf_ += "             dx                dy                dz   \n";
+}
+
+CurrentGridFile::~CurrentGridFile() {
+  if (f_) std::fclose(f_);
+}
+
+void CurrentGridFile::close_before_stop() {
+  std::fclose(f_);
+  f_ = nullptr;
+}
+
+void CurrentGridFile::write(const Settings& s, int64_t grain, const Current& current) {
+  const GridWalk gw = walk_of(s);
+  const int64_t total = total_points(s);
+  // Each point's line is formatted by the thread that computed it.
+  constexpr std::size_t LINE = 6 * 18 + 1;
+  struct Slot {
+    double P[3], J[3];
+    bool ok;
+    char line[LINE];
+  };
+  std::vector<Slot> slots(std::size_t(std::min(total, CHUNK)));
+  const std::array<double, 9> rot = s.ROT;
+  for (int64_t start = 0; start < total; start += CHUNK) {
+    const int64_t n = std::min(CHUNK, total - start);
+    rt::parallel_for(
+        n,
+        [&](int64_t i) {
+          Slot& sl = slots[std::size_t(i)];
+          gw.point(start + i, sl.P);
+          double J[3];
+          sl.ok = current(sl.P, J);
+          if (!sl.ok) return;
+          for (int i2 = 0; i2 < 3; ++i2)
+            sl.J[i2] = rot[std::size_t(3 * i2)] * J[0] + rot[std::size_t(1 + 3 * i2)] * J[1] +
+                       rot[std::size_t(2 + 3 * i2)] * J[2];
+          std::string text;
+          for (int q = 0; q < 3; ++q) text += rt::fmt_f(sl.P[q], 18, 6);
+          for (int q = 0; q < 3; ++q) text += rt::fmt_f(sl.J[q], 18, 6);
+          text += '\n';
+          std::memcpy(sl.line, text.data(), LINE);
+        },
+        grain);
+    for (int64_t i = 0; i < n; ++i) {
+      const Slot& sl = slots[std::size_t(i)];
+      if (!sl.ok) {
+        close_before_stop();
+        CONA_STOP(sl.P[0], sl.P[1], sl.P[2]);
+      }
+      for (int q = 0; q < 3; ++q)
+        if (!std::isfinite(sl.J[q]) || !std::isfinite(sl.P[q])) {
+          close_before_stop();
+          frame::NONFINITE("CORRENTE NEL PUNTO" + point_name(sl.P));
+        }
+      buf_.append(sl.line, LINE);
+    }
+    if (std::fwrite(buf_.data(), 1, buf_.size(), f_) != buf_.size()) {
+      out("\n ERRORE SCRIVENDO fort.50\n");
+      frame::ARRESTO();
+    }
+    buf_.clear();
+  }
+  buf_ += "\n";
+  const bool ok = std::fwrite(buf_.data(), 1, buf_.size(), f_) == buf_.size();
+  std::FILE* f = f_;
+  f_ = nullptr;
+  if (std::fclose(f) != 0 || !ok) {
+    out("\n ERRORE SCRIVENDO fort.50\n");
+    frame::ARRESTO();
+  }
+}
 
 void INIT52(SSTATE& st, rt::UnitFile& u3, rt::UnitFile& u52) {
   frame::MOLHEAD h;
@@ -120,7 +204,7 @@ void INIT52(SSTATE& st, rt::UnitFile& u3, rt::UnitFile& u52) {
     st.s.NPTS[i] = AXIS_COUNT(st.s.MIN[i], st.s.MAX[i], st.s.STEP[i]);
   }
   rt::RecordWriter w;
-  grid_record(w, st);
+  GRID_RECORD(w, st.s, st.m, st.sym);
   u52.rewind();
   u52.write(w);
 }
@@ -128,114 +212,39 @@ void INIT52(SSTATE& st, rt::UnitFile& u3, rt::UnitFile& u52) {
 void JDR(SSTATE& st, const std::string& path50) {
   const Settings& s = st.s;
   const Molecule& m = st.m;
-  check_ops(m.NSYMOP);
-  std::FILE* f = std::fopen(path50.c_str(), "w");
-  if (!f) {
-    out("\n IMPOSSIBILE SCRIVERE fort.50\n");
-    frame::ARRESTO();
-  }
-  struct Closer {
-    std::FILE* f;
-    ~Closer() {
-      if (f) std::fclose(f);
-    }
-  } closer{f};
-  std::string buf = "bohr              X                  Y                  Z\n";
-  for (int a = 0; a < m.NATOM; ++a) {
-    const std::size_t i = std::size_t(a);
-    buf += rt::fmt_a(m.SYMB[i], 6) + rt::fmt_f(m.X[i], 18, 6) + rt::fmt_f(m.Y[i], 18, 6) + rt::fmt_f(m.Z[i], 18, 6) +
-           "\n";
-  }
-  buf += "\n";
-  buf += "                X                Y                Z   ";
-  buf += "             dx                dy                dz   \n";
-
+  CHECK_GRID_OPS(m.NSYMOP);
+  CurrentGridFile file(m, path50);
   const Basis b = basis_of(st.w);
   const Orbitals o = orbitals_of(st);
   const Centres c{m.NATOM, m.X.data(), m.Y.data(), m.Z.data()};
   const OriginFlags fl{s.DZFLAG, s.PZFLAG, s.DUMPFLAG, s.CONAFLAG, s.PZTHR2};
-  const GridWalk gw = walk_of(s);
-  const int64_t total = total_points(s);
-  // Each point's line is formatted by the thread that computed it.
-  constexpr std::size_t LINE = 6 * 18 + 1;
-  struct Slot {
-    double P[3], J[3];
-    bool ok;
-    char line[LINE];
-  };
-  std::vector<Slot> slots(std::size_t(std::min(total, CHUNK)));
   const int kind = s.GRIDKIND;
-  const std::array<double, 9> rot = s.ROT;
   const std::array<double, 3> B = s.B, G = s.GORIG;
-  for (int64_t start = 0; start < total; start += CHUNK) {
-    const int64_t n = std::min(CHUNK, total - start);
-    rt::parallel_for(
-        n,
-        [&](int64_t i) {
-          thread_local PointWork w;
-          thread_local PointResult r;
-          Slot& sl = slots[std::size_t(i)];
-          gw.point(start + i, sl.P);
-          int64_t pzcount = 0;
-          sl.ok = CURRENT_AT_POINT(b, o, c, fl, G, sl.P[0], sl.P[1], sl.P[2], w, r, pzcount);
-          if (!sl.ok) return;
-          double J[3];
-          for (int al = 0; al < 3; ++al) {
-            double v = 0.0;
-            for (int be = 0; be < 3; ++be) {
-              const std::size_t e = std::size_t(al + 3 * be);
-              const double t = kind == 1 ? r.TP[e] : kind == 2 ? r.TD[e] : r.TP[e] + r.TD[e];
-              v += t * B[std::size_t(be)];
-            }
-            J[al] = v;
-          }
-          for (int i2 = 0; i2 < 3; ++i2)
-            sl.J[i2] = rot[std::size_t(3 * i2)] * J[0] + rot[std::size_t(1 + 3 * i2)] * J[1] +
-                       rot[std::size_t(2 + 3 * i2)] * J[2];
-          std::string text;
-          for (int q = 0; q < 3; ++q) text += rt::fmt_f(sl.P[q], 18, 6);
-          for (int q = 0; q < 3; ++q) text += rt::fmt_f(sl.J[q], 18, 6);
-          text += '\n';
-          std::memcpy(sl.line, text.data(), LINE);
-        },
-        GRAIN);
-    for (int64_t i = 0; i < n; ++i) {
-      const Slot& sl = slots[std::size_t(i)];
-      if (!sl.ok) {
-        std::fclose(f);
-        closer.f = nullptr;
-        CONA_STOP(sl.P[0], sl.P[1], sl.P[2]);
+  file.write(s, GRAIN, [&](const double P[3], double J[3]) {
+    thread_local PointWork w;
+    thread_local PointResult r;
+    int64_t pzcount = 0;
+    if (!CURRENT_AT_POINT(b, o, c, fl, G, P[0], P[1], P[2], w, r, pzcount)) return false;
+    for (int al = 0; al < 3; ++al) {
+      double v = 0.0;
+      for (int be = 0; be < 3; ++be) {
+        const std::size_t e = std::size_t(al + 3 * be);
+        const double t = kind == 1 ? r.TP[e] : kind == 2 ? r.TD[e] : r.TP[e] + r.TD[e];
+        v += t * B[std::size_t(be)];
       }
-      for (int q = 0; q < 3; ++q)
-        if (!std::isfinite(sl.J[q]) || !std::isfinite(sl.P[q])) {
-          std::fclose(f);
-          closer.f = nullptr;
-          frame::NONFINITE("CORRENTE NEL PUNTO" + point_name(sl.P));
-        }
-      buf.append(sl.line, LINE);
+      J[al] = v;
     }
-    if (std::fwrite(buf.data(), 1, buf.size(), f) != buf.size()) {
-      out("\n ERRORE SCRIVENDO fort.50\n");
-      frame::ARRESTO();
-    }
-    buf.clear();
-  }
-  buf += "\n";
-  const bool ok = std::fwrite(buf.data(), 1, buf.size(), f) == buf.size();
-  closer.f = nullptr;
-  if (std::fclose(f) != 0 || !ok) {
-    out("\n ERRORE SCRIVENDO fort.50\n");
-    frame::ARRESTO();
-  }
-  out("\n\n CORRENTE   CALCOLATA " + rt::fmt_i(total, 9) + " VOLTE\n");
+    return true;
+  });
+  out("\n\n CORRENTE   CALCOLATA " + rt::fmt_i(total_points(s), 9) + " VOLTE\n");
   pz_line(s);
 }
 
 void DENSITY_GRID(SSTATE& st, rt::UnitFile& u51) {
   const Settings& s = st.s;
-  check_ops(st.m.NSYMOP);
+  CHECK_GRID_OPS(st.m.NSYMOP);
   rt::RecordWriter rec;
-  grid_record(rec, st);
+  GRID_RECORD(rec, st.s, st.m, st.sym);
   u51.rewind();
   u51.write(rec);
 

@@ -12,26 +12,8 @@ namespace karvo::savreth {
 namespace {
 
 using frame::out;
+using namespace deck;
 frame::LineReader& rd() { return frame::reader_a(); }
-
-void echo() { out(" " + rd().LINE + "\n"); }
-
-[[noreturn]] void message(const std::string& msg) {
-  out(" " + msg + "\n");
-  frame::ARRESTO();
-}
-
-[[noreturn]] void with_line(const std::string& msg) {
-  echo();
-  message(msg);
-}
-
-double value_of(int k) {
-  double v = 0.0;
-  int iv = 0;
-  rd().CALCRPN(rd().FIELD_START[k], rd().FIELD_END[k], v, iv);
-  return v;
-}
 
 int ivalue_of(int k) {
   double v = 0.0;
@@ -46,7 +28,7 @@ std::string pad(std::string_view s, std::size_t n) {
   return r;
 }
 
-void read_options(Settings& s) {
+void read_options(Settings& s, const OptionDialect& d) {
   frame::LineReader& r = rd();
   for (;;) {
     int ieof = 0;
@@ -102,10 +84,10 @@ void read_options(Settings& s) {
         s.SSIGMA = value_of(k + 4);
         s.SPI = value_of(k + 5);
         k += 5;
-      } else if (f == "DIRADA") {
+      } else if (d.STAGNATION && f == "DIRADA") {
         need(1, "MANCA CAMPO NUMERICO");
         s.DIRADA = value_of(++k);
-      } else if (f == "IOPS") {
+      } else if (d.STAGNATION && f == "IOPS") {
         need(1, "MANCA CAMPO NUMERICO");
         s.IOPS = ivalue_of(++k);
       } else {
@@ -118,20 +100,25 @@ void read_options(Settings& s) {
   }
 }
 
-void print_settings(const Settings& s) {
+void print_settings(const Settings& s, const OptionDialect& d) {
   out("\n -----------------OPZIONI I/O--------------------------\n");
   out(" COORDINATE ORIGINE GAUGE" + rt::fmt_f(s.GORIG[0], 13, 7) + rt::fmt_f(s.GORIG[1], 13, 7) +
       rt::fmt_f(s.GORIG[2], 13, 7) + "\n");
   if (s.CONAFLAG) out(" CONA: CURRENT ORIGIN ON NEAREST ATOM\n");
   if (s.DZFLAG) out(" CTOCD-DZ: AZZERA CORRENTE DIAMAGNETICA\n");
-  if (s.PZFLAG) out(" CTOCD-PZ: CORRENTE PARA=0 SE |D(R)|<" + rt::fmt_f(s.PZVAL, 6, 1) + "\n");
+  if (s.PZFLAG) {
+    if (d.PZ_LIST_DIRECTED) out(rt::ld("CTOCD-PZ: CORRENTE PARA=0 SE |D(R)|<", s.PZVAL));
+    else out(" CTOCD-PZ: CORRENTE PARA=0 SE |D(R)|<" + rt::fmt_f(s.PZVAL, 6, 1) + "\n");
+  }
   if (s.DUMPFLAG) out(" DUMP: ORIGINE CORRENTE VERSO NUCLEO VICINO\n");
   out(" MATRICE DI ROTAZIONE PUNTI DI GRIGLIA:\n");
   for (int i = 0; i < 3; ++i)
     out(" " + rt::fmt_f(s.ROT[std::size_t(i)], 13, 7) + rt::fmt_f(s.ROT[std::size_t(i + 3)], 13, 7) +
         rt::fmt_f(s.ROT[std::size_t(i + 6)], 13, 7) + "\n");
-  out(" ELIMINA PUNTI DA G.S. SE PIU' VICINI DI" + rt::fmt_f(s.DIRADA, 13, 7) + "\n");
-  if (s.IOPS != 0) out(" STAMPA AUTOVALORI NABLA J\n");
+  if (d.STAGNATION) {
+    out(" ELIMINA PUNTI DA G.S. SE PIU' VICINI DI" + rt::fmt_f(s.DIRADA, 13, 7) + "\n");
+    if (s.IOPS != 0) out(" STAMPA AUTOVALORI NABLA J\n");
+  }
   if (s.DOPPIA) out(" GRIGLIE IN DOPPIA PRECISIONE\n");
   out("\n");
 }
@@ -259,10 +246,34 @@ void echo_run(const Settings& s) {
   out("\n");
 }
 
-void read_limits(Settings& s) {
+}  // namespace
+
+namespace deck {
+
+void echo() { out(" " + rd().LINE + "\n"); }
+
+void message(const std::string& msg) {
+  out(" " + msg + "\n");
+  frame::ARRESTO();
+}
+
+void with_line(const std::string& msg) {
+  echo();
+  message(msg);
+}
+
+double value_of(int k) {
+  double v = 0.0;
+  int iv = 0;
+  rd().CALCRPN(rd().FIELD_START[k], rd().FIELD_END[k], v, iv);
+  return v;
+}
+
+}  // namespace deck
+
+void READ_LIMITS(Settings& s, bool grid) {
   frame::LineReader& r = rd();
   static const char* const NEED[3] = {"RIGA DEI LIMITI X", "RIGA DEI LIMITI Y", "RIGA DEI LIMITI Z"};
-  const bool grid = s.IRET >= 19;
   for (int a = 0; a < 3; ++a) {
     const std::string axis(1, char('X' + a));
     r.LEGLIN(NEED[a]);
@@ -299,8 +310,6 @@ void read_limits(Settings& s) {
   }
   out("\n");
 }
-
-}  // namespace
 
 int64_t AXIS_COUNT(double lo, double hi, double step) {
   const double q = (hi + 1e-12 - lo + step) / step;
@@ -342,25 +351,30 @@ std::array<double, 9> GRID_ROTATION(const std::array<double, 3>& angle, const st
   return rot;
 }
 
-void SAVRETH_INPUT(SSTATE& st) {
-  Settings& s = st.s;
+void READ_OPTIONS(Settings& s, const OptionDialect& d) {
   frame::LineReader& r = rd();
   int ieof = 0;
   r.LEGLIN(0, ieof, 1);
   out("\n " + (ieof ? std::string(frame::LINEA_COMMON::COLUMNS, ' ') : r.LINE) + "\n");
-  if (!ieof) read_options(s);
+  if (!ieof) read_options(s, d);
   if (s.DZFLAG && s.CONAFLAG) message("OPZIONI CTOCD-DZ E CONA INCOMPATIBILI");
   if (s.CONAFLAG && s.PZFLAG) message("OPZIONI CONA E CTOCD-PZ INCOMPATIBILI");
   if (s.DZFLAG && s.PZFLAG) message("OPZIONI CTOCD-DZ E CTOCD-PZ INCOMPATIBILI");
   GRID_ROTATION(s);
-  print_settings(s);
+  print_settings(s, d);
+}
+
+void SAVRETH_INPUT(SSTATE& st) {
+  Settings& s = st.s;
+  frame::LineReader& r = rd();
+  READ_OPTIONS(s, {});
 
   read_run_line(st);
   const std::string field2(r.field(2));
   READ_HEADER(*st.u3, st.m, &st.sym);
   if (s.IRET >= 7 && s.IRET <= 12) sigma_centre(st, field2);
   echo_run(s);
-  read_limits(s);
+  READ_LIMITS(s, s.IRET >= 19);
 }
 
 }  // namespace karvo::savreth

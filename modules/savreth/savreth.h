@@ -18,6 +18,8 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -103,6 +105,26 @@ struct SSTATE {
   int NSEL = 0;
 };
 
+// The deck as the keyword readers see it (the frame's first line reader):
+// the line echoed, a message and the stop, both, the value of field k.
+namespace deck {
+void echo();
+[[noreturn]] void message(const std::string& msg);
+[[noreturn]] void with_line(const std::string& msg);
+double value_of(int k);
+}  // namespace deck
+
+// How HASPERN's option lines differ: no stagnation-graph options (DIRADA,
+// IOPS), and the CTOCD-PZ threshold listed list-directed.
+struct OptionDialect {
+  bool STAGNATION = true;
+  bool PZ_LIST_DIRECTED = false;
+};
+// The title line, the option lines up to an empty line, their checks and
+// their listing; s.ROT from the rotations.
+void READ_OPTIONS(Settings& s, const OptionDialect& d);
+// The three limit lines and their listing; grid: each with its step.
+void READ_LIMITS(Settings& s, bool grid);
 // The input of Part one of the driver: title, options, run line, limit
 // lines; the centre table is read from unit 3 on the way.
 void SAVRETH_INPUT(SSTATE& st);
@@ -125,6 +147,24 @@ void READ_BASIS(std::span<double> PRIM, std::span<int32_t> FIRST, std::span<int3
                 std::span<int32_t> LZ, std::span<int32_t> NMOBLK, int NPRIM, int NBASIS, int NATOM,
                 int NBLOCKS, rt::UnitFile& unit);
 void READ_OCC_MOS(SSTATE& st);
+// Where READ_MOS puts the orbitals: the n-th occupied one in column n of
+// CO and slot n of E, MOIDX (number in its block), MOSPEC, MOCOMP (species
+// and component of the block); with VIRTUALS the m-th virtual one in column
+// m of CV and slot NOCC + m, otherwise the virtual ones are skipped.
+struct MoTarget {
+  std::span<double> CO, CV, E;
+  std::span<int32_t> MOIDX, MOSPEC, MOCOMP;
+  int NOCC = 0, NVIRT = 0;
+  bool VIRTUALS = false;
+};
+// The MO file (fort.11), block by block in file order; NMOBLK the orbitals
+// of each block.  Stops unless it holds NOCC occupied orbitals (and with
+// VIRTUALS at most NVIRT virtual ones).
+void READ_MOS(rt::UnitFile& u, const Molecule& m, std::span<const int32_t> NMOBLK, int NBASIS, const MoTarget& t);
+// "file: what" on the listing, then the stop.
+[[noreturn]] void BAD_FILE(const rt::UnitFile& u, const std::string& what);
+// The next record, which must be bytes long (record number rec of the file).
+rt::RecordReader EXACT_RECORD(rt::UnitFile& u, int64_t rec, std::size_t bytes);
 void READ_FIRST_ORDER(std::span<double> CL, std::span<double> CP, rt::UnitFile& unitl,
                       rt::UnitFile& unitp, int NBASIS, int NOCC);
 
@@ -201,6 +241,38 @@ bool CONA(std::array<double, 3>& ORIGX, std::array<double, 3>& ORIGY, std::array
 // The file-name line, then ANALISIMO or ANALISIMO_FORT3.
 void ORBITAL_SELECTION(SSTATE& st);
 
+// The file-name line from standard input: the listing's layout, 0 for a
+// log file that opens (name set), 1 with no single name, 2 for a name that
+// does not open.
+int SELECTION_NAME(std::string& name);
+// The labels of the last "Orbital symmetries:" block of a log (n of them,
+// the first nocc occupied); stops when the file ends first.
+std::vector<std::string> LOG_LABELS(const std::string& name, int nocc, int n);
+
+// The core, sigma or pi class of each listed orbital from the mean square
+// of the orbital at the centres and at the bond midpoints (those between
+// DMIN and DMAX), its listing line in the layout of SELECTION_NAME, and the
+// counts of the classes.
+class OrbitalClasses {
+ public:
+  OrbitalClasses(const Settings& s, const Molecule& m, int layout, const std::vector<std::string>& labels);
+  // Orbital n (0-based): phi2 the square of the orbital at a point; idx,
+  // spec and comp its place in the symmetry blocks (layout 1).
+  void list(int n, const std::function<double(double, double, double)>& phi2, double energy, int idx, int spec,
+            int comp);
+  // The counts and the thresholds; wide: the distances as F10.5.
+  void summary(bool wide);
+
+ private:
+  bool dummy(int a) const;
+  const Settings& s_;
+  const Molecule& m_;
+  int layout_;
+  std::vector<std::string> labels_;
+  std::vector<std::array<double, 3>> mids_;
+  int count_[3] = {0, 0, 0};
+};
+
 // ---------------------------------------------------------------------------
 // Grids and the symmetry record
 
@@ -208,6 +280,33 @@ void ORBITAL_SELECTION(SSTATE& st);
 // operations of unit 3 (checked against 120).
 void INIT52(SSTATE& st, rt::UnitFile& u3, rt::UnitFile& u52);
 void JDR(SSTATE& st, const std::string& path50);
+// The record of fort.52 (and the header of fort.51): the box, the centres,
+// the operations and the rotation.
+void GRID_RECORD(rt::RecordWriter& w, const Settings& s, const Molecule& m, const frame::MOLSYM& sym);
+// Stops when the molecule has more operations than the grid files hold.
+void CHECK_GRID_OPS(int nsymop);
+
+// The text file of a current grid (fort.50): opened with the centres at its
+// head; write adds a line per point of the box, in loop order, and closes
+// it.  The points are shared out among the threads in chunks of a fixed
+// size, so the file does not depend on the thread count.
+class CurrentGridFile {
+ public:
+  // The current at P (a point of the box turned into the molecule's frame),
+  // before the box's rotation is undone; false when CONA finds no centre.
+  // Called from several threads at once.
+  using Current = std::function<bool(const double P[3], double J[3])>;
+  CurrentGridFile(const Molecule& m, const std::string& path);
+  ~CurrentGridFile();
+  CurrentGridFile(const CurrentGridFile&) = delete;
+  CurrentGridFile& operator=(const CurrentGridFile&) = delete;
+  void write(const Settings& s, int64_t grain, const Current& current);
+
+ private:
+  void close_before_stop();
+  std::FILE* f_ = nullptr;
+  std::string buf_;
+};
 void DENSITY_GRID(SSTATE& st, rt::UnitFile& u51);
 
 // ---------------------------------------------------------------------------

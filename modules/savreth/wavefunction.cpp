@@ -16,26 +16,25 @@ namespace {
 
 using frame::out;
 
-[[noreturn]] void bad_file(const rt::UnitFile& u, const std::string& what) {
-  out("\n " + u.name() + ": " + what + "\n");
-  frame::ARRESTO();
-}
-
 void skip64(rt::UnitFile& u, int64_t n) {
   constexpr int64_t step = std::numeric_limits<int>::max();
   for (; n > 0; n -= step) u.skip(int(std::min(n, step)));
 }
 
-// A record read at its exact length: record number rec of the file.
-rt::RecordReader exact(rt::UnitFile& u, int64_t rec, std::size_t bytes) {
+}  // namespace
+
+void BAD_FILE(const rt::UnitFile& u, const std::string& what) {
+  out("\n " + u.name() + ": " + what + "\n");
+  frame::ARRESTO();
+}
+
+rt::RecordReader EXACT_RECORD(rt::UnitFile& u, int64_t rec, std::size_t bytes) {
   rt::RecordReader r = u.read();
   if (r.size() != bytes)
-    bad_file(u, "IL RECORD " + std::to_string(rec) + " HA " + std::to_string(r.size()) + " BYTE INVECE DI " +
+    BAD_FILE(u, "IL RECORD " + std::to_string(rec) + " HA " + std::to_string(r.size()) + " BYTE INVECE DI " +
                     std::to_string(bytes));
   return r;
 }
-
-}  // namespace
 
 void READ_HEADER(rt::UnitFile& u3, Molecule& m, frame::MOLSYM* sym) {
   frame::MOLHEAD h;
@@ -46,7 +45,7 @@ void READ_HEADER(rt::UnitFile& u3, Molecule& m, frame::MOLSYM* sym) {
   m.NBASIS = h.NBASIS;
   m.NPRIM = h.NPRIM;
   if (m.NATOM > MAXCENT - 1)
-    bad_file(u3, "TROPPI CENTRI: " + std::to_string(m.NATOM) + " (MASSIMO " + std::to_string(MAXCENT - 1) + ")");
+    BAD_FILE(u3, "TROPPI CENTRI: " + std::to_string(m.NATOM) + " (MASSIMO " + std::to_string(MAXCENT - 1) + ")");
   const std::size_t n = std::size_t(m.NATOM) + 1;
   m.SYMB.assign(n, std::string(6, ' '));
   m.X.assign(n, 0.0);
@@ -72,14 +71,14 @@ void READ_HEADER(rt::UnitFile& u3, Molecule& m, frame::MOLSYM* sym) {
   m.NCOMPSPEC.assign(s.IRDIM.begin(), s.IRDIM.end());
 
   rt::RecordReader r = u3.read();
-  if (r.remaining() < 12) bad_file(u3, "RECORD DEI CONTEGGI DEGLI ORBITALI TROPPO CORTO");
+  if (r.remaining() < 12) BAD_FILE(u3, "RECORD DEI CONTEGGI DEGLI ORBITALI TROPPO CORTO");
   m.NMOTOT = r.i4();
   m.NOCC = r.i4();
   m.NBLOCKS = r.i4();
   int nblk = 0;
   for (int c : m.NCOMPSPEC) nblk += c;
   if (m.NBLOCKS != nblk || int64_t(m.NBLOCKS) * 4 > int64_t(r.remaining()))
-    bad_file(u3, "NO. DI BLOCCHI DI SIMMETRIA " + std::to_string(m.NBLOCKS) + " INVECE DI " + std::to_string(nblk));
+    BAD_FILE(u3, "NO. DI BLOCCHI DI SIMMETRIA " + std::to_string(m.NBLOCKS) + " INVECE DI " + std::to_string(nblk));
   m.NMOBLK.assign(std::size_t(m.NBLOCKS), 0);
   int64_t total = 0;
   for (int& b : m.NMOBLK) {
@@ -87,9 +86,9 @@ void READ_HEADER(rt::UnitFile& u3, Molecule& m, frame::MOLSYM* sym) {
     total += std::max(b, 0);
   }
   if (m.NMOTOT < 0 || total != m.NMOTOT)
-    bad_file(u3, "I BLOCCHI SOMMANO " + std::to_string(total) + " ORBITALI, NMOTOT = " + std::to_string(m.NMOTOT));
+    BAD_FILE(u3, "I BLOCCHI SOMMANO " + std::to_string(total) + " ORBITALI, NMOTOT = " + std::to_string(m.NMOTOT));
   if (m.NOCC < 0 || m.NOCC > m.NMOTOT)
-    bad_file(u3, "NOCC = " + std::to_string(m.NOCC) + " FUORI DA 0.." + std::to_string(m.NMOTOT));
+    BAD_FILE(u3, "NOCC = " + std::to_string(m.NOCC) + " FUORI DA 0.." + std::to_string(m.NMOTOT));
 }
 
 void SAVRETH_LAYOUT(SSTATE& st, frame::Frame& fr) {
@@ -178,7 +177,7 @@ void READ_BASIS(std::span<double> PRIM, std::span<int32_t> FIRST, std::span<int3
     // The in-place contraction of BASIS_AT_POINT needs each function's
     // primitives at or after its own number.
     if (last >= first && (first < i + 1 || last > NPRIM))
-      bad_file(unit, "LA FUNZIONE DI BASE " + std::to_string(i + 1) + " SOMMA LE PRIMITIVE " + std::to_string(first) +
+      BAD_FILE(unit, "LA FUNZIONE DI BASE " + std::to_string(i + 1) + " SOMMA LE PRIMITIVE " + std::to_string(first) +
                          ".." + std::to_string(last) + " (AMMESSE " + std::to_string(i + 1) + ".." +
                          std::to_string(NPRIM) + ")");
     TYPE[k] = type;
@@ -193,46 +192,58 @@ void READ_BASIS(std::span<double> PRIM, std::span<int32_t> FIRST, std::span<int3
   frame::SKIP_MOLSYM(unit, NBASIS);
   rt::RecordReader r = unit.read();
   if (r.remaining() < 4 * (3 + std::size_t(std::max(NBLOCKS, 0))))
-    bad_file(unit, "RECORD DEI CONTEGGI DEGLI ORBITALI TROPPO CORTO");
+    BAD_FILE(unit, "RECORD DEI CONTEGGI DEGLI ORBITALI TROPPO CORTO");
   r.i4();
   r.i4();
   r.i4();
   for (int b = 0; b < NBLOCKS; ++b) NMOBLK[std::size_t(b)] = r.i4();
 }
 
-void READ_OCC_MOS(SSTATE& st) {
-  const Molecule& m = st.m;
-  Wave& w = st.w;
-  rt::UnitFile& u = *st.u11;
+void READ_MOS(rt::UnitFile& u, const Molecule& m, std::span<const int32_t> NMOBLK, int NBASIS, const MoTarget& t) {
   u.rewind();
-  const std::size_t nb = std::size_t(w.NBASIS);
+  const std::size_t nb = std::size_t(NBASIS);
   const std::size_t bytes = 16 + 8 * nb;
-  int n = 0, s = 0;
+  // Orbitals are named by their slot: among all of them, or among the
+  // occupied ones when the virtual ones are skipped.
+  auto orbital = [&](std::size_t at) {
+    return (t.VIRTUALS ? "ORBITALE " : "ORBITALE OCCUPATO ") + std::to_string(at + 1);
+  };
+  int no = 0, nv = 0, s = 0;
   int64_t rec = 0;
   for (int j = 1; j <= m.NSPECIES; ++j)
     for (int k = 1; k <= m.NCOMPSPEC[std::size_t(j - 1)]; ++k, ++s)
-      for (int mo = 1; mo <= w.NMOBLK[std::size_t(s)]; ++mo) {
-        rt::RecordReader r = exact(u, ++rec, bytes);
+      for (int mo = 1; mo <= NMOBLK[std::size_t(s)]; ++mo) {
+        rt::RecordReader r = EXACT_RECORD(u, ++rec, bytes);
         const double e = r.r8();
-        if (r.chars(8) != "OCCUPATO") continue;
-        if (n >= w.NOCC)
-          bad_file(u, "PIU' DI " + std::to_string(w.NOCC) + " ORBITALI OCCUPATI (NOCC DI fort.3)");
-        const std::size_t o = std::size_t(n);
-        double* c = w.C0.data() + nb * o;
+        const bool occ = r.chars(8) == "OCCUPATO";
+        if (!occ && !t.VIRTUALS) continue;
+        if (occ && no >= t.NOCC)
+          BAD_FILE(u, "PIU' DI " + std::to_string(t.NOCC) + " ORBITALI OCCUPATI (NOCC DI fort.3)");
+        if (!occ && nv >= t.NVIRT)
+          BAD_FILE(u, "PIU' DI " + std::to_string(t.NVIRT) + " ORBITALI VIRTUALI (NMOTOT - NOCC DI fort.3)");
+        const std::size_t col = std::size_t(occ ? no : nv);
+        const std::size_t at = std::size_t(occ ? no : t.NOCC + nv);
+        double* c = (occ ? t.CO.data() : t.CV.data()) + nb * col;
         r.r8(std::span<double>(c, nb));
         for (std::size_t q = 0; q < nb; ++q)
           if (!std::isfinite(c[q]))
-            frame::NONFINITE("COEFFICIENTE " + std::to_string(q + 1) + " DELL'ORBITALE OCCUPATO " +
-                             std::to_string(n + 1) + " IN " + u.name());
-        if (!std::isfinite(e)) frame::NONFINITE("ENERGIA DELL'ORBITALE OCCUPATO " + std::to_string(n + 1));
-        w.EOCC[o] = e;
-        w.MOIDX[o] = mo;
-        w.MOSPEC[o] = j;
-        w.MOCOMP[o] = k;
-        ++n;
+            frame::NONFINITE("COEFFICIENTE " + std::to_string(q + 1) + " DELL'" + orbital(at) + " IN " + u.name());
+        // SAVRETH's message names no file.
+        if (!std::isfinite(e))
+          frame::NONFINITE("ENERGIA DELL'" + orbital(at) + (t.VIRTUALS ? " IN " + u.name() : std::string()));
+        t.E[at] = e;
+        t.MOIDX[at] = mo;
+        t.MOSPEC[at] = j;
+        t.MOCOMP[at] = k;
+        (occ ? no : nv)++;
       }
-  if (n != w.NOCC)
-    bad_file(u, std::to_string(n) + " ORBITALI OCCUPATI INVECE DI " + std::to_string(w.NOCC) + " (NOCC DI fort.3)");
+  if (no != t.NOCC)
+    BAD_FILE(u, std::to_string(no) + " ORBITALI OCCUPATI INVECE DI " + std::to_string(t.NOCC) + " (NOCC DI fort.3)");
+}
+
+void READ_OCC_MOS(SSTATE& st) {
+  Wave& w = st.w;
+  READ_MOS(*st.u11, st.m, w.NMOBLK, w.NBASIS, MoTarget{w.C0, {}, w.EOCC, w.MOIDX, w.MOSPEC, w.MOCOMP, w.NOCC, 0, false});
 }
 
 void READ_FIRST_ORDER(std::span<double> CL, std::span<double> CP, rt::UnitFile& unitl,
@@ -247,9 +258,9 @@ void READ_FIRST_ORDER(std::span<double> CL, std::span<double> CP, rt::UnitFile& 
       u.read();
       ++rec;
       for (int part = 0; part < 2; ++part)
-        for (std::size_t row = 1; row <= nb; ++row) exact(u, ++rec, 8 * row);
+        for (std::size_t row = 1; row <= nb; ++row) EXACT_RECORD(u, ++rec, 8 * row);
       for (std::size_t n = 0; n < no; ++n) {
-        rt::RecordReader r = exact(u, ++rec, 8 * nb);
+        rt::RecordReader r = EXACT_RECORD(u, ++rec, 8 * nb);
         double* dst = C.data() + nb * (n + no * c);
         r.r8(std::span<double>(dst, nb));
         for (std::size_t q = 0; q < nb; ++q)

@@ -26,8 +26,6 @@ std::string pad(const std::string& s, std::size_t w) {
   return s.size() >= w ? s : s + std::string(w - s.size(), ' ');
 }
 
-std::string slot(std::string_view s) { return pad(std::string(s.substr(0, std::min<std::size_t>(s.size(), 50))), 50); }
-
 void range(OptScan& c, const char* opt, double& lo, double& hi) {
   lo = c.real(opt);
   hi = c.real(opt);
@@ -49,13 +47,7 @@ void unit_vector(OptScan& c, const char* opt, std::array<double, 3>& v) {
   for (int k = 0; k < 3; ++k) v[k] = b[k] / len;
 }
 
-using Handler = std::function<bool(OptScan&)>;
-struct Option {
-  const char* word;
-  Handler act;
-};
-
-std::vector<Option> option_table(char** argv, DunvexSettings& s) {
+std::vector<data::OptEntry> option_table(char** argv, DunvexSettings& s) {
   auto on = [](auto f) { return [f](OptScan& sc) { f(sc); return true; }; };
   return {
       {"-EPS_RANK", on([&s](OptScan& c) { s.EPSI_RANK = std::fabs(c.real("-EPS_RANK")); })},
@@ -188,33 +180,10 @@ void DUNVEX_USAGE(const char* name, int code) {
 
 void DUNVEX_OPT(int argc, char** argv, DunvexSettings& s) {
   s = DunvexSettings{};
-  const int natom = VESPILO.counts.NATOM;
-  double* lo[3] = {&s.XMIN, &s.YMIN, &s.ZMIN};
-  double* hi[3] = {&s.XMAX, &s.YMAX, &s.ZMAX};
-  for (int c = 0; c < 3; ++c) {
-    double mn = 0.0, mx = 0.0;
-    for (int i = 0; i < natom; ++i) {
-      const double v = data::COORD(c, i);
-      if (i == 0 || v < mn) mn = v;
-      if (i == 0 || v > mx) mx = v;
-    }
-    *lo[c] = std::trunc(mn) - 3.0;
-    *hi[c] = std::trunc(mx) + 3.0;
-  }
+  data::opt_atom_box({&s.XMIN, &s.YMIN, &s.ZMIN}, {&s.XMAX, &s.YMAX, &s.ZMAX});
   const int n = std::min(argc - 1, kMaxArgs);
-  const std::vector<Option> table = option_table(argv, s);
   OptScan scan(n, argv, "DUNVEX: ");
-  int errors = 0;
-  while (scan.pos <= n) {
-    bool matched = false;
-    for (const Option& o : table)
-      if (scan.current() == o.word && o.act(scan)) matched = true;
-    if (!matched) {
-      rt::lprint("unkown parameter: ", slot(scan.current()));
-      ++errors;
-    }
-    ++scan.pos;
-  }
+  const int errors = data::opt_walk(option_table(argv, s), scan, "unkown parameter: ");
   if (errors > 0) DUNVEX_USAGE(argv[0], 1);
   mo_line(s);
 }

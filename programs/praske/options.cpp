@@ -27,24 +27,13 @@ std::string pad(const std::string& s, std::size_t w) {
   return s.size() >= w ? s : s + std::string(w - s.size(), ' ');
 }
 
-std::string slot(std::string_view s) {
-  std::string t(s.substr(0, std::min<std::size_t>(s.size(), 50)));
-  return pad(t, 50);
-}
-
 double step(OptScan& c, const char* opt) {
   const double h = c.real(opt);
   if (h == 0.0) c.fail(std::string("option ") + opt + ": the exploration step must not be 0");
   return h;
 }
 
-using Handler = std::function<bool(OptScan&)>;
-struct Option {
-  const char* word;
-  Handler act;
-};
-
-std::vector<Option> option_table(char** argv, PraskeSettings& s) {
+std::vector<data::OptEntry> option_table(char** argv, PraskeSettings& s) {
   auto on = [](auto f) { return [f](OptScan& sc) { f(sc); return true; }; };
   auto field = [&s, on](bool PraskeSettings::*flag) {
     return on([&s, flag](OptScan&) {
@@ -190,33 +179,10 @@ void PRASKE_USAGE(const char* name, int code) {
 
 void PRASKE_OPT(int argc, char** argv, PraskeSettings& s) {
   s = PraskeSettings{};
-  const int natom = VESPILO.counts.NATOM;
-  double* lo[3] = {&s.X_ini, &s.Y_ini, &s.Z_ini};
-  double* hi[3] = {&s.X_fin, &s.Y_fin, &s.Z_fin};
-  for (int c = 0; c < 3; ++c) {
-    double mn = 0.0, mx = 0.0;
-    for (int i = 0; i < natom; ++i) {
-      const double v = data::COORD(c, i);
-      if (i == 0 || v < mn) mn = v;
-      if (i == 0 || v > mx) mx = v;
-    }
-    *lo[c] = std::trunc(mn) - 3.0;
-    *hi[c] = std::trunc(mx) + 3.0;
-  }
+  data::opt_atom_box({&s.X_ini, &s.Y_ini, &s.Z_ini}, {&s.X_fin, &s.Y_fin, &s.Z_fin});
   const int n = std::min(argc - 1, kMaxArgs);
-  const std::vector<Option> table = option_table(argv, s);
   OptScan scan(n, argv, "PRASKE: ");
-  int errors = 0;
-  while (scan.pos <= n) {
-    bool matched = false;
-    for (const Option& o : table)
-      if (scan.current() == o.word && o.act(scan)) matched = true;
-    if (!matched) {
-      rt::lprint("parametro sconosciuto: ", slot(scan.current()));
-      ++errors;
-    }
-    ++scan.pos;
-  }
+  const int errors = data::opt_walk(option_table(argv, s), scan, "parametro sconosciuto: ");
   if (errors > 0) PRASKE_USAGE(argv[0], 1);
 }
 

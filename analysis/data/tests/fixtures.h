@@ -5,6 +5,7 @@
 //
 // Everything here is in the files' own terms: indices count from 1.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -189,6 +190,30 @@ inline void write_iord(int unit, const std::vector<IordBlock>& blocks, int nbasi
   w.chars("**ULTIMO**", 10);
   f.write(w);
   f.close();
+}
+
+// A closed-shell molecule with the given centres (bohr) as fort.3 and
+// fort.11: one s function on each and more on the first until there are
+// nocc, nocc occupied orbitals.
+inline void write_small_molecule(const std::vector<Centre>& centres, int nocc = 2) {
+  Molecule m;
+  m.centres = centres;
+  const int nb = std::max(int(centres.size()), nocc);
+  for (int k = 0; k < nb; ++k) {
+    const Centre& c = centres[k < int(centres.size()) ? k : 0];
+    m.prims.push_back({c.x, c.y, c.z, 0.5 + 0.25 * k, 1.0});
+    m.basis.push_back({k < int(centres.size()) ? k + 1 : 1, 1, k + 1, k + 1});
+  }
+  m.nmotot = m.nocc = nocc;
+  for (int k = 1; k <= nocc; ++k) {
+    Mo mo{-1.0 - k, "OCCUPATO", {}};
+    for (int mu = 1; mu <= nb; ++mu) mo.c.push_back(mu == k ? 1.0 : 0.125);
+    m.mos.push_back(mo);
+  }
+  for (int i = 1; i <= nb; ++i)
+    for (int j = 1; j <= i; ++j) m.d0.push_back(i == j ? 1.0 : 0.0625);
+  write_fort3(m);
+  write_fort11(m);
 }
 
 // ---- sample data; the gfortran oracle of these tests writes the same ----

@@ -17,7 +17,9 @@
 #include "analysis/graphics/prim3d.h"
 #include "analysis/graphics/textunit.h"
 #include "programs/quelt/quelt.h"
+#include "testsupport/args.h"
 #include "testsupport/capture_stop.h"
+#include "testsupport/text_lines.h"
 
 namespace quelt_test {
 
@@ -27,19 +29,9 @@ namespace ql = karvo::quelt;
 constexpr double kBohr = 0.529177210903;
 
 // argv of a command line whose argument 0 is "QUELT".
-class Args {
+class Args : public karvo::test::Args {
  public:
-  explicit Args(const std::vector<std::string>& a) : v_{"QUELT"} {
-    v_.insert(v_.end(), a.begin(), a.end());
-    for (std::string& s : v_) p_.push_back(s.data());
-    p_.push_back(nullptr);
-  }
-  int argc() const { return int(v_.size()); }
-  char** argv() { return p_.data(); }
-
- private:
-  std::vector<std::string> v_;
-  std::vector<char*> p_;
+  explicit Args(const std::vector<std::string>& a) : karvo::test::Args("QUELT", a) {}
 };
 
 struct Outcome {
@@ -87,53 +79,14 @@ inline Outcome run(const std::vector<std::string>& args, const std::string& inpu
   return {o.code == -1 ? rc : o.code, o.out};
 }
 
-// A closed-shell molecule with the given centres (bohr), one s function on
-// each and more on the first until there are nocc, nocc occupied orbitals.
 inline void write_molecule(const std::vector<fx::Centre>& centres, int nocc = 2) {
-  fx::Molecule m;
-  m.centres = centres;
-  const int nb = std::max(int(centres.size()), nocc);
-  for (int k = 0; k < nb; ++k) {
-    const fx::Centre& c = centres[k < int(centres.size()) ? k : 0];
-    m.prims.push_back({c.x, c.y, c.z, 0.5 + 0.25 * k, 1.0});
-    m.basis.push_back({k < int(centres.size()) ? k + 1 : 1, 1, k + 1, k + 1});
-  }
-  m.nmotot = m.nocc = nocc;
-  for (int k = 1; k <= nocc; ++k) {
-    fx::Mo mo{-1.0 - k, "OCCUPATO", {}};
-    for (int mu = 1; mu <= nb; ++mu) mo.c.push_back(mu == k ? 1.0 : 0.125);
-    m.mos.push_back(mo);
-  }
-  for (int i = 1; i <= nb; ++i)
-    for (int j = 1; j <= i; ++j) m.d0.push_back(i == j ? 1.0 : 0.0625);
-  fx::write_fort3(m);
-  fx::write_fort11(m);
+  fx::write_small_molecule(centres, nocc);
 }
 
-inline std::string text_of(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> v;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) v.push_back(l);
-  return v;
-}
-
-inline bool has_line(const std::string& out, const std::string& line) {
-  for (const std::string& l : lines_of(out))
-    if (l == line) return true;
-  return false;
-}
-
-inline int count_lines(const std::string& out, const std::string& prefix) {
-  int n = 0;
-  for (const std::string& l : lines_of(out))
-    if (l.compare(0, prefix.size(), prefix) == 0) ++n;
-  return n;
-}
+using karvo::test::text_of;
+using karvo::test::lines_of;
+using karvo::test::has_line;
+using karvo::test::count_lines;
 
 class QueltScratch : public ::testing::Test {
  protected:
