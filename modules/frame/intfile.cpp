@@ -377,6 +377,80 @@ void INTEGRAL_FILE::write_two(const TWO_RECORD& rec) {
   advance().write(w);
 }
 
+void INTEGRAL_FILE::at_begin() {
+  at_cur_ = cur_;
+  at_records_ = 0;
+  at_base_.assign(pieces_.size(), -1);
+  at_fail_.err = 0;
+  at_fail_.piece = -1;
+}
+
+int64_t INTEGRAL_FILE::at_offset(int64_t r, std::size_t& piece) const {
+  const int64_t n = int64_t(pieces_.size());
+  piece = n == 1 ? 0 : std::size_t((int64_t(at_cur_) + 1 + r) % n);
+  return at_base_[piece] + (r / n) * int64_t(INTEGRAL_RANGES::FRAMED);
+}
+
+void INTEGRAL_FILE::at_reserve(int64_t records) {
+  if (records <= at_records_) return;
+  const int64_t n = int64_t(pieces_.size());
+  // Records [at_records_, records) of each piece, in their order on it.
+  for (int64_t p = 0; p < n; ++p) {
+    const int64_t first = n == 1 ? 0 : ((p - int64_t(at_cur_) - 1) % n + n) % n;
+    auto on = [&](int64_t r) { return r > first ? (r - first + n - 1) / n : 0; };
+    const int64_t more = on(records) - on(at_records_);
+    if (more == 0) continue;
+    rt::UnitFile& u = *pieces_[std::size_t(p)];
+    const int64_t at = u.reserve(more * int64_t(INTEGRAL_RANGES::FRAMED));
+    if (at_base_[std::size_t(p)] < 0) at_base_[std::size_t(p)] = at - on(at_records_) * int64_t(INTEGRAL_RANGES::FRAMED);
+  }
+  at_records_ = records;
+}
+
+void INTEGRAL_FILE::at_write(int64_t r, int64_t off, const void* p, std::size_t n) const {
+  std::size_t piece;
+  off += at_offset(r, piece);
+  const int fd = pieces_[piece]->descriptor();
+  const char* b = static_cast<const char*>(p);
+  while (n > 0) {
+    const ssize_t got = ::pwrite(fd, b, n, off_t(off));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      int expected = 0;
+      at_fail_.err.compare_exchange_strong(expected, got < 0 ? errno : EIO);
+      int64_t none = -1;
+      at_fail_.piece.compare_exchange_strong(none, int64_t(piece));
+      return;
+    }
+    b += got;
+    n -= std::size_t(got);
+    off += got;
+  }
+}
+
+void INTEGRAL_FILE::at_entries(int64_t r, int pos, const int32_t* lab, const double* val, int m) const {
+  if (m <= 0) return;
+  at_write(r, 4 + 8 * int64_t(pos), lab, 8 * std::size_t(m));
+  at_write(r, 4 + 8 * int64_t(INT_RECLEN) + 8 * int64_t(pos), val, 8 * std::size_t(m));
+}
+
+void INTEGRAL_FILE::at_marker(int64_t r, bool tail) const {
+  const int32_t len = int32_t(INTEGRAL_RANGES::PAYLOAD);
+  at_write(r, tail ? 4 + int64_t(INTEGRAL_RANGES::PAYLOAD) : 0, &len, 4);
+}
+
+void INTEGRAL_FILE::at_check() {
+  const int64_t p = at_fail_.piece.load();
+  if (p < 0) return;
+  errno = at_fail_.err.load();
+  pieces_[std::size_t(p)]->fail(std::string("write failed: ") + std::strerror(errno));
+}
+
+void INTEGRAL_FILE::at_end() {
+  at_check();
+  if (pieces_.size() > 1) cur_ = std::size_t((int64_t(at_cur_) + at_records_) % int64_t(pieces_.size()));
+}
+
 void TWO_WRITER::put(int32_t l1, int32_t l2, double value) {
   rec_.LAB[2 * std::size_t(n_)] = l1;
   rec_.LAB[2 * std::size_t(n_) + 1] = l2;
