@@ -342,20 +342,6 @@ void UnitFile::to_write() {
   last_ = Last::Write;
 }
 
-int64_t UnitFile::reserve(int64_t n) {
-  to_write();
-  if (std::fflush(fp_) != 0) fail("write failed: " + errno_text());
-  const int64_t at = tell();
-  if (n > 0) {
-    if (::ftruncate(::fileno(fp_), off_t(at + n)) != 0) fail("write failed: " + errno_text());
-    seek(at + n);
-    last_ = Last::Write;
-  }
-  return at;
-}
-
-int UnitFile::descriptor() const { return fp_ ? ::fileno(fp_) : -1; }
-
 void UnitFile::write(const RecordWriter& rec) { write(std::span<const unsigned char>(rec.bytes())); }
 
 void UnitFile::write_empty() { write(std::span<const unsigned char>()); }

@@ -119,13 +119,6 @@ class UnitFile final : private detail::Protected {
   void write(std::span<const unsigned char> payload);
   void write_empty();
 
-  // Room for n bytes of records at the current position, which several
-  // threads then fill by pwrite on descriptor(): the file grows by n bytes
-  // (zeros until written) and the position goes past them.  Returns the
-  // offset of the room.  The room is part of what commit() and close()
-  // keep or a fatal stop takes back, as any write.
-  int64_t reserve(int64_t n);
-  int descriptor() const;
   // Reads one record.  At end of file: read() is an I/O error, try_read()
   // returns false.
   RecordReader read();

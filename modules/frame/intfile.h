@@ -147,22 +147,6 @@ class INTEGRAL_FILE {
   // Writes rec whole on the next piece of the rotation.
   void write_two(const TWO_RECORD& rec);
 
-  // ---- two-electron records written at computed offsets ----
-  // Records numbered from 0, the next of the rotation, laid out before they
-  // are written: at_reserve(r) makes room for records 0 .. r - 1 on their
-  // pieces, at_entries() and at_marker() then fill any part of them from
-  // several threads at once (each byte once), and at_check() fails the run,
-  // as a failed write does, when any of them failed.  at_end() goes on
-  // after the records reserved.
-  void at_begin();
-  void at_reserve(int64_t records);
-  // Entries pos .. pos + m - 1 of record r: labels (two words each) and values.
-  void at_entries(int64_t r, int pos, const int32_t* lab, const double* val, int m) const;
-  // The head (or tail) marker of record r.
-  void at_marker(int64_t r, bool tail) const;
-  void at_check();
-  void at_end();
-
  private:
   rt::UnitFile& advance();
   void take_one(rt::UnitFile& u, rt::RecordReader& r, ONE_RECORD& rec) const;
@@ -172,22 +156,6 @@ class INTEGRAL_FILE {
   int nbasis_ = 0;
   std::size_t cur_ = 0;  // piece of the last two-electron record
   rt::RecordWriter w_;   // reused: one buffer for every record written
-  // Positional writing: the piece of record 0, the records reserved, and
-  // per piece the offset of its first reserved record.
-  std::size_t at_cur_ = 0;
-  int64_t at_records_ = 0;
-  std::vector<int64_t> at_base_;
-  int64_t at_offset(int64_t r, std::size_t& piece) const;
-  void at_write(int64_t r, int64_t off, const void* p, std::size_t n) const;
-  // The first failed positional write: its errno and piece (moves reset it).
-  struct AtFailure {
-    std::atomic<int> err{0};
-    std::atomic<int64_t> piece{-1};
-    AtFailure() = default;
-    AtFailure(const AtFailure&) {}
-    AtFailure& operator=(const AtFailure&) { return *this; }
-  };
-  mutable AtFailure at_fail_;
 };
 
 // The two-electron records read by fixed ranges on every core, whole

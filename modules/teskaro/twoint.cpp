@@ -148,7 +148,6 @@ struct Chunk {
   std::vector<double> val;
   std::vector<uint32_t> ord;  // its place among the stretch's unique quartets
   int64_t kept = 0, unique = 0;
-  int64_t at = 0, take = 0;  // its first entry on file and the entries it puts there
 };
 
 // Positions of the loop order per chunk; chunks are scanned in parallel and
@@ -159,40 +158,40 @@ constexpr int64_t CHUNK = int64_t(1) << 14;
 // unique quartets hand them on: a MAXREC stop comes at the integral that
 // fills record MAXREC, and the counts then take in the rest of its batch
 // (computed before it was written) and the quartet that opened the next.
-// The records are laid out in advance: plan() gives each chunk, in loop
-// order, its place among the entries (and what of it is taken); write()
-// then puts it at its offsets, on any thread.
 struct RecordStream {
   frame::INTEGRAL_FILE& f;
+  frame::TWO_RECORD& rec;
   TwoCounts& cnt;
   int64_t maxrec;
-  int nrec = 0;       // entries of the open record
-  int64_t entry = 0;  // entries placed, from the first record of this run
+  int nrec = 0;
   int64_t unique = 0, kept = 0;  // of this run
   bool stopping = false, done = false;
   int64_t limit = 0;  // stopping: the first unique quartet past the stop's batch
 
-  RecordStream(frame::INTEGRAL_FILE& file, TwoCounts& c, int64_t m) : f(file), cnt(c), maxrec(m) { f.at_begin(); }
-
-  // Places the chunk; true once nothing more is needed.
-  bool plan(Chunk& c) {
-    c.at = entry;
-    c.take = 0;
+  // Takes the chunk; true once nothing more is needed.
+  bool put(const Chunk& c) {
     if (done) return true;
     int64_t e = 0;
     if (!stopping) {
-      const int64_t need = (maxrec - cnt.records) * RECLEN - nrec;
-      e = std::min(c.kept, need);
-      const int64_t total = nrec + e;
-      cnt.records += total / RECLEN;
-      nrec = int(total % RECLEN);
-      entry += e;
-      c.take = e;
+      while (e < c.kept) {
+        const int64_t m = std::min<int64_t>(RECLEN - nrec, c.kept - e);
+        std::copy_n(c.lab.data() + 2 * e, 2 * m, rec.LAB.data() + 2 * nrec);
+        std::copy_n(c.val.data() + e, m, rec.VAL.data() + nrec);
+        nrec += int(m);
+        e += m;
+        if (nrec == RECLEN) {
+          f.write_two(rec);
+          ++cnt.records;
+          nrec = 0;
+          if (cnt.records >= maxrec) {
+            stopping = true;
+            limit = ((unique + c.ord[std::size_t(e - 1)]) / RECLEN + 1) * RECLEN;
+            break;
+          }
+        }
+      }
       kept += e;
-      if (e == need) {
-        stopping = true;
-        limit = ((unique + c.ord[std::size_t(e - 1)]) / RECLEN + 1) * RECLEN;
-      } else {
+      if (!stopping) {
         unique += c.unique;
         return false;
       }
@@ -206,40 +205,19 @@ struct RecordStream {
     unique += c.unique;
     return false;
   }
-  // Room for the records that the chunks planned so far reach into.
-  void reserve() { f.at_reserve((entry + RECLEN - 1) / RECLEN); }
-
-  void write(const Chunk& c) const {
-    for (int64_t g = c.at, e = 0; e < c.take;) {
-      const int64_t r = g / RECLEN;
-      const int pos = int(g % RECLEN);
-      const int m = int(std::min<int64_t>(RECLEN - pos, c.take - e));
-      if (pos == 0) f.at_marker(r, false);
-      f.at_entries(r, pos, c.lab.data() + 2 * e, c.val.data() + e, m);
-      if (pos + m == RECLEN) f.at_marker(r, true);
-      g += m;
-      e += m;
-    }
-  }
 
   // After the last quartet: the end entry, and zeros after it so that every
   // run writes the same bytes; false when a MAXREC stop came first.
   bool finish() {
     cnt.unique += unique;
     cnt.kept += kept;
-    if (stopping) {
-      f.at_end();
-      return false;
+    if (stopping) return false;
+    for (int q = nrec; q < RECLEN; ++q) {
+      rec.LAB[2 * std::size_t(q)] = rec.LAB[2 * std::size_t(q) + 1] = 0;
+      rec.VAL[std::size_t(q)] = 0.0;
     }
-    const int64_t r = entry / RECLEN;
-    f.at_reserve(r + 1);
-    static const int32_t zlab[2 * RECLEN] = {};
-    static const double zval[RECLEN] = {};
-    if (nrec == 0) f.at_marker(r, false);
-    f.at_entries(r, nrec, zlab, zval, RECLEN - nrec);
-    f.at_marker(r, true);
+    f.write_two(rec);
     ++cnt.records;
-    f.at_end();
     return true;
   }
 };
@@ -446,61 +424,45 @@ bool TWOSHELLS(const ShellSet& ss, const TwoeData& d, const TwoSettings& set, Wa
       ch.kept = kept;
       ch.unique = u;
     };
-    // One thread places the chunks of a group and makes room for their
-    // records; then every thread takes either the writing of one of them at
-    // its offsets or the scanning of a chunk of the next group, into the
-    // other half of the chunk buffers.  In the last window each scanned
-    // chunk gives its pages back, on the thread that scanned it, rather
-    // than all at once when the window is freed.
+    // Thread 0 hands on the chunks of one group while the others scan the
+    // next, into the other half of the chunk buffers.  In the last window
+    // each scanned chunk gives its pages back, on the thread that scanned
+    // it, rather than all at once when the window is freed.
     const int64_t nchunks = (npos + CHUNK - 1) / CHUNK, ngroups = (nchunks + group - 1) / group;
     const bool last = end == total;
-    bool stopped = false, stop_at[2] = {false, false};  // stop_at[g % 2]: stopped as round g began
-    int64_t nwrite = 0, nscan = 0;
+    bool stopped = false, stop[2] = {false, false};  // stop[g % 2]: set by thread 0 in round g
     double serial = 0.0;
     std::exception_ptr error;
 #pragma omp parallel
     {
       for (int64_t g = 0; g <= ngroups; ++g) {
-#pragma omp single
-        {
-          nwrite = 0;
-          if (g > 0 && !stopped) {
-            const double ts = omp_get_wtime();
-            Chunk* buf = &chunks[std::size_t(((g - 1) % 2) * group)];
-            try {
-              for (int64_t c = (g - 1) * group; c < std::min(nchunks, g * group) && !stopped; ++c) {
-                stopped = stream.plan(buf[c - (g - 1) * group]);
-                ++nwrite;
-              }
-              stream.reserve();
-            } catch (...) {  // a failed write: a fatal stop, raised after the team
-              error = std::current_exception();
-              stopped = true;
-              nwrite = 0;
-            }
-            serial += omp_get_wtime() - ts;
+        if (omp_get_thread_num() == 0 && g > 0 && !stopped) {
+          const double ts = omp_get_wtime();
+          const Chunk* buf = &chunks[std::size_t(((g - 1) % 2) * group)];
+          try {
+            for (int64_t c = (g - 1) * group; c < std::min(nchunks, g * group) && !stopped; ++c)
+              stopped = stream.put(buf[c - (g - 1) * group]);
+          } catch (...) {  // a failed write: a fatal stop, raised after the team
+            error = std::current_exception();
+            stopped = true;
           }
-          nscan = g < ngroups && !stopped ? std::min(nchunks, (g + 1) * group) - g * group : 0;
-          stop_at[g % 2] = stopped;
+          stop[g % 2] = stopped;
+          serial += omp_get_wtime() - ts;
         }
-        const Chunk* wbuf = &chunks[std::size_t(((g + 1) % 2) * group)];
-        Chunk* sbuf = &chunks[std::size_t((g % 2) * group)];
+        if (g < ngroups) {
+          Chunk* buf = &chunks[std::size_t((g % 2) * group)];
 #pragma omp for schedule(dynamic, 1) nowait
-        for (int64_t t = 0; t < nwrite + nscan; ++t) {
-          if (t < nwrite) {
-            stream.write(wbuf[t]);
-            continue;
-          }
-          const int64_t c = g * group + (t - nwrite);
-          const int64_t s0 = c * CHUNK, s1 = std::min(npos, (c + 1) * CHUNK);
-          scan(sbuf[c - g * group], s0, s1);
-          if (last) {
-            give_back(v + s0, v + s1);
-            if (nops > 1) give_back(w + s0, w + s1);
+          for (int64_t c = g * group; c < std::min(nchunks, (g + 1) * group); ++c) {
+            const int64_t s0 = c * CHUNK, s1 = std::min(npos, (c + 1) * CHUNK);
+            scan(buf[c - g * group], s0, s1);
+            if (last) {
+              give_back(v + s0, v + s1);
+              if (nops > 1) give_back(w + s0, w + s1);
+            }
           }
         }
 #pragma omp barrier
-        if (stop_at[g % 2]) break;
+        if (stop[g % 2]) break;
       }
     }
     if (error) std::rethrow_exception(error);
@@ -720,7 +682,7 @@ TwoCounts TWOINT(const SymMaps& m, const IntBasis& b, const TwoeData& d_in, Vec1
       return false;
     });
   } else {
-    RecordStream stream(f, cnt, set.maxrec);
+    RecordStream stream{f, rec, cnt, set.maxrec};
     TWOSHELLS(shells, d, set, walk, nops, si, sj, sk, sl, n, cnt, stream);
     cnt.complete = stream.finish();
   }

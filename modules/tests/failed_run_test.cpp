@@ -659,10 +659,10 @@ TEST_F(KilledRun, RestartLeavesRecordsThatTheNextRestartOverwrites) {
   EXPECT_TRUE(done.at("fort.3") == one.at("fort.3"));
 }
 
-// Killed on eight threads while the records go to three pieces at their
-// offsets: the chain's files are as they were, the dead run leaves only its
+// Killed on eight threads while the records go to three pieces: the
+// chain's files are as they were, the dead run leaves only its
 // temporaries, and the next run writes the pieces of an uninterrupted one.
-TEST_F(KilledRun, ParallelWriteOfPiecesLeavesTheOldFiles) {
+TEST_F(KilledRun, WriteOfPiecesOnEightThreadsLeavesTheOldFiles) {
   const char* had = std::getenv("OMP_NUM_THREADS");
   const std::string old_threads = had ? had : "";
   ::setenv("OMP_NUM_THREADS", "8", 1);

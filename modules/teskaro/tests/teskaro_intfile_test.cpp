@@ -804,10 +804,9 @@ TEST_F(Pieces, BifilesDealsTheRecordsInTurn) {
     ASSERT_TRUE(f3.two[k].l1 == f1.two[k].l1 && f3.two[k].l2 == f1.two[k].l2 && f3.two[k].v == f1.two[k].v);
 }
 
-// The records written at their offsets by every thread: on 1, 2 and 8
-// threads a MAXREC stop and its RESTART give the bytes of one pass, in one
-// file and in three pieces; a RESTART whose writes are refused inside the
-// parallel writing leaves every file as it was.
+// The records on 1, 2 and 8 threads: a MAXREC stop and its RESTART give
+// the bytes of one pass, in one file and in three pieces; a RESTART whose
+// writes are refused while the threads compute leaves every file as it was.
 class PiecesThreads : public Pieces {
  protected:
   static RunResult on(const Dir& d, int threads, const std::string& options, const std::string& env = "") {
