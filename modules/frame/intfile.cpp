@@ -245,6 +245,7 @@ bool INTEGRAL_RANGES::open(const std::vector<std::string>& names, int nbasis, bo
 // Fixed ranges of records on every core, each read by preadv straight into
 // its place; a range that fails a check fails the whole load.
 bool INTEGRAL_RANGES::load() {
+  ++loads_;
   held_ = static_cast<TWO_RECORD*>(::operator new(std::size_t(nrec_) * sizeof(TWO_RECORD), std::align_val_t(64)));
   const int64_t np = int64_t(fd_.size());
   const int64_t chunks = (nrec_ + BATCH - 1) / BATCH;

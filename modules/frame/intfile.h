@@ -189,6 +189,9 @@ class INTEGRAL_RANGES {
   int64_t records() const { return nrec_; }
   // The records in memory (records() of them, COUNT and END set), or null.
   const TWO_RECORD* held() const { return held_; }
+  // Counts the loads into memory of this reader: what a caller made of the
+  // records it held is stale once this changes.
+  uint64_t loads() const { return loads_; }
   // KARVO_INTFILE_MEMORY megabytes (2048 when unset, 0: never).
   static std::size_t memory_limit();
 
@@ -264,6 +267,7 @@ class INTEGRAL_RANGES {
   std::vector<std::string> names_;
   std::vector<IDENT> ident_;
   TWO_RECORD* held_ = nullptr;
+  uint64_t loads_ = 0;
   std::vector<int> fd_;
   std::vector<int64_t> base_;
   int64_t nrec_ = 0;

@@ -79,7 +79,7 @@ struct SLOTS {
 // Per owner of rows [rows[o], rows[o + 1]): the records with integrals that
 // add to its rows, and for each a mask of those integrals (64 words).
 struct OWNERS_OF {
-  const frame::TWO_RECORD* held = nullptr;
+  uint64_t loads = 0;  // of the reader when these were made
   std::vector<int64_t> weight;  // terms of each row
   std::vector<int> rows;
   std::vector<std::vector<int32_t>> list;

@@ -220,7 +220,7 @@ void from_memory(QSTATE& q, const double* P, double* W, BatchFn fn, MaskedFn mfn
   }
   OWNERS_OF& own = q.owners_of;
   const int n = q.N();
-  if (own.held != h) {
+  if (own.loads != q.ranges.loads()) {
     // The terms of each row, summed over fixed ranges of records.
     constexpr int64_t PARTS = 64;
     const int64_t parts = std::min(PARTS, nrec);
@@ -243,8 +243,8 @@ void from_memory(QSTATE& q, const double* P, double* W, BatchFn fn, MaskedFn mfn
   }
   const std::vector<int> rows = weighted_rows(own.weight, threads);
   const int owners = int(rows.size()) - 1;
-  if (own.held != h || own.rows != rows) {
-    own.held = h;
+  if (own.loads != q.ranges.loads() || own.rows != rows) {
+    own.loads = q.ranges.loads();
     own.rows = rows;
     std::vector<int> owner_of(static_cast<std::size_t>(n));
     for (int o = 0; o < owners; ++o)
