@@ -1,18 +1,30 @@
 // The module chain of an example (TESKARO, DOLVASK, PORMELD, QUILMER, each
 // in the working directory of the one before) with the wall time of every
 // program, on 1 thread and on many: OMP_NUM_THREADS when it is set, every
-// core otherwise; with --before, the programs of another build (the build
-// before) on 1 thread in the same run.
+// core otherwise; the best of --runs N runs (1 by default).  With --before,
+// the programs of another build (the build before) on 1 and on many
+// threads in the same run.  Every run's listings (their TEMPO lines aside)
+// and unit files are held against those of the first run: "same bytes" or
+// the files that differ.
 //
-//   chain_bench [--before BINDIR] [EXAMPLE ...]     EXAMPLE: a folder of
-//                                                   examples/ (benzene by default)
+//   chain_bench [--before BINDIR] [--bin BINDIR] [--runs N] [EXAMPLE ...]
+//
+// (--bin: this build's programs from another folder, e.g. a copy.)
+//
+// EXAMPLE: a folder of examples/ (benzene by default), or naphthalene:
+// naphthalene C1 6-31G* at the geometry of scf_bench, TESKARO at -memr
+// 150000, the benzene example's decks for the other three programs.
 #include <omp.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,13 +37,31 @@ using Clock = std::chrono::steady_clock;
 const char* const PROGRAMS[] = {"TESKARO", "DOLVASK", "PORMELD", "QUILMER"};
 constexpr int NPROG = 4;
 
+using Files = std::map<std::string, std::string>;
+
 struct Chain {
   double wall[NPROG] = {};
   bool ok = true;
+  Files files;  // listings without their TEMPO lines, and unit files
 };
 
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string without_time(const std::string& s) {
+  std::istringstream in(s);
+  std::string line, out;
+  while (std::getline(in, line))
+    if (line.find(" TEMPO =") == std::string::npos) out += line + "\n";
+  return out;
+}
+
 // threads 0: every core (OMP_NUM_THREADS unset).
-Chain run_chain(const std::string& bin, const fs::path& deck, int threads) {
+Chain run_chain(const std::string& bin, const fs::path& deck, int threads, const std::string& teskaro_args) {
   const fs::path dir = fs::temp_directory_path() / ("chain_bench." + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
@@ -40,56 +70,132 @@ Chain run_chain(const std::string& bin, const fs::path& deck, int threads) {
   for (int p = 0; p < NPROG && c.ok; ++p) {
     std::string lower = PROGRAMS[p];
     for (char& ch : lower) ch = char(ch - 'A' + 'a');
-    const std::string cmd = "cd '" + dir.string() + "' && " + env + "'" + bin + "/" + PROGRAMS[p] + "' < '" +
-                            (deck / (lower + ".in")).string() + "' > " + lower + ".out 2>&1";
+    const std::string cmd = "cd '" + dir.string() + "' && " + env + "'" + bin + "/" + PROGRAMS[p] + "' " +
+                            (p == 0 ? teskaro_args : "") + " < '" + (deck / (lower + ".in")).string() + "' > " +
+                            lower + ".out 2>&1";
     const auto t0 = Clock::now();
     c.ok = std::system(cmd.c_str()) == 0;
     c.wall[p] = std::chrono::duration<double>(Clock::now() - t0).count();
     if (!c.ok) std::fprintf(stderr, "%s/%s stopped on %s\n", bin.c_str(), PROGRAMS[p], deck.c_str());
   }
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    const std::string bytes = slurp(e.path());
+    c.files[name] = name.ends_with(".out") ? without_time(bytes) : bytes;
+  }
   fs::remove_all(dir);
   return c;
+}
+
+// The decks of the naphthalene chain in dir.
+void naphthalene_decks(const fs::path& dir) {
+  fs::create_directories(dir);
+  const double A = 1.8897261;
+  const struct {
+    char el;
+    double x, y;
+  } u[] = {{'C', 0.0, 0.7146}, {'C', 1.2422, 1.4004}, {'C', 2.4252, 0.7063}, {'H', 1.2456, 2.4930}, {'H', 3.3723, 1.2414}};
+  std::string t = "naphthalene 6-31G*\n\nC1\n";
+  char buf[128];
+  int k = 0;
+  for (const auto& a : u)
+    for (const double sx : {1.0, -1.0})
+      for (const double sy : {1.0, -1.0})
+        if (!(sx < 0 && a.x == 0.0)) {
+          std::snprintf(buf, sizeof buf, "%c%d %.12f %.12f 0\nPOPLE %s\n", a.el, ++k, sx * a.x * A, sy * a.y * A,
+                        a.el == 'C' ? "6-31G*" : "6-31G");
+          t += buf;
+        }
+  std::ofstream(dir / "teskaro.in") << t << "\n";
+  std::ofstream(dir / "dolvask.in") << "NAPHTHALENE, CLOSED-SHELL SCF\nCONVERGENZA 1.0E-9 EOSCISTOP 300 ITMAX 300 DIIS\n\n34\n";
+  const fs::path bz = fs::path(KARVO_SOURCE_DIR) / "examples" / "benzene";
+  for (const char* f : {"pormeld.in", "quilmer.in"}) {
+    std::string s = slurp(bz / f);
+    s.replace(0, 7, "NAPHTHALENE");
+    std::ofstream(dir / f) << s;
+  }
+}
+
+// The files of b that differ from those of a, or "same bytes".
+std::string compare(const Files& a, const Files& b) {
+  std::string d;
+  for (const auto& [name, bytes] : a) {
+    const auto it = b.find(name);
+    if (it == b.end() || it->second != bytes) d += " " + name;
+  }
+  for (const auto& [name, bytes] : b)
+    if (!a.count(name)) d += " " + name;
+  return d.empty() ? "same bytes" : "differ:" + d;
+}
+
+void best(Chain& into, const Chain& c) {
+  for (int p = 0; p < NPROG; ++p) into.wall[p] = std::min(into.wall[p], c.wall[p]);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string before;
+  std::string before, bin = KARVO_BIN_DIR;
+  int runs = 1;
   std::vector<std::string> examples;
   for (int k = 1; k < argc; ++k) {
     const std::string a = argv[k];
     if (a == "--before" && k + 1 < argc) before = argv[++k];
+    else if (a == "--runs" && k + 1 < argc) runs = std::max(1, std::atoi(argv[++k]));
+    else if (a == "--bin" && k + 1 < argc) bin = argv[++k];
     else examples.push_back(a);
   }
   if (examples.empty()) examples.push_back("benzene");
   const char* env = std::getenv("OMP_NUM_THREADS");
   const int many = env ? std::atoi(env) : 0;
   const int all = many > 0 ? many : omp_get_num_procs();
+  const fs::path gen = fs::temp_directory_path() / ("chain_bench_decks." + std::to_string(getpid()));
   for (const std::string& name : examples) {
-    const fs::path deck = fs::path(KARVO_SOURCE_DIR) / "examples" / name;
-    std::printf("%s example, wall time of each program (s); many = %d threads\n", name.c_str(), all);
-    Chain b;
-    if (!before.empty()) b = run_chain(before, deck, 1);
-    const Chain one = run_chain(KARVO_BIN_DIR, deck, 1), every = run_chain(KARVO_BIN_DIR, deck, many);
-    if (!one.ok || !every.ok || !b.ok) return 1;
-    std::printf("  %-8s %10s %10s %10s %10s%s\n", "program", before.empty() ? "" : "before 1", "1 thread",
-                "many", "1/many", before.empty() ? "" : "  before/many");
-    double sb = 0.0, s1 = 0.0, sn = 0.0;
-    for (int p = 0; p < NPROG; ++p) {
-      sb += b.wall[p];
-      s1 += one.wall[p];
-      sn += every.wall[p];
-      if (before.empty())
-        std::printf("  %-8s %10s %10.2f %10.2f %9.1fx\n", PROGRAMS[p], "", one.wall[p], every.wall[p],
-                    one.wall[p] / every.wall[p]);
-      else
-        std::printf("  %-8s %10.2f %10.2f %10.2f %9.1fx %12.1fx\n", PROGRAMS[p], b.wall[p], one.wall[p],
-                    every.wall[p], one.wall[p] / every.wall[p], b.wall[p] / every.wall[p]);
+    fs::path deck = fs::path(KARVO_SOURCE_DIR) / "examples" / name;
+    std::string targs;
+    if (name == "naphthalene") {
+      naphthalene_decks(gen);
+      deck = gen;
+      targs = "-memr 150000";
     }
-    if (before.empty())
-      std::printf("  %-8s %10s %10.2f %10.2f %9.1fx\n", "chain", "", s1, sn, s1 / sn);
+    std::printf("%s, wall time of each program (s), best of %d; many = %d threads\n", name.c_str(), runs, all);
+    // Columns: before 1, before many, 1, many.
+    const bool with_before = !before.empty();
+    std::vector<Chain> col(4);
+    for (Chain& c : col)
+      for (double& w : c.wall) w = 1e30;
+    Files first;
+    std::vector<std::string> notes;
+    for (int r = 0; r < runs; ++r)
+      for (int k = with_before ? 0 : 2; k < 4; ++k) {
+        const Chain c = run_chain(k < 2 ? before : bin, deck, k % 2 == 0 ? 1 : many, targs);
+        if (!c.ok) return 1;
+        best(col[std::size_t(k)], c);
+        if (first.empty()) first = c.files;
+        else notes.push_back(std::string(k < 2 ? "before" : "this build") + (k % 2 == 0 ? ", 1 thread" : ", many") +
+                             ", run " + std::to_string(r + 1) + ": " + compare(first, c.files));
+      }
+    if (with_before)
+      std::printf("  %-8s %10s %10s %10s %10s %10s %12s\n", "program", "before 1", "before many", "1 thread", "many",
+                  "1/many", "before 1/many");
     else
-      std::printf("  %-8s %10.2f %10.2f %10.2f %9.1fx %12.1fx\n", "chain", sb, s1, sn, s1 / sn, sb / sn);
+      std::printf("  %-8s %10s %10s %10s\n", "program", "1 thread", "many", "1/many");
+    double sum[4] = {};
+    for (int p = 0; p <= NPROG; ++p) {
+      double w[4];
+      for (int k = 0; k < 4; ++k) {
+        w[k] = p < NPROG ? col[std::size_t(k)].wall[p] : sum[k];
+        if (p < NPROG) sum[k] += w[k];
+      }
+      const char* label = p < NPROG ? PROGRAMS[p] : "chain";
+      if (with_before)
+        std::printf("  %-8s %10.2f %10.2f %10.2f %10.2f %9.1fx %11.1fx\n", label, w[0], w[1], w[2], w[3], w[2] / w[3],
+                    w[0] / w[3]);
+      else
+        std::printf("  %-8s %10.2f %10.2f %9.1fx\n", label, w[2], w[3], w[2] / w[3]);
+    }
+    for (const std::string& n : notes) std::printf("  %s\n", n.c_str());
   }
+  fs::remove_all(gen);
   return 0;
 }

@@ -1,9 +1,12 @@
 // The block diagonaliser: F' = X F X^T falls apart into the symmetry
 // sub-blocks, each diagonalised on its own; C = X^T U.
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "analysis/data/linalg.h"
 #include "modules/dolvask/dolvask.h"
+#include "runtime/parallel.h"
 
 namespace karvo::dolvask {
 
@@ -27,22 +30,27 @@ void DIAGBLK() {
   double *w1 = ST.R.W1, *EORB = ST.R.EORB, *OCC = ST.R.OCC;
   int32_t* ORDER = ST.R.ORDER;
 
-  // COEF = F X^T, row j from column j of F.
-  for (int j = 0; j < n; ++j) {
-    for (int k = 0; k < n; ++k) w1[k] = df.F(k, j);
+  // The products on every core, each element its own sum in the order of
+  // one thread.  COEF = F X^T, row j from column j of F.
+  rt::parallel_for(n, [&](int64_t jj) {
+    const int j = int(jj);
+    double* v = column_scratch(n);
+    for (int k = 0; k < n; ++k) v[k] = df.F(k, j);
     for (int m = 0; m < nmo; ++m) {
       double t = 0.0;
-      for (int k = 0; k < n; ++k) t += w1[k] * X(m, k);
+      for (int k = 0; k < n; ++k) t += v[k] * X(m, k);
       C(j, m) = t;
     }
-  }
+  });
   // F' = X COEF, upper triangle, over FOCK.
-  for (int i = 0; i < nmo; ++i)
+  rt::parallel_for(nmo, [&](int64_t ii) {
+    const int i = int(ii);
     for (int r = 0; r <= i; ++r) {
       double t = 0.0;
       for (int j = 0; j < n; ++j) t += X(i, j) * C(j, r);
       F(r, i) = t;
     }
+  });
   for (int i = 0; i < nmo; ++i)
     for (int r = 0; r < nmo; ++r) C(r, i) = r == i ? 1.0 : 0.0;
 
@@ -79,13 +87,28 @@ void DIAGBLK() {
     for (int k = 0; k < c.NOCC; ++k) OCC[ORDER[k]] = 1.0;
   }
 
-  for (int i = 0; i < nmo; ++i) {
-    for (int j = 0; j < nmo; ++j) w1[j] = C(j, i);
+  rt::parallel_for(nmo, [&](int64_t ii) {
+    const int i = int(ii);
+    double* v = column_scratch(n);
+    for (int j = 0; j < nmo; ++j) v[j] = C(j, i);
     for (int k = 0; k < n; ++k) {
       double t = 0.0;
-      for (int j = 0; j < nmo; ++j) t += w1[j] * X(j, k);
+      for (int j = 0; j < nmo; ++j) t += v[j] * X(j, k);
       C(k, i) = t;
     }
+  });
+}
+
+double* column_scratch(int n) {
+  // One column per thread, outside the work areas.
+  static std::vector<std::vector<double>> cols;
+  static std::mutex m;
+  const std::size_t t = std::size_t(rt::thread_index());
+  {
+    std::lock_guard<std::mutex> g(m);
+    if (cols.size() <= t) cols.resize(t + 1);
+    if (cols[t].size() < std::size_t(n)) cols[t].resize(std::size_t(n));
+    return cols[t].data();
   }
 }
 

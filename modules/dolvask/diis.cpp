@@ -8,6 +8,7 @@
 #include "modules/dolvask/dolvask.h"
 #include "modules/dolvask/sislin.h"
 #include "runtime/format.h"
+#include "runtime/parallel.h"
 
 namespace karvo::dolvask {
 
@@ -19,23 +20,28 @@ void DIISERR(const DFA& df, const SQ& W, double* V) {
   ST.INTS.read_block(*ST.ONE, [&](int i, int j, double v) { W(i - 1, j - 1) += v; });
   for (int j = 0; j < n; ++j)
     for (int i = 0; i < j; ++i) W(j, i) = W(i, j);
-  // W = D S, then W = F W, column by column.
-  for (int h = 0; h < n; ++h) {
-    for (int m = 0; m < n; ++m) V[m] = W(m, h);
+  // W = D S, then W = F W, column by column on every core.
+  (void)V;
+  rt::parallel_for(n, [&](int64_t hh) {
+    const int h = int(hh);
+    double* v = column_scratch(n);
+    for (int m = 0; m < n; ++m) v[m] = W(m, h);
     for (int k = 0; k < n; ++k) {
       double t = 0.0;
-      for (int m = 0; m < n; ++m) t += df.D(k, m) * V[m];
+      for (int m = 0; m < n; ++m) t += df.D(k, m) * v[m];
       W(k, h) = t;
     }
-  }
-  for (int h = 0; h < n; ++h) {
-    for (int m = 0; m < n; ++m) V[m] = W(m, h);
+  });
+  rt::parallel_for(n, [&](int64_t hh) {
+    const int h = int(hh);
+    double* v = column_scratch(n);
+    for (int m = 0; m < n; ++m) v[m] = W(m, h);
     for (int k = 0; k < n; ++k) {
       double t = 0.0;
-      for (int m = 0; m < n; ++m) t += df.F(k, m) * V[m];
+      for (int m = 0; m < n; ++m) t += df.F(k, m) * v[m];
       W(k, h) = t;
     }
-  }
+  });
   // E = FDS - (FDS)^T
   for (int j = 0; j < n; ++j)
     for (int i = 0; i <= j; ++i) {
@@ -139,22 +145,26 @@ void DIISDRV() {
 
   DIISERR(df, W, V);
   // E' = X E X^T: W X^T on the first NMO columns, then X W on the first NMO rows.
-  for (int j = 0; j < n; ++j) {
-    for (int k = 0; k < n; ++k) V[k] = W(j, k);
+  rt::parallel_for(n, [&](int64_t jj) {
+    const int j = int(jj);
+    double* v = column_scratch(n);
+    for (int k = 0; k < n; ++k) v[k] = W(j, k);
     for (int m = 0; m < nmo; ++m) {
       double t = 0.0;
-      for (int k = 0; k < n; ++k) t += V[k] * X(m, k);
+      for (int k = 0; k < n; ++k) t += v[k] * X(m, k);
       W(j, m) = t;
     }
-  }
-  for (int j = 0; j < nmo; ++j) {
-    for (int k = 0; k < n; ++k) V[k] = W(k, j);
+  });
+  rt::parallel_for(nmo, [&](int64_t jj) {
+    const int j = int(jj);
+    double* v = column_scratch(n);
+    for (int k = 0; k < n; ++k) v[k] = W(k, j);
     for (int m = 0; m < nmo; ++m) {
       double t = 0.0;
-      for (int k = 0; k < n; ++k) t += X(m, k) * V[k];
+      for (int k = 0; k < n; ++k) t += X(m, k) * v[k];
       W(m, j) = t;
     }
-  }
+  });
   double e = nmo > 0 ? W(0, 0) : 0.0;
   for (int j = 0; j < nmo; ++j)
     for (int i = 0; i < nmo; ++i) e = std::fabs(W(i, j)) > e ? std::fabs(W(i, j)) : e;

@@ -83,6 +83,8 @@ int DIISSOL(DIIS_STATE& ds, int b);
 // F' = XMAT F XMAT^T by sub-blocks, orbitals in COEF, energies in EORB,
 // occupations by the aufbau rule unless CENOTA.
 void DIAGBLK();
+// A column of n words for the calling thread (of a parallel loop).
+double* column_scratch(int n);
 // Eigen-decomposition of the symmetric block of order m held in the upper
 // triangle at A (leading dimension ld); V (same ld) preset to the
 // identity.  What the strict lower triangle at A holds is kept (it is the

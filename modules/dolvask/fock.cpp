@@ -138,6 +138,7 @@ constexpr std::size_t kPartWords = std::size_t(32) << 20;  // 256 MB of partial 
 // Kept from one iteration to the next: the partial matrices and a read
 // buffer per thread, outside the work areas.
 struct RangeWork {
+  frame::INTEGRAL_RANGES pc;  // the records, in memory when they fit
   std::vector<double> part;
   std::vector<unsigned char> buf;
 };
@@ -151,13 +152,13 @@ RangeWork& range_work() {
 bool GSKEL_RANGES(const std::vector<std::string>& pieces, const DFA& df, const SQ& G) {
   const int n = df.n;
   if (n <= 0) return false;
-  frame::INTEGRAL_RANGES pc;
+  RangeWork& w = range_work();
+  frame::INTEGRAL_RANGES& pc = w.pc;
   if (!pc.open(pieces, n)) return false;
   const int64_t nrec = pc.records();
   const std::size_t words = std::size_t(n) * std::size_t(n);
   const int64_t parts =
       std::min({kMaxParts, nrec, std::max<int64_t>(1, int64_t(kPartWords / words))});
-  RangeWork& w = range_work();
   if (w.part.size() < std::size_t(parts) * words) w.part.resize(std::size_t(parts) * words);
   const std::size_t per_thread = frame::INTEGRAL_RANGES::BUFFER;
   if (w.buf.size() < std::size_t(rt::thread_count()) * per_thread)

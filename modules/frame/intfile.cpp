@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,7 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <span>
+#include <new>
 #include <string>
+
+#include "runtime/parallel.h"
 
 namespace karvo::frame {
 
@@ -36,6 +40,12 @@ INTEGRAL_FILE INTEGRAL_FILE::open(Frame& fr, int bifiles, int nbasis, bool input
   for (int k = 0; k < bifiles; ++k)
     pieces.push_back(&fr.open_unit(UnitSpec{INT_UNIT(bifiles, k), input, AtEnd::Keep, false}));
   return INTEGRAL_FILE(std::move(pieces), nbasis);
+}
+
+std::vector<std::string> INTEGRAL_FILE::names() const {
+  std::vector<std::string> v;
+  for (const rt::UnitFile* u : pieces_) v.push_back(u->name());
+  return v;
 }
 
 void INTEGRAL_FILE::bad(const rt::UnitFile& u, const char* what) const {
@@ -140,17 +150,46 @@ bool read_at(int fd, unsigned char* buf, std::size_t n, int64_t off) {
 
 }  // namespace
 
-INTEGRAL_RANGES::~INTEGRAL_RANGES() {
-  for (int f : fd_) ::close(f);
-}
+INTEGRAL_RANGES::~INTEGRAL_RANGES() { release(); }
 
-bool INTEGRAL_RANGES::open(const std::vector<std::string>& names, int nbasis) {
+void INTEGRAL_RANGES::release() {
   for (int f : fd_) ::close(f);
   fd_.clear();
   base_.clear();
+  names_.clear();
+  ident_.clear();
+  ::operator delete(held_, std::align_val_t(64));
+  held_ = nullptr;
   nrec_ = 0;
-  nbasis_ = nbasis;
+}
+
+std::size_t INTEGRAL_RANGES::memory_limit() {
+  const char* e = std::getenv("KARVO_INTFILE_MEMORY");
+  if (!e || !*e) return std::size_t(2048) << 20;
+  char* end = nullptr;
+  const unsigned long long mb = std::strtoull(e, &end, 10);
+  if (*end != '\0' || mb > (1ull << 40)) return std::size_t(2048) << 20;
+  return std::size_t(mb) << 20;
+}
+
+bool INTEGRAL_RANGES::open(const std::vector<std::string>& names, int nbasis, bool held_only) {
   const int np = int(names.size());
+  std::vector<IDENT> ident;
+  for (const std::string& name : names) {
+    struct stat st;
+    if (::stat(name.c_str(), &st) != 0) {
+      ident.clear();
+      break;
+    }
+    ident.push_back(IDENT{uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size),
+                          int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec)});
+  }
+  if (held_ && nbasis == nbasis_ && names == names_ && int(ident.size()) == np && ident == ident_) {
+    ++g_two_passes;
+    return true;
+  }
+  release();
+  nbasis_ = nbasis;
   if (np == 0) return false;
   std::vector<int64_t> size;
   for (const std::string& name : names) {
@@ -188,8 +227,98 @@ bool INTEGRAL_RANGES::open(const std::vector<std::string>& names, int nbasis) {
   }
   if (nrec <= 0) return false;
   nrec_ = nrec;
+  if (uint64_t(nrec) * sizeof(TWO_RECORD) <= memory_limit()) {
+    if (!load()) {
+      release();
+      return false;
+    }
+    names_ = names;
+    ident_ = ident;
+  } else if (held_only) {
+    release();
+    return false;
+  }
   ++g_two_passes;
   return true;
+}
+
+// Fixed ranges of records on every core, each read by preadv straight into
+// its place; a range that fails a check fails the whole load.
+bool INTEGRAL_RANGES::load() {
+  ++loads_;
+  held_ = static_cast<TWO_RECORD*>(::operator new(std::size_t(nrec_) * sizeof(TWO_RECORD), std::align_val_t(64)));
+  const int64_t np = int64_t(fd_.size());
+  const int64_t chunks = (nrec_ + BATCH - 1) / BATCH;
+  std::atomic<bool> bad{false};
+  rt::parallel_for(chunks, [&](int64_t c) {
+    if (bad.load(std::memory_order_relaxed)) return;
+    const int64_t lo = c * BATCH, hi = std::min(nrec_, lo + BATCH);
+    uint32_t mark[BATCH][2];
+    for (int64_t k = lo; k < hi;) {
+      // A run of records of one piece that lie one after the other there.
+      const std::size_t p = std::size_t((k + 1) % np);
+      const int64_t m = np == 1 ? hi - k : 1;
+      struct iovec iov[4 * BATCH];
+      for (int64_t t = 0; t < m; ++t) {
+        TWO_RECORD& h = held_[k + t];
+        iov[4 * t] = {&mark[t][0], 4};
+        iov[4 * t + 1] = {h.LAB.data(), sizeof h.LAB};
+        iov[4 * t + 2] = {h.VAL.data(), sizeof h.VAL};
+        iov[4 * t + 3] = {&mark[t][1], 4};
+      }
+      int64_t off = base_[p] + (k / np) * int64_t(FRAMED);
+      std::size_t want = std::size_t(m) * FRAMED;
+      struct iovec* v = iov;
+      int nv = int(4 * m);
+      while (want > 0) {
+        const ssize_t got = ::preadv(fd_[p], v, nv, off_t(off));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+          bad = true;
+          return;
+        }
+        want -= std::size_t(got);
+        off += got;
+        for (std::size_t g = std::size_t(got); g > 0;) {
+          if (g >= v->iov_len) {
+            g -= v->iov_len;
+            ++v;
+            --nv;
+          } else {
+            v->iov_base = static_cast<char*>(v->iov_base) + g;
+            v->iov_len -= g;
+            g = 0;
+          }
+        }
+      }
+      for (int64_t t = 0; t < m; ++t) {
+        TWO_RECORD& h = held_[k + t];
+        if (mark[t][0] != uint32_t(PAYLOAD) || mark[t][1] != uint32_t(PAYLOAD)) {
+          bad = true;
+          return;
+        }
+        const int n = nbasis_;
+        int e = 0;
+        for (; e < INT_RECLEN; ++e) {
+          const int32_t l1 = h.LAB[2 * std::size_t(e)], l2 = h.LAB[2 * std::size_t(e) + 1];
+          if (l2 == 0) break;
+          const int P = LABEL_HI(l1), Q = LABEL_LO(l1), R = LABEL_HI(l2), S = LABEL_LO(l2);
+          if (l1 < 0 || l2 < 0 || Q < 1 || Q > P || P > n || S < 1 || S > R || R > P) {
+            bad = true;
+            return;
+          }
+        }
+        h.COUNT = e;
+        h.END = e < INT_RECLEN;
+        if (h.END != (k + t == nrec_ - 1)) {
+          bad = true;
+          return;
+        }
+      }
+      k += m;
+    }
+  });
+  return !bad;
 }
 
 int64_t INTEGRAL_RANGES::fetch(int64_t k, int64_t hi, unsigned char* buf) const {

@@ -94,6 +94,8 @@ class INTEGRAL_FILE {
   void set_nbasis(int n) { nbasis_ = n; }
   // The piece that holds the one-electron blocks (4 or 61).
   rt::UnitFile& head() const { return *pieces_.front(); }
+  // The file names of the pieces, in unit order.
+  std::vector<std::string> names() const;
 
   // ---- reading ----
   // The next record is the first of the overlap block.
@@ -162,7 +164,12 @@ class INTEGRAL_FILE {
 // files hold whole records of the one length, the counts of the rotation
 // and nothing else behind the one-electron blocks; otherwise open() says
 // no and the caller hands the file to the sequential reader, which reports
-// what is wrong with it.  Each opened layout counts as one pass.
+// what is wrong with it.  Each open() counts as one pass.
+//
+// When the records take no more than memory_limit() bytes, the first open()
+// reads them all on every core into memory, checked once, and later opens
+// of the same files (same names, inodes, sizes and times) use them again:
+// a pass then reads memory, not the file.
 class INTEGRAL_RANGES {
  public:
   static constexpr std::size_t PAYLOAD = 2 * INT_RECLEN * sizeof(int32_t) + INT_RECLEN * sizeof(double);
@@ -176,8 +183,17 @@ class INTEGRAL_RANGES {
   INTEGRAL_RANGES& operator=(const INTEGRAL_RANGES&) = delete;
   ~INTEGRAL_RANGES();
 
-  bool open(const std::vector<std::string>& names, int nbasis);
+  // With held_only, a layout whose records do not fit memory_limit() is
+  // refused as well (and not counted).
+  bool open(const std::vector<std::string>& names, int nbasis, bool held_only = false);
   int64_t records() const { return nrec_; }
+  // The records in memory (records() of them, COUNT and END set), or null.
+  const TWO_RECORD* held() const { return held_; }
+  // Counts the loads into memory of this reader: what a caller made of the
+  // records it held is stale once this changes.
+  uint64_t loads() const { return loads_; }
+  // KARVO_INTFILE_MEMORY megabytes (2048 when unset, 0: never).
+  static std::size_t memory_limit();
 
   // One record as it stands in the buffer, its labels checked.
   struct RECORD {
@@ -196,6 +212,16 @@ class INTEGRAL_RANGES {
   template <class F>
   void read(int64_t lo, int64_t hi, unsigned char* buf, std::atomic<bool>& bad, F&& f) const {
     RECORD r;
+    if (held_) {
+      for (int64_t k = lo; k < hi; ++k) {
+        const TWO_RECORD& h = held_[k];
+        r.lab = reinterpret_cast<const unsigned char*>(h.LAB.data());
+        r.val = reinterpret_cast<const unsigned char*>(h.VAL.data());
+        r.COUNT = h.COUNT;
+        f(static_cast<const RECORD&>(r));
+      }
+      return;
+    }
     for (int64_t k = lo; k < hi;) {
       if (bad.load(std::memory_order_relaxed)) return;
       const int64_t m = fetch(k, hi, buf);
@@ -230,7 +256,18 @@ class INTEGRAL_RANGES {
   // below hi) into buf: their number, 0 on a failed read.
   int64_t fetch(int64_t k, int64_t hi, unsigned char* buf) const;
   bool check(const unsigned char* rec, int64_t k, RECORD& r) const;
+  bool load();
+  void release();
 
+  struct IDENT {
+    uint64_t dev = 0, ino = 0;
+    int64_t size = 0, mtime = 0;
+    bool operator==(const IDENT&) const = default;
+  };
+  std::vector<std::string> names_;
+  std::vector<IDENT> ident_;
+  TWO_RECORD* held_ = nullptr;
+  uint64_t loads_ = 0;
   std::vector<int> fd_;
   std::vector<int64_t> base_;
   int64_t nrec_ = 0;

@@ -76,6 +76,16 @@ struct SLOTS {
   const std::string& name(int slot) const { return NAME[std::size_t(slot - 1)]; }
 };
 
+// Per owner of rows [rows[o], rows[o + 1]): the records with integrals that
+// add to its rows, and for each a mask of those integrals (64 words).
+struct OWNERS_OF {
+  uint64_t loads = 0;  // of the reader when these were made
+  std::vector<int64_t> weight;  // terms of each row
+  std::vector<int> rows;
+  std::vector<std::vector<int32_t>> list;
+  std::vector<std::vector<uint64_t>> mask;
+};
+
 struct QSTATE {
   OPTIONS opt;
   brentax::MOLCOUNTS cnt;
@@ -105,6 +115,10 @@ struct QSTATE {
                *u27 = nullptr, *u31 = nullptr;
   frame::INTEGRAL_FILE ints;
   std::vector<frame::TWO_RECORD> recs;  // a batch of two-electron records
+  // The two-electron records in memory when they fit, and for the owners
+  // of rows of the exchange build the integrals that concern each.
+  frame::INTEGRAL_RANGES ranges;
+  OWNERS_OF owners_of;
 
   // iteration state
   double DAMPCUR = 1.0;

@@ -833,4 +833,36 @@ TEST_F(KilledRun, RestartLeavesRecordsThatTheNextRestartOverwrites) {
   EXPECT_TRUE(done.at("fort.3") == one.at("fort.3"));
 }
 
+// Killed on eight threads while the records go to three pieces: the
+// chain's files are as they were, the dead run leaves only its
+// temporaries, and the next run writes the pieces of an uninterrupted one.
+TEST_F(KilledRun, WriteOfPiecesOnEightThreadsLeavesTheOldFiles) {
+  const char* had = std::getenv("OMP_NUM_THREADS");
+  const std::string old_threads = had ? had : "";
+  ::setenv("OMP_NUM_THREADS", "8", 1);
+  RunDir clean;
+  ASSERT_EQ(clean.run("TESKARO", ethylene("BIFILES 3")).status, 0);
+  RunDir d;
+  copy_chain(d);
+  const auto before = snapshot(d.path());
+  pid_t pid = 0;
+  const bool held = kill_halfway_retrying(d, "TESKARO", ethylene("BIFILES 3"), ".karvo.PID.fort.62", 100 << 10, pid);
+  const auto after = snapshot(d.path());
+  const std::string left = temporaries(d.path());
+  const ProgramRun r = d.run("TESKARO", ethylene("BIFILES 3"));
+  if (had) ::setenv("OMP_NUM_THREADS", old_threads.c_str(), 1);
+  else ::unsetenv("OMP_NUM_THREADS");
+  ASSERT_TRUE(held);
+  for (const auto& [name, bytes] : before) {
+    ASSERT_TRUE(after.count(name)) << name;
+    EXPECT_TRUE(after.at(name) == bytes) << name;
+  }
+  EXPECT_EQ(strangers(before, after, pid), "");
+  EXPECT_NE(left, "");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(temporaries(d.path()), "");
+  const auto done = snapshot(d.path()), one = snapshot(clean.path());
+  for (const char* f : {"fort.61", "fort.62", "fort.63"}) EXPECT_TRUE(done.at(f) == one.at(f)) << f;
+}
+
 }  // namespace

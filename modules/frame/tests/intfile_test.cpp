@@ -2,10 +2,14 @@
 // back, record by record and piece by piece, and every bad count or label
 // stops the reader.
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -217,6 +221,154 @@ TEST_F(IntFile, BadRecordsStopTheReader) {
     });
     EXPECT_EQ(code, 1);
     EXPECT_EQ(text, std::string("\n INTFILE: ") + c.message + " (FILE " + (dir_ / "fort.4").string() + ")\n" + latin);
+  }
+}
+
+// The records read on every core, in memory or by pread, against the
+// record-by-record reader.
+class IntFileRangesThreads : public IntFile {
+ protected:
+  // Canonical random integrals over n functions behind three small
+  // one-electron blocks; with spoil, a label of record spoil - 1 out of range.
+  void write(int bifiles, int n, int nint, unsigned seed, int spoil = 0) {
+    auto one = std::make_unique<fr::ONE_RECORD>();
+    fr::INTEGRAL_FILE f = open(bifiles, n, true);
+    f.rewind();
+    const int32_t lab[] = {fr::INT_LABEL(1, 1), fr::INT_LABEL(2, 1)};
+    const double val[] = {1.0, 0.5};
+    for (int b = 0; b < 3; ++b) f.write_block(lab, val, 2, *one);
+    f.begin_two();
+    fr::TWO_WRITER w(f);
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> fn(1, n);
+    std::uniform_real_distribution<double> v(-1.0, 1.0);
+    for (int m = 0; m < nint; ++m) {
+      int p = fn(rng), q = fn(rng), r = fn(rng), t = fn(rng);
+      if (p < q) std::swap(p, q);
+      if (r < t) std::swap(r, t);
+      if (p < r) {
+        std::swap(p, r);
+        std::swap(q, t);
+      }
+      if (spoil > 0 && m == (spoil - 1) * fr::INT_RECLEN + 2) p = n + 1;
+      w.put(fr::INT_LABEL(p, q), fr::INT_LABEL(r, t), v(rng));
+    }
+    w.end();
+    close();
+  }
+  std::vector<std::string> names(int bifiles) const {
+    std::vector<std::string> v;
+    for (int k = 0; k < bifiles; ++k) v.push_back((dir_ / rt::unit_file_name(fr::INT_UNIT(bifiles, k))).string());
+    return v;
+  }
+  // Every entry of every record up to the end entry, in file order.
+  struct Entry {
+    int32_t l1, l2;
+    double v;
+    bool operator==(const Entry& o) const { return l1 == o.l1 && l2 == o.l2 && v == o.v; }
+  };
+  std::vector<Entry> sequential(int bifiles, int n) {
+    fr::INTEGRAL_FILE f = open(bifiles, n, false);
+    auto one = std::make_unique<fr::ONE_RECORD>();
+    auto rec = std::make_unique<fr::TWO_RECORD>();
+    f.rewind();
+    for (int b = 0; b < 3; ++b) f.skip_block();
+    f.begin_two();
+    std::vector<Entry> e;
+    do {
+      f.read_two(*rec);
+      for (int m = 0; m < rec->COUNT; ++m)
+        e.push_back({rec->LAB[2 * std::size_t(m)], rec->LAB[2 * std::size_t(m) + 1], rec->VAL[std::size_t(m)]});
+    } while (!rec->END);
+    close();
+    return e;
+  }
+  // Fixed ranges of 5 records on the threads, put together in range order.
+  static std::vector<Entry> ranges(const fr::INTEGRAL_RANGES& r, bool& bad_out) {
+    const int64_t nrec = r.records(), parts = (nrec + 4) / 5;
+    std::vector<std::vector<Entry>> part(static_cast<std::size_t>(parts));
+    std::vector<unsigned char> buf(std::size_t(omp_get_max_threads()) * fr::INTEGRAL_RANGES::BUFFER);
+    std::atomic<bool> bad{false};
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int64_t a = 0; a < parts; ++a)
+      r.read(5 * a, std::min(nrec, 5 * a + 5), buf.data() + std::size_t(omp_get_thread_num()) * fr::INTEGRAL_RANGES::BUFFER,
+             bad, [&](const fr::INTEGRAL_RANGES::RECORD& rec) {
+               for (int e = 0; e < rec.COUNT; ++e) part[std::size_t(a)].push_back({rec.l1(e), rec.l2(e), rec.v(e)});
+             });
+    bad_out = bad;
+    std::vector<Entry> all;
+    for (const auto& p : part) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  }
+  void TearDown() override {
+    unsetenv("KARVO_INTFILE_MEMORY");
+    omp_set_num_threads(2);
+    IntFile::TearDown();
+  }
+};
+
+TEST_F(IntFileRangesThreads, MemoryAndPreadGiveTheRecordsOfTheReader) {
+  const int n = 40;
+  for (int bifiles : {1, 3}) {
+    write(bifiles, n, 23 * fr::INT_RECLEN + 1000, 5u + unsigned(bifiles));
+    const std::vector<Entry> want = sequential(bifiles, n);
+    ASSERT_EQ(want.size(), std::size_t(23 * fr::INT_RECLEN + 1000));
+    for (const char* memory : {"", "0"}) {
+      for (int threads : {1, 2, 8}) {
+        SCOPED_TRACE(std::to_string(bifiles) + " pieces, KARVO_INTFILE_MEMORY=" + memory + ", " +
+                     std::to_string(threads) + " threads");
+        setenv("KARVO_INTFILE_MEMORY", memory, 1);
+        omp_set_num_threads(threads);
+        fr::INTEGRAL_RANGES r;
+        const long passes = fr::INTEGRAL_FILE::two_passes();
+        ASSERT_TRUE(r.open(names(bifiles), n));
+        EXPECT_EQ(r.records(), 24);
+        EXPECT_EQ(r.held() != nullptr, *memory == '\0');
+        if (r.held()) {
+          EXPECT_EQ(r.held()[23].COUNT, 1000);
+          EXPECT_TRUE(r.held()[23].END);
+          EXPECT_FALSE(r.held()[22].END);
+        }
+        bool bad = true;
+        EXPECT_TRUE(ranges(r, bad) == want);
+        EXPECT_FALSE(bad);
+        // A second open of the same files is a second pass, from memory
+        // when they were held; held_only refuses records that are not.
+        ASSERT_TRUE(r.open(names(bifiles), n));
+        EXPECT_TRUE(ranges(r, bad) == want);
+        EXPECT_EQ(fr::INTEGRAL_FILE::two_passes(), passes + 2);
+        EXPECT_EQ(r.open(names(bifiles), n, true), *memory == '\0');
+      }
+    }
+  }
+}
+
+// The records held are those of the files as they are now: a file written
+// again under the same name is read again, and a spoiled one is refused
+// (for the sequential reader to report) rather than served from memory.
+TEST_F(IntFileRangesThreads, HeldRecordsFollowTheFile) {
+  const int n = 30;
+  omp_set_num_threads(8);
+  fr::INTEGRAL_RANGES r;
+  write(3, n, 10 * fr::INT_RECLEN, 1u);
+  ASSERT_TRUE(r.open(names(3), n));
+  ASSERT_NE(r.held(), nullptr);
+  // Other integrals in files of the same sizes: the new inodes and times
+  // tell them apart.
+  write(3, n, 10 * fr::INT_RECLEN, 2u);
+  ASSERT_TRUE(r.open(names(3), n));
+  ASSERT_NE(r.held(), nullptr);
+  bool bad = true;
+  EXPECT_TRUE(ranges(r, bad) == sequential(3, n));
+  write(3, n, 12 * fr::INT_RECLEN + 5, 2u);
+  ASSERT_TRUE(r.open(names(3), n));
+  EXPECT_EQ(r.records(), 13);
+  EXPECT_TRUE(ranges(r, bad) == sequential(3, n));
+  for (int spoil : {1, 7, 13}) {
+    SCOPED_TRACE(spoil);
+    write(3, n, 12 * fr::INT_RECLEN + 5, 2u, spoil);
+    EXPECT_FALSE(r.open(names(3), n));
+    EXPECT_EQ(r.held(), nullptr);
   }
 }
 

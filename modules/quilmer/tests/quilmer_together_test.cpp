@@ -287,6 +287,19 @@ TEST_F(QuilmerTogetherThreads, SmallerTeamThanAskedFor) {
     expect_same(quilmer(keywords, "", 8, {}, limit), one, limit);
 }
 
+// The records held in memory, every thread an owner of rows, against the
+// ring that reads the file on every pass.
+TEST_F(QuilmerTogetherThreads, RecordsInMemoryOrReadEachPass) {
+  const std::string keywords = kTight + "GA SICURA";
+  const Outcome ring = quilmer(keywords, "", 1, {}, "KARVO_INTFILE_MEMORY=0 ");
+  ASSERT_EQ(ring.status, 0) << ring.listing;
+  for (int threads : {1, 3, 8}) {
+    expect_same(quilmer(keywords, "", threads), ring, std::to_string(threads) + " threads from memory");
+    expect_same(quilmer(keywords, "", threads, {}, "KARVO_INTFILE_MEMORY=0 "), ring,
+                std::to_string(threads) + " threads, the ring");
+  }
+}
+
 // Benzene in D6h: Y is generated from X, whose two-electron part takes
 // the densities of both, in the same pass as Z's.
 TEST(QuilmerGeneratedThreads, GeneratedComponentsTogetherOnAnyThreadCount) {

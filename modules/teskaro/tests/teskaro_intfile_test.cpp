@@ -804,6 +804,58 @@ TEST_F(Pieces, BifilesDealsTheRecordsInTurn) {
     ASSERT_TRUE(f3.two[k].l1 == f1.two[k].l1 && f3.two[k].l2 == f1.two[k].l2 && f3.two[k].v == f1.two[k].v);
 }
 
+// The records on 1, 2 and 8 threads: a MAXREC stop and its RESTART give
+// the bytes of one pass, in one file and in three pieces; a RESTART whose
+// writes are refused while the threads compute leaves every file as it was.
+class PiecesThreads : public Pieces {
+ protected:
+  static RunResult on(const Dir& d, int threads, const std::string& options, const std::string& env = "") {
+    return d.run_program("TESKARO", ethylene(options), "", env + "OMP_NUM_THREADS=" + std::to_string(threads) + " ");
+  }
+};
+
+TEST_F(PiecesThreads, StopAndRestartOnAnyThreadCount) {
+  Dir three;
+  ASSERT_EQ(on(three, 1, "BIFILES 3").status, 0);
+  for (int threads : {1, 2, 8}) {
+    for (int bifiles : {1, 3}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(bifiles) + " pieces");
+      const std::string bf = bifiles > 1 ? "BIFILES 3 " : "";
+      const Dir& ref = bifiles > 1 ? three : *whole_;
+      Dir whole;
+      ASSERT_EQ(on(whole, threads, bf).status, 0);
+      Dir d;
+      const RunResult r1 = on(d, threads, bf + "MAXREC 7");
+      ASSERT_EQ(r1.status, 0) << r1.out;
+      EXPECT_TRUE(contains(r1.out, " SCRITTI IN         7 RECORDS. CALCOLO NON COMPLETO\n")) << r1.out;
+      const RunResult r2 = on(d, threads, bf + "RESTART 7");
+      ASSERT_EQ(r2.status, 0) << r2.out;
+      for (int k = 0; k < bifiles; ++k) {
+        const std::string name = "fort." + std::to_string(fr::INT_UNIT(bifiles, k));
+        EXPECT_TRUE(slurp(whole.file(name)) == slurp(ref.file(name))) << name << ", one pass";
+        EXPECT_TRUE(slurp(d.file(name)) == slurp(ref.file(name))) << name << ", stop and restart";
+      }
+    }
+  }
+}
+
+TEST_F(PiecesThreads, RefusedWriteLeavesTheFiles) {
+  const std::uintmax_t limit = 1200 * 1024;
+  ASSERT_GT(whole_->size("fort.4"), limit);
+  for (int threads : {2, 8}) {
+    SCOPED_TRACE(threads);
+    Dir d;
+    ASSERT_EQ(on(d, threads, "MAXREC 10").status, 0);
+    const auto before = d.files();
+    const RunResult r = on(d, threads, "RESTART 10", "trap '' XFSZ; ulimit -f " + std::to_string(limit / 512) + "; ");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.out, " I/O error: unit 4, file fort.4: write failed")) << r.out;
+    EXPECT_TRUE(d.files() == before);
+    ASSERT_EQ(on(d, threads, "RESTART 10").status, 0);
+    EXPECT_TRUE(slurp(d.file("fort.4")) == slurp(whole_->file("fort.4")));
+  }
+}
+
 // The contracted cut-off is CUTOFF times SCALE; a larger one keeps fewer.
 TEST_F(Pieces, ContractedCutoffDropsSmallIntegrals) {
   Dir d;
