@@ -443,7 +443,7 @@ std::string text(const fs::path& p) {
 }
 
 struct ChainDeck {
-  std::string teskaro, dolvask;
+  std::string teskaro, dolvask, pormeld = kPormeld;
 };
 
 bool chain_into(const std::string& name, const ChainDeck& deck, const Dir& into) {
@@ -452,7 +452,7 @@ bool chain_into(const std::string& name, const ChainDeck& deck, const Dir& into)
   if (!dir) {
     auto d = std::make_unique<Dir>();
     for (const auto& [prog, input] : std::vector<std::pair<std::string, std::string>>{
-             {"TESKARO", deck.teskaro}, {"DOLVASK", deck.dolvask}, {"PORMELD", kPormeld},
+             {"TESKARO", deck.teskaro}, {"DOLVASK", deck.dolvask}, {"PORMELD", deck.pormeld},
              {"NORVATH", "NORVATH\nEPSINT 0\n\n"}, {"LIMBROS", "LIMBROS\nRPA\n\n"}}) {
       const ProgramRun r = d->run_program(prog, input);
       if (r.status != 0) {
@@ -543,6 +543,62 @@ TEST(VindralMagneticChain, ParamagneticTensorsAreQuilmersAndAIsBrentaxs) {
   }
 }
 
+// The fields and their gradients at every nucleus as well.
+ChainDeck with_nuclei(ChainDeck deck) {
+  for (const char* k : {"CAMPO-ELETTRICO SALVA", "GRADIENTE-DI-CAMPO-ELETTRICO SALVA"})
+    deck.pormeld.insert(deck.pormeld.find(std::string(k) + "\n") + std::strlen(k), " TUTTI");
+  return deck;
+}
+
+// BRENTAX's response of each operator to a dipole field, -2 tr(O D1): the
+// octupole's is E transposed, the field gradient's is G3(I) R with the sign
+// of its factor -1 changed, and its electric shielding (printed with its
+// sign changed) is GAMMA(I) R.
+TEST(VindralMagneticChain, OctupoleAndGradientTensorsAreBrentaxs) {
+  for (bool c1 : {true, false}) {
+    const std::string what = c1 ? "water C1" : "water C2v";
+    Dir v, b;
+    const ChainDeck deck = with_nuclei(water(c1));
+    ASSERT_TRUE(chain_into(what + " nuclei", deck, v));
+    ASSERT_TRUE(chain_into(what + " nuclei", deck, b));
+    const ProgramRun rv = v.vindral("ACQUA\nE\nG3(I) R\nGAMMA(I) R\n\n");
+    ASSERT_EQ(rv.status, 0) << rv.out;
+    const ProgramRun rb = b.run_program("BRENTAX", "POLARIZZABILITA\nCONVERGENZA 1.0E-9 ITMAX 200\n\n\n");
+    ASSERT_EQ(rb.status, 0) << rb.out;
+
+    const Table e = other_tensor(rb.out, "DIPOLE-OCTOPOLE POLARIZABILITY E (A.U.) -> ");
+    ASSERT_EQ(e.size(), 10u) << rb.out;
+    const std::string et = "POLARIZZABILITA' ELETTRICA MISTA DIPOLO-OTTUPOLO (E)  AU";
+    const std::size_t pe = rv.out.find(et);
+    ASSERT_NE(pe, std::string::npos) << rv.out;
+    expect_printed(tensor_at(rv.out, pe, 3, 10), transposed(e), 5, what + " E");
+    EXPECT_GT(largest(e), 1.0);
+
+    int nuclei = 0;
+    for (const char* kind : {"ELECTRIC DIPOLE-FIELD GRADIENT TENSOR -> OP04", "SCHERMO ELETTRICO -> OP03"}) {
+      const bool gradient = kind[0] == 'E';
+      for (std::size_t p = rb.out.find(kind); p != std::string::npos; p = rb.out.find(kind, p + 1), ++nuclei) {
+        const std::string name = rb.out.substr(p + std::strlen(kind), 4);
+        if (name == "ORIG") {  // at the origin: no nucleus of VINDRAL's lists
+          --nuclei;
+          continue;
+        }
+        Table want = other_tensor(rb.out.substr(p - 2), kind + name);
+        if (gradient)
+          for (auto& row : want)
+            for (double& x : row) x = -x;
+        const std::string title = gradient ? "GRADIENTE DI CAMPO ELETTRICO DI DIP.ELETTR. A " + name + " - R"
+                                           : "SCHERMO NUCLEARE DI DIPOLO ELETTRICO   -   E(" + name + "),R";
+        const std::size_t pv = rv.out.find(title);
+        ASSERT_NE(pv, std::string::npos) << title << "\n" << rv.out;
+        ASSERT_EQ(want.size(), gradient ? 6u : 3u) << rb.out;
+        expect_printed(tensor_at(rv.out, pv, int(want.size()), 3), want, 7, what + " " + title);
+      }
+    }
+    EXPECT_EQ(nuclei, 6) << rb.out;
+  }
+}
+
 // nwchem's average beta of H2O2 at 0.0773 (optical_rotation.txt).
 double nwchem_beta(const std::string& geometry) {
   std::istringstream in(text(fs::path(KARVO_TEST_DATA) / "reference" / "optical_rotation.txt"));
@@ -618,6 +674,24 @@ TEST(VindralMagneticThreads, ListingIsTheSameForOneAndFourThreads) {
   }
   EXPECT_EQ(out[0], out[1]);
   EXPECT_TRUE(files[0] == files[1]);
+}
+
+TEST(VindralMagneticThreads, HigherFamilyListingIsTheSameForOneAndFourThreads) {
+  const std::string deck =
+      "ACQUA\nXI(I) L 0.01\nXI(I) K(I)\nLAMBDA(I) R\nLAMBDA(I) E(I) 0.02\nNU(I)\nD L\nD K\nTAU(I) 0.03\nC\n"
+      "G3(I) R\nG3(I) F\nH3(I) K(I)\nG4(I)\nE 0.05\nH\nR\nW4 0.04\nTERMS 3 R\n\n";
+  std::string out[2];
+  for (int k = 0; k < 2; ++k) {
+    Dir d;
+    ASSERT_TRUE(chain_into("water C1 nuclei", with_nuclei(water(true)), d));
+    const ProgramRun r = d.vindral(deck, "", "export OMP_NUM_THREADS=" + std::to_string(k == 0 ? 1 : 4) + "; ");
+    ASSERT_EQ(r.status, 0) << r.out;
+    out[k] = without_time(r.out);
+  }
+  EXPECT_EQ(out[0], out[1]);
+  EXPECT_EQ(count(out[0], "GRADIENTE DI CAMPO ELETTRICO DI QUADR.ELET. A "), 3u) << out[0];
+  EXPECT_TRUE(contains(out[0], "POLARIZZABILITA' ELETTRICA DI OTTUPOLO (R)  AU")) << out[0];
+  EXPECT_FALSE(contains(out[0], "NON CALCOLABILE")) << out[0];
 }
 
 }  // namespace
