@@ -390,14 +390,6 @@ void STAMPROP(STATE& st) {
   };
   for (int i = 0; i < na; ++i) gamma_entry(i, false);
 
-  auto any_on = [&](int q) {
-    for (int f = 0; f <= 32; ++f)
-      if (req(q, f).on) return true;
-    return false;
-  };
-  auto not_built = [&](int q) {
-    if (any_on(q)) out("\n " + keyword_name(q) + ": CALCOLO NON ANCORA DISPONIBILE IN QUESTA VERSIONE\n");
-  };
   const int nki = o.SW[KI] > 0 ? int(LA.size()) : 0;
   const double C4 = 75115.44967297644, C2 = 37557.72483648822, TWOC = 274.071979;
   const double PPM4 = 13.31284049225043, PPM2 = 26.62568098450086, C500 = 3.648676539822409;
@@ -473,7 +465,7 @@ void STAMPROP(STATE& st) {
     if (on(19)) run(19, slot(F), slot(K), -3, -C500, "F,K", 2, true);
   }
 
-  for (int q : {KW_XI, KW_LAMBDA}) not_built(q);
+  STAMPROP_XI_LAMBDA(st);
 
   for (const PAIR& p : ALPHA_PAIRS) {
     const auto& marks = o.CAUCHY[0][std::size_t(p.f)];
@@ -495,7 +487,7 @@ void STAMPROP(STATE& st) {
     if (req(KW_A, 23).on) run(23, slot(F), -1, 1, "  -  F");
   }
 
-  for (int q : {KW_NUI, KW_D, KW_TAUI, KW_C, KW_G3, KW_H3, KW_G4, KW_E, KW_H, KW_R, KW_W4}) not_built(q);
+  STAMPROP_HIGHER(st);
 }
 
 }  // namespace karvo::vindral

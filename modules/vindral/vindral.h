@@ -162,6 +162,9 @@ bool MOMENT_SUM(const SUMCALL& c);
 // octupole (10 from 10).
 std::string labels(int first, int count);
 void STAMPROP(STATE& st);
+// The blocks after KAPPA (XI(I), LAMBDA(I)) and after A (NU(I) to W4).
+void STAMPROP_XI_LAMBDA(STATE& st);
+void STAMPROP_HIGHER(STATE& st);
 void TABECC(STATE& st, std::span<double> work, const std::string& title, double G, bool rotatory);
 double MASSATOM(const std::string& name);
 void ROTSPEC(const std::array<double, 9>& ten, double omega, double mass, int kind);

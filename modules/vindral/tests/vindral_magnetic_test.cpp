@@ -197,6 +197,174 @@ TEST(VindralMagnetic, EveryPairIsTheSumOverStatesOfTheTestsOwnMoments) {
     EXPECT_FALSE(contains(r.out, "\n " + std::string(q) + ": CALCOLO NON ANCORA")) << q;
 }
 
+// ---------------------------------------------------------------------------
+// XI(I), LAMBDA(I) and the quadrupole, octupole and field-gradient family on
+// the model with a field gradient at both centres and an octupole added.
+
+Model with_gradients_and_octupole(uint64_t seed) {
+  Model m = make_model(seed);
+  Lcg g(seed + 1000);
+  auto add = [&](const std::string& label, int nc) {
+    Operator o{label, {}, true};
+    for (int c = 0; c < nc; ++c) o.comp.push_back(random_matrix(g, m.nb, true));
+    m.ops.push_back(o);
+  };
+  for (const auto& a : m.atoms) add(atom_label("OP04", a.name), 6);
+  add("OP09ORIGIN", 10);
+  return m;
+}
+
+// The NR x NC tensor whose title line starts at p: after each header line,
+// NR rows of a label and numbers; ten columns come in two blocks (6 and 4).
+Table tensor_at(const std::string& out, std::size_t p, int NR, int NC) {
+  std::istringstream in(out.substr(p));
+  std::string line;
+  std::getline(in, line);
+  Table t(static_cast<std::size_t>(NR));
+  for (int block = 0; block < (NC == 10 ? 2 : 1); ++block) {
+    std::getline(in, line);
+    for (int r = 0; r < NR && std::getline(in, line); ++r) {
+      std::istringstream row(line);
+      std::string lab;
+      row >> lab;
+      double x;
+      while (row >> x) t[std::size_t(r)].push_back(x);
+    }
+  }
+  return t;
+}
+
+// To 1e-6 of the largest element plus half a unit in the last printed place
+// (7 digits with three columns, else 5).
+void expect_printed(const Table& got, const Table& want, int digits, const std::string& what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  const double scale = largest(want);
+  for (std::size_t r = 0; r < want.size(); ++r) {
+    ASSERT_EQ(got[r].size(), want[r].size()) << what << " row " << r;
+    for (std::size_t c = 0; c < want[r].size(); ++c) {
+      const double v = std::fabs(got[r][c]);
+      const double half = v > 0 ? 0.5 * std::pow(10.0, std::floor(std::log10(v)) + 1 - digits) * (1 + 1e-9) : 0.0;
+      EXPECT_NEAR(got[r][c], want[r][c], 1e-6 * scale + half) << what << " (" << r << "," << c << ")";
+    }
+  }
+}
+
+TEST(VindralMagnetic, ShieldingsQuadrupoleOctupoleAndGradientTensorsAreTheTestsSums) {
+  const Model m = with_gradients_and_octupole(4);
+  Dir d;
+  write_model(m, d.path());
+  const std::string in =
+      "XI(I) L 0.05\nXI(I) K(I)\nXI(I) K\nLAMBDA(I) R 0.04\nLAMBDA(I) P\nLAMBDA(I) E(I)\nLAMBDA(I) F\n"
+      "NU(I) 0.03\nD L\nD K(I) 0.02\nD K\nTAU(I)\nC 0.01\nG3(I) R 0.03\nG3(I) P\nG3(I) E(I)\nG3(I) F\n"
+      "H3(I) L\nH3(I) K(I)\nH3(I) K 0.02\nG4(I) 0.02\nE 0.03\nH\nR 0.01\nW4 0.05\n\n";
+  const ProgramRun r = d.vindral("MODELLO\n" + in);
+  ASSERT_EQ(r.status, 0) << r.out;
+  const ModelMoments mm = model_moments(m);
+  const Moments O = moments(m, *m.op("OP09ORIGIN"));
+  std::vector<Moments> G;
+  for (const auto& a : m.atoms) G.push_back(moments(m, *m.op(atom_label("OP04", a.name))));
+  const double z[2] = {m.atoms[0].charge, m.atoms[1].charge};
+  const std::string nm[2] = {"H1  ", "LI2 "};
+  const double h = 1000 / (2 * kC), k1 = 1000 / kC;
+  struct W {
+    std::string title;
+    const Moments *A, *B;
+    int S;
+    double fact, omega;
+  };
+  std::vector<W> want;
+  for (int i = 0; i < 2; ++i) {
+    const std::string s = "SCHERMO NUCLEARE ELETTROMAGNETICO PPT AU - E(" + nm[i];
+    want.push_back({s + "),L", &mm.E[i], &mm.L, 0, h, 0.05});
+    for (int j = 0; j < 2; ++j) want.push_back({s + "),K(" + nm[j] + ")", &mm.E[i], &mm.KI[j], -1, z[j] * h, 0.0});
+    want.push_back({s + "),K", &mm.E[i], &mm.K, -1, -h, 0.0});
+  }
+  for (int i = 0; i < 2; ++i) {
+    const std::string s = "SCHERMO NUCLEARE MAGNETOELETTRICO PPT AU - M(" + nm[i];
+    want.push_back({s + "),R", &mm.M[i], &mm.R, 0, k1, 0.04});
+    want.push_back({s + "),P", &mm.M[i], &mm.P, -1, -k1, 0.0});
+    for (int j = 0; j < 2; ++j) want.push_back({s + "),E(" + nm[j] + ")", &mm.M[i], &mm.E[j], -2, -z[j] * k1, 0.0});
+    want.push_back({s + "),F", &mm.M[i], &mm.F, -2, k1, 0.0});
+  }
+  for (int i = 0; i < 2; ++i)
+    want.push_back({"SCHERMO NUCLEARE ELETTRICO MISTO DIP-QUAD  -  E(" + nm[i] + ")", &mm.E[i], &mm.Q, 1, 1, 0.03});
+  const std::string dq = "SUSCETTIVITA' PARAMAG. DI QUAD. ELETT. PPT AU  -  ";
+  want.push_back({dq + "L", &mm.L, &mm.Q, 0, h, 0.0});
+  for (int i = 0; i < 2; ++i) want.push_back({dq + "K(" + nm[i] + ")", &mm.KI[i], &mm.Q, -1, z[i] * h, 0.02});
+  want.push_back({dq + "K", &mm.K, &mm.Q, -1, -h, 0.0});
+  for (int i = 0; i < 2; ++i)
+    want.push_back({"SCHERMO NUC.PARAMAG. DI QUAD.ELETTRICO PPT  -  M(" + nm[i] + ")", &mm.M[i], &mm.Q, 0, k1, 0.0});
+  want.push_back({"POLARIZZABILITA' DI QUADRUPOLO ELETTRICA  AU", &mm.Q, &mm.Q, 1, 1.0 / 3, 0.01});
+  for (int i = 0; i < 2; ++i) {
+    const std::string s = "GRADIENTE DI CAMPO ELETTRICO DI DIP.ELETTR. A " + nm[i] + " - ";
+    want.push_back({s + "R", &G[i], &mm.R, 1, -1, 0.03});
+    want.push_back({s + "P", &G[i], &mm.P, 0, 1, 0.0});
+    for (int j = 0; j < 2; ++j) want.push_back({s + "E(" + nm[j] + ")", &G[i], &mm.E[j], -1, z[j], 0.0});
+    want.push_back({s + "F", &G[i], &mm.F, -1, -1, 0.0});
+  }
+  for (int i = 0; i < 2; ++i) {
+    const std::string s = "GRADIENTE DI CAMPO ELETTRICO DI DIP.MAGNET. A " + nm[i] + " - ";
+    want.push_back({s + "L", &G[i], &mm.L, 0, h, 0.0});
+    for (int j = 0; j < 2; ++j) want.push_back({s + "K(" + nm[j] + ")", &G[i], &mm.KI[j], -1, z[j] * h, 0.0});
+    want.push_back({s + "K", &G[i], &mm.K, -1, -h, 0.02});
+  }
+  for (int i = 0; i < 2; ++i)
+    want.push_back({"GRADIENTE DI CAMPO ELETTRICO DI QUADR.ELET. A " + nm[i], &G[i], &mm.Q, 1, 1, 0.02});
+  want.push_back({"POLARIZZABILITA' ELETTRICA MISTA DIPOLO-OTTUPOLO (E)  AU", &mm.R, &O, 1, 1, 0.03});
+  want.push_back({"POLARIZZABILITA' ELETTRICA MISTA QUADRUPOLO-OTTUPOLO (H)  AU", &mm.Q, &O, 1, 1, 0.0});
+  want.push_back({"POLARIZZABILITA' ELETTRICA DI OTTUPOLO (R)  AU", &O, &O, 1, 1.0 / 15, 0.01});
+  want.push_back({"SECONDO MOMENTO ELETTRICO DINAMICO W4 (VEDI R.T.HALDEN)", &mm.R, &mm.R, 2, 1, 0.05});
+
+  const std::string labs[3] = {"X   Y   Z   ", "XX  YY  ZZ  XY  XZ  YZ  ", "XXX XYY XZZ YXX YYY YZZ ZXX ZYY ZZZ XYZ "};
+  auto labset = [&](std::size_t n) { return n == 3 ? labs[0] : n == 6 ? labs[1] : labs[2]; };
+  std::size_t at = 0;
+  for (const W& w : want) {
+    const std::string line = " " + title60(w.title) + " FREQ=" + freq(w.omega) + "\n";
+    const std::size_t p = r.out.find(line);
+    ASSERT_NE(p, std::string::npos) << w.title << "\n" << r.out;
+    EXPECT_GT(p, at) << w.title << " out of order";
+    at = p;
+    EXPECT_EQ(count(r.out, " " + title60(w.title) + " FREQ="), 1u) << w.title;
+    const int NR = int(w.A->size()), NC = int(w.B->size());
+    const Table t = tensor_at(r.out, p, NR, NC);
+    expect_printed(t, sos(*w.A, *w.B, m.rpa.w, w.S, w.fact, w.omega), NC == 3 ? 7 : 5, w.title);
+    // Each row under its label, each column under its own; the average on
+    // the two shieldings of the magnetic family only.
+    const std::size_t next = r.out.find(" ---", p);
+    const std::string block = r.out.substr(p, next - p);
+    const std::string rl = labset(std::size_t(NR)), cl = labset(std::size_t(NC));
+    for (int k = 0; k < NR; ++k)
+      EXPECT_TRUE(contains(block, "\n " + rl.substr(std::size_t(4 * k), 4))) << w.title << " row " << k;
+    for (int k = 0; k < NC; ++k)
+      EXPECT_TRUE(contains(block, "   " + cl.substr(std::size_t(4 * k), 4) + " ")) << w.title << " column " << k;
+    EXPECT_EQ(contains(block, "\n AV  "), w.title.rfind("SCHERMO NUCLEARE M", 0) == 0 ||
+                                             w.title.rfind("SCHERMO NUCLEARE ELETTROM", 0) == 0)
+        << w.title;
+  }
+  EXPECT_FALSE(contains(r.out, "CALCOLO NON ANCORA")) << r.out;
+}
+
+// W4 at zero frequency is the sum of S(-1) R,R; both print the same numbers.
+TEST(VindralMagnetic, W4AtZeroPrintsTheValuesOfSm1) {
+  const Model m = make_model(6);
+  Dir d;
+  write_model(m, d.path());
+  const ProgramRun r = d.vindral("MODELLO\nRS-S(-1) R,R\nW4\n\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  auto rows = [&](const std::string& title) {
+    std::size_t p = r.out.find(title);
+    if (p == std::string::npos) return std::string();
+    p = r.out.find("\n X   ", p);
+    return r.out.substr(p, r.out.find("\n Z   ", p) + 51 - p);
+  };
+  const std::string s = rows("REGOLA DI SOMMA  :  S(-1)  -  R,R"), w = rows("SECONDO MOMENTO ELETTRICO DINAMICO W4");
+  ASSERT_FALSE(s.empty()) << r.out;
+  EXPECT_EQ(w, s);
+  EXPECT_EQ(tensor(r.out, "SECONDO MOMENTO ELETTRICO DINAMICO W4"),
+            tensor(r.out, "REGOLA DI SOMMA  :  S(-1)  -  R,R"));
+  EXPECT_GT(largest(tensor(r.out, "SECONDO MOMENTO ELETTRICO DINAMICO W4")), 1e-3);
+}
+
 // The specific rotation of a kind-1 tensor from its trace, and of a kind-2
 // one with the factor 1000/c removed; rotatory strengths only after the first
 // frequency of the pairs that the Part marks, with -FACT c / 2000.
@@ -275,7 +443,7 @@ std::string text(const fs::path& p) {
 }
 
 struct ChainDeck {
-  std::string teskaro, dolvask;
+  std::string teskaro, dolvask, pormeld = kPormeld;
 };
 
 bool chain_into(const std::string& name, const ChainDeck& deck, const Dir& into) {
@@ -284,7 +452,7 @@ bool chain_into(const std::string& name, const ChainDeck& deck, const Dir& into)
   if (!dir) {
     auto d = std::make_unique<Dir>();
     for (const auto& [prog, input] : std::vector<std::pair<std::string, std::string>>{
-             {"TESKARO", deck.teskaro}, {"DOLVASK", deck.dolvask}, {"PORMELD", kPormeld},
+             {"TESKARO", deck.teskaro}, {"DOLVASK", deck.dolvask}, {"PORMELD", deck.pormeld},
              {"NORVATH", "NORVATH\nEPSINT 0\n\n"}, {"LIMBROS", "LIMBROS\nRPA\n\n"}}) {
       const ProgramRun r = d->run_program(prog, input);
       if (r.status != 0) {
@@ -375,6 +543,62 @@ TEST(VindralMagneticChain, ParamagneticTensorsAreQuilmersAndAIsBrentaxs) {
   }
 }
 
+// The fields and their gradients at every nucleus as well.
+ChainDeck with_nuclei(ChainDeck deck) {
+  for (const char* k : {"CAMPO-ELETTRICO SALVA", "GRADIENTE-DI-CAMPO-ELETTRICO SALVA"})
+    deck.pormeld.insert(deck.pormeld.find(std::string(k) + "\n") + std::strlen(k), " TUTTI");
+  return deck;
+}
+
+// BRENTAX's response of each operator to a dipole field, -2 tr(O D1): the
+// octupole's is E transposed, the field gradient's is G3(I) R with the sign
+// of its factor -1 changed, and its electric shielding (printed with its
+// sign changed) is GAMMA(I) R.
+TEST(VindralMagneticChain, OctupoleAndGradientTensorsAreBrentaxs) {
+  for (bool c1 : {true, false}) {
+    const std::string what = c1 ? "water C1" : "water C2v";
+    Dir v, b;
+    const ChainDeck deck = with_nuclei(water(c1));
+    ASSERT_TRUE(chain_into(what + " nuclei", deck, v));
+    ASSERT_TRUE(chain_into(what + " nuclei", deck, b));
+    const ProgramRun rv = v.vindral("ACQUA\nE\nG3(I) R\nGAMMA(I) R\n\n");
+    ASSERT_EQ(rv.status, 0) << rv.out;
+    const ProgramRun rb = b.run_program("BRENTAX", "POLARIZZABILITA\nCONVERGENZA 1.0E-9 ITMAX 200\n\n\n");
+    ASSERT_EQ(rb.status, 0) << rb.out;
+
+    const Table e = other_tensor(rb.out, "DIPOLE-OCTOPOLE POLARIZABILITY E (A.U.) -> ");
+    ASSERT_EQ(e.size(), 10u) << rb.out;
+    const std::string et = "POLARIZZABILITA' ELETTRICA MISTA DIPOLO-OTTUPOLO (E)  AU";
+    const std::size_t pe = rv.out.find(et);
+    ASSERT_NE(pe, std::string::npos) << rv.out;
+    expect_printed(tensor_at(rv.out, pe, 3, 10), transposed(e), 5, what + " E");
+    EXPECT_GT(largest(e), 1.0);
+
+    int nuclei = 0;
+    for (const char* kind : {"ELECTRIC DIPOLE-FIELD GRADIENT TENSOR -> OP04", "SCHERMO ELETTRICO -> OP03"}) {
+      const bool gradient = kind[0] == 'E';
+      for (std::size_t p = rb.out.find(kind); p != std::string::npos; p = rb.out.find(kind, p + 1), ++nuclei) {
+        const std::string name = rb.out.substr(p + std::strlen(kind), 4);
+        if (name == "ORIG") {  // at the origin: no nucleus of VINDRAL's lists
+          --nuclei;
+          continue;
+        }
+        Table want = other_tensor(rb.out.substr(p - 2), kind + name);
+        if (gradient)
+          for (auto& row : want)
+            for (double& x : row) x = -x;
+        const std::string title = gradient ? "GRADIENTE DI CAMPO ELETTRICO DI DIP.ELETTR. A " + name + " - R"
+                                           : "SCHERMO NUCLEARE DI DIPOLO ELETTRICO   -   E(" + name + "),R";
+        const std::size_t pv = rv.out.find(title);
+        ASSERT_NE(pv, std::string::npos) << title << "\n" << rv.out;
+        ASSERT_EQ(want.size(), gradient ? 6u : 3u) << rb.out;
+        expect_printed(tensor_at(rv.out, pv, int(want.size()), 3), want, 7, what + " " + title);
+      }
+    }
+    EXPECT_EQ(nuclei, 6) << rb.out;
+  }
+}
+
 // nwchem's average beta of H2O2 at 0.0773 (optical_rotation.txt).
 double nwchem_beta(const std::string& geometry) {
   std::istringstream in(text(fs::path(KARVO_TEST_DATA) / "reference" / "optical_rotation.txt"));
@@ -450,6 +674,24 @@ TEST(VindralMagneticThreads, ListingIsTheSameForOneAndFourThreads) {
   }
   EXPECT_EQ(out[0], out[1]);
   EXPECT_TRUE(files[0] == files[1]);
+}
+
+TEST(VindralMagneticThreads, HigherFamilyListingIsTheSameForOneAndFourThreads) {
+  const std::string deck =
+      "ACQUA\nXI(I) L 0.01\nXI(I) K(I)\nLAMBDA(I) R\nLAMBDA(I) E(I) 0.02\nNU(I)\nD L\nD K\nTAU(I) 0.03\nC\n"
+      "G3(I) R\nG3(I) F\nH3(I) K(I)\nG4(I)\nE 0.05\nH\nR\nW4 0.04\nTERMS 3 R\n\n";
+  std::string out[2];
+  for (int k = 0; k < 2; ++k) {
+    Dir d;
+    ASSERT_TRUE(chain_into("water C1 nuclei", with_nuclei(water(true)), d));
+    const ProgramRun r = d.vindral(deck, "", "export OMP_NUM_THREADS=" + std::to_string(k == 0 ? 1 : 4) + "; ");
+    ASSERT_EQ(r.status, 0) << r.out;
+    out[k] = without_time(r.out);
+  }
+  EXPECT_EQ(out[0], out[1]);
+  EXPECT_EQ(count(out[0], "GRADIENTE DI CAMPO ELETTRICO DI QUADR.ELET. A "), 3u) << out[0];
+  EXPECT_TRUE(contains(out[0], "POLARIZZABILITA' ELETTRICA DI OTTUPOLO (R)  AU")) << out[0];
+  EXPECT_FALSE(contains(out[0], "NON CALCOLABILE")) << out[0];
 }
 
 }  // namespace
