@@ -315,3 +315,40 @@ TEST(VindralCouplingsThreads, ListingIsTheSameForOneAndFourThreads) {
 
 }  // namespace
 }  // namespace vindral_test
+
+namespace vindral_test {
+namespace {
+
+// The " SCA." traces of a listing, in order (the pairs, then the total).
+std::vector<double> traces(const std::string& out) {
+  std::vector<double> v;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(" SCA.", 0) == 0) v.push_back(std::stod(line.substr(5)));
+  return v;
+}
+
+TEST(VindralCouplingsChain, ParityViolationTraceOfH2O2ChangesSignInTheMirror) {
+  const fs::path d = fs::path(KARVO_TEST_DATA) / "reference" / "decks";
+  std::vector<double> t[2];
+  for (int k = 0; k < 2; ++k) {
+    const std::string name = k == 0 ? "h2o2_c1" : "h2o2_mirror_c1";
+    Dir dir;
+    ASSERT_TRUE(chain_into(name, {text(d / (name + ".teskaro.in")), text(d / (name + ".dolvask.in"))}, dir));
+    const ProgramRun r = dir.vindral("H2O2\n\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_TRUE(contains(r.out, "(   TOTALE    )")) << r.out;
+    t[k] = traces(r.out);
+  }
+  ASSERT_EQ(t[0].size(), 17u);  // 16 ordered pairs and the total
+  ASSERT_EQ(t[1].size(), t[0].size());
+  EXPECT_GT(std::fabs(t[0].back()), 0.0);
+  for (std::size_t k = 0; k < t[0].size(); ++k) {
+    if (t[0][k] == 0.0) continue;
+    EXPECT_NEAR(t[1][k] / t[0][k], -1.0, 1e-6) << k << " " << t[0][k] << " " << t[1][k];
+  }
+}
+
+}  // namespace
+}  // namespace vindral_test
