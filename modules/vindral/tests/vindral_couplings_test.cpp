@@ -184,6 +184,21 @@ TEST(VindralCouplings, ModelTermsAreTheSumsOverStatesWithTheirFactors) {
   }
 }
 
+TEST(VindralCouplings, TheCouplingLayoutIsCheckedAgainstTheFirstArea) {
+  // 341 words hold the driver's layout (128 words here) but not the
+  // coupling slots (230 more).
+  const Model m = coupling_model({{"H1", 0.1, -0.2, 0.7, 1.0}, {"LI2", -0.3, 0.2, -0.6, 3.0}});
+  Dir d;
+  write_model(m, d.path());
+  write_fort30(d.file("fort.30"), m.rpa, 1);
+  const ProgramRun r = d.vindral("TRIPLETTO\n\n", "-memr 1");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(contains(r.out, " JFC   (LI2   -H1    )\n")) << r.out;
+  EXPECT_TRUE(contains(r.out, "\n RICHIESTE  ")) << r.out;
+  EXPECT_TRUE(contains(r.out, "\n DISPONIBILI     341 PAROLE DI MEMORIA REALI.\n")) << r.out;
+  EXPECT_FALSE(contains(r.out, "CONTATTO")) << r.out;
+}
+
 TEST(VindralCouplings, OneAtomPrintsTheSummaryAndCloses) {
   const Model m = coupling_model({{"H1", 0.1, -0.2, 0.7, 1.0}});
   const ModelRun r = run_model(m, "JFC H1-H1\n\n");
