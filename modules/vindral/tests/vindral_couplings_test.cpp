@@ -164,13 +164,28 @@ TEST(VindralCouplings, ModelTermsAreTheSumsOverStatesWithTheirFactors) {
   {
     static const int IX[3][3] = {{0, 3, 4}, {3, 1, 5}, {4, 5, 2}};
     const auto a = mom("OP04", "C3"), b = mom("OP04", "H1");
-    double tr = 0.0;
+    // components XX, YY, ZZ, XY, XZ, YZ of the field gradient
+    const double f = -0.3458827411616519 * gh * gc;
+    Table t(3, std::vector<double>(3, 0.0));
     for (std::size_t n = 0; n < w.size(); ++n)
       for (int i = 0; i < 3; ++i)
-        for (int k = 0; k < 3; ++k) tr += 2.0 * a[std::size_t(IX[i][k])][n] * b[std::size_t(IX[k][i])][n] / w[n];
-    const double want = -0.3458827411616519 * gh * gc * tr / 3.0;
-    const double got = after(r.p.out, "JSD   :  TERMINE SPIN-DIPOLARE   ( C3   - H1   )", true);
-    EXPECT_NEAR(got, want, 1e-6 * std::fabs(want)) << r.p.out;
+        for (int j = 0; j < 3; ++j)
+          for (int k = 0; k < 3; ++k)
+            t[std::size_t(i)][std::size_t(j)] += f * 2.0 * a[std::size_t(IX[i][k])][n] * b[std::size_t(IX[k][j])][n] / w[n];
+    const std::string title = "JSD   :  TERMINE SPIN-DIPOLARE   ( C3   - H1   )";
+    expect_near(tensor(r.p.out, title), t, 1e-6, "JSD C3-H1");
+    const double want = (t[0][0] + t[1][1] + t[2][2]) / 3.0;
+    EXPECT_NEAR(after(r.p.out, title, true), want, 1e-6 * std::fabs(want)) << r.p.out;
+    // the cross term: FC of one atom times the gradient of the other
+    const auto fa = mom("OP18", "C3"), fb = mom("OP18", "H1");
+    const double fx = kW * 8.600736163943714e-41 / 9.573448214377546e-61 * (-3.850008240736098e-21) * gh * gc;
+    Table x(3, std::vector<double>(3, 0.0));
+    for (std::size_t n = 0; n < w.size(); ++n)
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+          x[std::size_t(i)][std::size_t(j)] +=
+              fx * 2.0 * (fb[0][n] * a[std::size_t(IX[i][j])][n] + fa[0][n] * b[std::size_t(IX[i][j])][n]) / w[n];
+    expect_near(tensor(r.p.out, "JSDFC : TERMINE INCROCIATO SD-FC ( C3   - H1   )"), x, 1e-6, "JSDFC C3-H1");
   }
   // PV on a, SO on b, weighted by the weak charge of a: N - 0.0724 Z, N = 0
   // for hydrogen and for a symbol outside the table, 6 for carbon.
