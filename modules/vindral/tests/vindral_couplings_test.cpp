@@ -4,6 +4,8 @@
 // operators, NORVATH EPSINT 0, LIMBROS TRIPLETTO RPA) for HF and water
 // against nwchem's isotropic Fermi-contact and spin-dipolar terms stored in
 // data/reference/spinspin.txt.
+#include <limits>
+
 #include "modules/vindral/tests/vindral_test_util.h"
 
 namespace vindral_test {
@@ -212,6 +214,15 @@ TEST(VindralCouplings, TheCouplingLayoutIsCheckedAgainstTheFirstArea) {
   EXPECT_TRUE(contains(r.out, "\n RICHIESTE  ")) << r.out;
   EXPECT_TRUE(contains(r.out, "\n DISPONIBILI     341 PAROLE DI MEMORIA REALI.\n")) << r.out;
   EXPECT_FALSE(contains(r.out, "CONTATTO")) << r.out;
+}
+
+TEST(VindralCouplings, ANonFiniteCouplingStops) {
+  Model m = coupling_model({{"H1", 0.1, -0.2, 0.7, 1.0}, {"LI2", -0.3, 0.2, -0.6, 3.0}});
+  for (Operator& o : m.ops)
+    if (o.label == "OP18H1    ") o.comp[0][0] = std::numeric_limits<double>::infinity();
+  const ModelRun r = run_model(m, "JFC LI2-H1\n\n");
+  EXPECT_EQ(r.p.status, 1) << r.p.out;
+  EXPECT_TRUE(contains(r.p.out, " VALORE NON FINITO: JFC")) << r.p.out;
 }
 
 TEST(VindralCouplings, OneAtomPrintsTheSummaryAndCloses) {
