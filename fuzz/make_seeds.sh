@@ -214,8 +214,8 @@ python3 - "$nb" <<'PY'
 import struct, sys
 nb = int(sys.argv[1]); npair = 5 * (nb - 5)
 def rec(b): return struct.pack('<i', len(b)) + b + struct.pack('<i', len(b))
-def f30(counts, tail=b''):
-    out = rec(struct.pack('<i', 0)); n = 0
+def f30(counts, tail=b'', mult=0):
+    out = rec(struct.pack('<i', mult)); n = 0
     for c in counts:
         out += rec(struct.pack('<i', c))
         for k in range(c):
@@ -224,6 +224,7 @@ def f30(counts, tail=b''):
             out += rec(struct.pack('<%dd' % len(v), *v))
     return out + tail
 open('fort.30', 'wb').write(f30([3, 0, 1, 2]))
+open('fort.30.triplet', 'wb').write(f30([3, 0, 1, 2], mult=1))
 title = b'POLARIZZABILITA\' DI DIPOLO ELETTRICA AU  -  R,R'.ljust(60)
 open('fort.30.tail', 'wb').write(f30([2, 1, 0, 0], rec(title) + rec(struct.pack('<3d', 0.1, 0.2, 0.3))))
 PY
@@ -232,6 +233,8 @@ vdeck defaults fort.30 'ACQUA\n\n'
 vdeck dipole fort.30 'ACQUA\nALPHA R,R 0 0.1 -0.2\nRS-S(0) R,R RS-S(-2) R,R F(IJ)\nGAMMA(I) R\nCAUCHYALPHA 1-3 R,R\nTERMS 5 ALPHA\nOSCROT 3\n\n'
 vdeck fields fort.30.tail 'ACQUA\nGAMMA(I) E(I) 0.05\nALPHA E(I),E(I)\nCAUCHYGAMMA 2 R\nALPHA F,R\nGETC1 0.1\n\n'
 vdeck unknown fort.30 'ACQUA\nALPA R,R\n'
+vdeck couplings fort.30.triplet 'ACQUA\nTERMS 5 JFC O1-H1 JSD H1-O1\nEPVSO O1-H1 JSDFC O1-H2\n\n'
+vdeck couplings_default fort.30.triplet 'ACQUA\n\n'
 cd "$work"
 
 # --- the analysis loader's files, as skarvelin writes them from the .wfx files ---

@@ -269,7 +269,7 @@ TEST_F(FailedRun, NothingChanges) {
 
 // A fort.30 for the chain's molecule: two singlet excitations in the first
 // representation, the others empty; energy w of the first.
-void excitations(const fs::path& d, double w = 0.5) {
+void excitations(const fs::path& d, double w = 0.5, int32_t mult = 0) {
   namespace fr = karvo::frame;
   namespace rt = karvo::rt;
   rt::UnitFile u3 = rt::UnitFile::open(3, (d / "fort.3").string(), rt::OpenStatus::Old);
@@ -283,7 +283,7 @@ void excitations(const fs::path& d, double w = 0.5) {
   const std::size_t npair = std::size_t(nocc) * std::size_t(nmo - nocc);
   rt::UnitFile u = rt::UnitFile::open(30, (d / "fort.30").string(), rt::OpenStatus::Replace);
   rt::RecordWriter r;
-  u.write(r.i4(0));
+  u.write(r.i4(mult));
   for (int s = 0; s < nri; ++s) {
     r.clear();
     u.write(r.i4(s == 0 ? 2 : 0));
@@ -321,6 +321,8 @@ TEST_F(FailedRun, VindralChangesNothing) {
       {"misspelt VINDRAL keyword", "VINDRAL", "ACQUA\nALPA R,R\n\n", ready(nullptr), "PAROLA CHIAVE NON RICONOSCIUTA: ALPA"},
       {"the kinetic energy without fort.4", "VINDRAL", "ACQUA\nRS-VIRIALE R\n\n",
        ready([](const fs::path& d) { fs::remove(d / "fort.4"); }), "FILE NON TROVATO: fort.4"},
+      {"a coupling pair of an unknown atom", "VINDRAL", "ACQUA\nJFC O1-X9\n\n",
+       ready([](const fs::path& d) { excitations(d, 0.5, 1); }), "ATOMO SCONOSCIUTO"},
   };
   for (const Mistake& c : cases) {
     SCOPED_TRACE(c.what);

@@ -239,8 +239,9 @@ void VINDRAL_DRV(frame::Frame& fr) {
     VINDRAL_PROP(st);
   } else {
     if (m.NATOM < 2) return;
-    out("\n ACCOPPIAMENTI SPIN-SPIN DA ECCITAZIONI DI TRIPLETTO: NON ANCORA DISPONIBILI IN QUESTA VERSIONE\n");
-    rt::stop(1);
+    COUPLINGS c;
+    COUPLING_INPUT(st, c);
+    COUPLING_TERMS(st, c);
   }
 }
 

@@ -170,6 +170,25 @@ double MASSATOM(const std::string& name);
 void ROTSPEC(const std::array<double, 9>& ten, double omega, double mass, int kind);
 double RMUSUI(const std::string& name);
 
+// ---- triplet road: coupling selection and terms ----
+struct COUPLINGS {
+  int NATOM = 0;
+  std::vector<bool> FC, SD, PV, PSO;            // operators present, per atom
+  std::vector<int32_t> JFC, JSD, JSDFC, EPVSO;  // 0 or 1
+  std::array<int, 4> TERMS_N{}, TERMS_SW{};     // JFC, JSD, JSDFC, EPVSO
+  // Packed strict lower triangle, a > b (from 1); ordered pair (a, b).
+  static std::size_t pair(int a, int b);
+  std::size_t ordered(int a, int b) const;
+};
+void COUPLING_INPUT(STATE& st, COUPLINGS& c);
+// Columns first..last (from 1) of the current line; atoms from 1.
+void COUPLING_PAIR(int first, int last, int& a1, int& a2, const MOLECULE& m);
+void COUPLING_TERMS(STATE& st, const COUPLINGS& c);
+void SPIN_SPIN_HZ(STATE& st, const COUPLINGS& c, std::span<double> fca, std::span<double> fcb,
+                  std::span<double> sda, std::span<double> sdb, std::span<double> prod);
+void PVSO_TERMS(STATE& st, const COUPLINGS& c, std::span<double> pv, std::span<double> pso, std::span<double> prod);
+double WEAK_CHARGE(const std::string& name, double z);
+
 // Title of 60 characters.
 std::string title60(const std::string& s);
 std::string name4(const MOLECULE& m, int atom);

@@ -149,17 +149,17 @@ TEST(VindralInput, FrameSizesAndSummary) {
   EXPECT_TRUE(contains(u.out, "\n DISPONIBILI     341 PAROLE DI MEMORIA REALI.\n")) << u.out;
 }
 
-TEST(VindralInput, TheTripletRoadStopsWithOneLine) {
+TEST(VindralInput, TheTripletRoadReadsCouplingLinesAndWritesNothing) {
   Dir d;
-  const Model m = make_model(9);
+  const Model m = make_model(9);  // magnetic-field operators only: no coupling can be formed
   write_model(m, d.path());
   write_fort30(d.path() / "fort.30", m.rpa, 1);
   const auto before = d.files();
-  const ProgramRun r = d.vindral("TRIPLETTI\n");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(contains(r.out, " NO. DI TRANSIZIONI ATTIVE..............=   10\n\n ACCOPPIAMENTI SPIN-SPIN DA ECCITAZIONI DI "
-                              "TRIPLETTO: NON ANCORA DISPONIBILI IN QUESTA VERSIONE\n"))
+  const ProgramRun r = d.vindral("TRIPLETTI\nJFC H1-LI2\n\n");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(contains(r.out, " NO. DI TRANSIZIONI ATTIVE..............=   10\n\n JFC   (H1    -LI2   ) NON CALCOLABILE\n"))
       << r.out;
+  EXPECT_FALSE(contains(r.out, "CONTATTO")) << r.out;
   EXPECT_TRUE(d.files() == before);
 }
 
