@@ -142,6 +142,8 @@ void TORQUE_TERMS(std::span<double> ki, std::span<const double> ei, int nexc, in
 void NUCLEAR_SUM(std::span<double> sum, std::span<const double> per_atom, int nexc, int natom,
                  const MOLECULE& m, const std::vector<int>& list);
 void SUM_RULES(STATE& st);
+// The nine first-order files of GETC1 (units 22 21 35, 28 34 37, 23 36 33).
+void GETC1_FILES(STATE& st);
 
 // ---- tensors and report ----
 struct SUMCALL {
