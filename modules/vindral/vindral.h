@@ -145,6 +145,19 @@ void SUM_RULES(STATE& st);
 // The nine first-order files of GETC1 (units 22 21 35, 28 34 37, 23 36 33).
 void GETC1_FILES(STATE& st);
 
+// ---- excited-state matrices of fort.22's perturbation ----
+// lower: packed lower triangle (NBASIS); OO, VV: packed triangles of the
+// occupied and virtual blocks; half: NBASIS x NMO.
+void BLOCCHIMO(std::span<const double> lower, std::span<const double> C, int nbasis, int nocc, int nvirt,
+               std::span<double> OO, std::span<double> VV, std::span<double> half);
+// D (packed NEXC triangle) = X^T Delta X, X column k at k * NPAIR; DX is
+// NPAIR x NEXC work.
+void MOMSTATI(std::span<double> D, std::span<const double> OO, std::span<const double> VV, std::span<const double> X,
+              std::span<double> DX, int64_t npair, int nexc, int nocc, int nvirt);
+// Words of work MOMECC needs; then the three matrices from units 30 and 22.
+int64_t MOMECC_WORDS(const MOLECULE& m, int nexc);
+void MOMECC(STATE& st, std::span<double> work, std::array<std::span<double>, 3> M);
+
 // ---- tensors and report ----
 struct SUMCALL {
   std::span<const double> A, B, W;
