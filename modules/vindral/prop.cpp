@@ -141,6 +141,7 @@ void VINDRAL_PROP(STATE& st) {
   if (o.GETC1) GETC1_FILES(st);
 
   STAMPROP(st);
+  if (o.SW[R] == 2) HYPER_STEP(st);
 }
 
 void SUM_RULES(STATE& st) {

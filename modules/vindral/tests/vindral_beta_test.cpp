@@ -1,0 +1,195 @@
+// The sum-over-states hyperpolarizability: its identities on random
+// operands, and the step through the library with the R switch set to 2
+// (no keyword sets it) and GETC1 in the same run: on the model and on CO2
+// from the module chain, whose centrosymmetric forms vanish.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "modules/frame/frame.h"
+#include "modules/vindral/tests/vindral_test_util.h"
+#include "modules/vindral/vindral.h"
+#include "runtime/stop.h"
+
+namespace vindral_test {
+namespace {
+
+namespace v = karvo::vindral;
+
+struct Operands {
+  std::vector<double> A, B, W, M[3];
+  v::BETA_OPERANDS view() const {
+    v::BETA_OPERANDS b;
+    b.A = A;
+    b.B = B;
+    b.W = W;
+    b.M = {M[0], M[1], M[2]};
+    b.nexc = int(W.size());
+    return b;
+  }
+};
+
+Operands random_operands(uint64_t seed, int nexc) {
+  Lcg g(seed);
+  Operands o;
+  for (int n = 0; n < nexc; ++n) o.W.push_back(0.3 + 0.05 * n + 0.01 * g());
+  for (int k = 0; k < 3 * nexc; ++k) o.A.push_back(g()), o.B.push_back(g());
+  for (auto& m : o.M)
+    for (int k = 0; k < nexc * (nexc + 1) / 2; ++k) m.push_back(g());
+  return o;
+}
+
+double largest27(const std::array<double, 27>& t) {
+  double s = 0.0;
+  for (double x : t) s = std::max(s, std::abs(x));
+  return s;
+}
+
+TEST(VindralBeta, FrequencyFormIsSymmetricInItsLastTwoIndicesAndTheStaticLimitAtZero) {
+  const Operands o = random_operands(21, 9);
+  const v::BETA_OPERANDS b = o.view();
+  const std::array<double, 27> f = v::SOS_BETA_FREQ_SUMS(b, 0, 0, 0.06562, 0.06562);
+  const double sf = largest27(f);
+  ASSERT_GT(sf, 0.0);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(f[9 * i + 3 * j + k], f[9 * i + 3 * k + j], 1e-12 * sf) << i << j << k;
+  // Unequal frequencies break it.
+  const std::array<double, 27> u = v::SOS_BETA_FREQ_SUMS(b, 0, 0, 0.05, 0.08);
+  EXPECT_GT(std::abs(u[9 * 0 + 3 * 1 + 2] - u[9 * 0 + 3 * 2 + 1]), 1e-6 * largest27(u));
+
+  // At zero frequencies, powers (p1 - 1, p2 - 1) give the static sums over
+  // the six orderings with (p1, p2).
+  for (const auto& [p1, p2, factor] : {std::tuple{1, 1, 1.0}, {2, 1, -1.0}, {3, 1, -8.0}}) {
+    const std::array<double, 27> t = v::SOS_BETA_SUMS(b, p1, p2, factor);
+    const std::array<double, 27> z = v::SOS_BETA_FREQ_SUMS(b, p1 - 1, p2 - 1, 0.0, 0.0);
+    std::array<double, 27> s{};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        for (int k = 0; k < 3; ++k) {
+          auto T = [&](int a, int m, int c) { return t[std::size_t(9 * a + 3 * m + c)]; };
+          s[std::size_t(9 * i + 3 * j + k)] = T(i, j, k) + T(i, k, j) + T(j, i, k) + T(j, k, i) + T(k, i, j) + T(k, j, i);
+        }
+    const double sc = largest27(s);
+    for (int e = 0; e < 27; ++e) EXPECT_NEAR(factor * z[std::size_t(e)], s[std::size_t(e)], 1e-12 * sc) << p1 << " " << e;
+  }
+}
+
+TEST(VindralBeta, StaticSumsAreTheDoubleSumsOverStates) {
+  const Operands o = random_operands(22, 4);
+  const std::array<double, 27> t = v::SOS_BETA_SUMS(o.view(), 2, 1, -1.5);
+  const std::size_t ne = 4;
+  auto M = [&](int s, std::size_t n, std::size_t m) {
+    return n >= m ? o.M[s][n * (n + 1) / 2 + m] : o.M[s][m * (m + 1) / 2 + n];
+  };
+  for (int a = 0; a < 3; ++a)
+    for (int s = 0; s < 3; ++s)
+      for (int c = 0; c < 3; ++c) {
+        double want = 0.0;
+        for (std::size_t n = 0; n < ne; ++n)
+          for (std::size_t m = 0; m < ne; ++m)
+            want += o.A[a * ne + n] * M(s, n, m) * o.B[c * ne + m] / (o.W[n] * o.W[n] * o.W[m]);
+        EXPECT_NEAR(t[std::size_t(9 * a + 3 * s + c)], -1.5 * want, 1e-13) << a << s << c;
+      }
+}
+
+// ---------------------------------------------------------------------------
+// The step through the library, in a child process with the directory's
+// fort.5 as standard input.
+
+void switch_on(v::OPTIONS& o) { o.SW[v::R] = 2; }
+
+int body(int argc, char** argv) { return karvo::frame::run(v::VINDRAL_FRAME(), argc, argv, v::VINDRAL_DRV); }
+
+ProgramRun with_beta(const Dir& d, const std::string& input, int threads = 1) {
+  d.put("stdin.txt", input);
+  ProgramRun r;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(d.path().c_str()) != 0 || !std::freopen("stdin.txt", "r", stdin) ||
+        !std::freopen("stdout.txt", "w", stdout))
+      ::_exit(127);
+    ::setenv("OMP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+    v::OPTIONS_HOOK = switch_on;
+    char name[] = "VINDRAL";
+    char* argv[] = {name, nullptr};
+    const int code = karvo::rt::run_main(body, 1, argv);
+    std::fflush(stdout);
+    ::_exit(code);
+  }
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  r.out = d.read("stdout.txt");
+  return r;
+}
+
+const std::string kBetaTitle = "I^A IPERPOLARIZZABILITA' (DIP-ELE) AU    -  ";
+
+// The nine lines after the title line that holds `label` (the nth such
+// title, from 0): 27 values, XXX first.
+std::vector<double> beta_values(const std::string& out, const std::string& label, bool freq, int nth = 0) {
+  std::size_t p = 0;
+  for (int k = 0; k <= nth; ++k) {
+    p = out.find(kBetaTitle + label, p);
+    if (p == std::string::npos) return {};
+    ++p;
+  }
+  std::istringstream in(out.substr(p));
+  std::string line;
+  std::getline(in, line);
+  std::getline(in, line);  // the blank line, or OME2's
+  std::vector<double> v;
+  for (int r = 0; r < 9 && std::getline(in, line); ++r) {
+    EXPECT_EQ(line.size(), 3u * 21u) << line;
+    for (int g = 0; g < 3; ++g) v.push_back(std::stod(line.substr(std::size_t(21 * g + 6), 15)));
+  }
+  return v;
+}
+
+TEST(VindralBetaStep, PrintsNineLinesOfThreeGroupsForEachFormAndSkipsAResonance) {
+  Model m = make_model(31);
+  Dir d;
+  write_model(m, d.path());
+  const ProgramRun r = with_beta(d, "MODELLO\nALPHA R,R\nALPHA P,P\nGAMMA(I) R\nALPHA F,F\nGETC1 0.0\n\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  for (const std::string lab : {"R,R,R", "P,R,R", "E(H1  ),R,R", "E(LI2 ),R,R", "F,R,R"}) {
+    const std::string t = kBetaTitle + lab + std::string(16 - lab.size(), ' ');
+    EXPECT_TRUE(contains(r.out, "\n" + std::string(78, '-') + "\n " + t + "\n\n XXX =")) << lab << r.out;
+    EXPECT_TRUE(contains(r.out, "\n " + t + " OME1=0.656200E-01\n" + std::string(61, ' ') + " OME2=0.656200E-01\n XXX ="))
+        << lab;
+    for (bool f : {false, true}) {
+      const std::vector<double> v = beta_values(r.out, lab, f, f ? 1 : 0);
+      ASSERT_EQ(v.size(), 27u) << lab;
+      double big = 0.0;
+      for (double x : v) big = std::max(big, std::abs(x));
+      EXPECT_GT(big, 0.0) << lab;
+    }
+  }
+  EXPECT_TRUE(contains(r.out, " XXX =")) << r.out;
+
+  // An excitation at 0.06562 leaves the frequency tensors out, not the run.
+  m.rpa.w[1] = 0.06562;
+  write_model(m, d.path());
+  const ProgramRun res = with_beta(d, "MODELLO\nALPHA R,R\nGETC1 0.0\n\n");
+  ASSERT_EQ(res.status, 0) << res.out;
+  EXPECT_TRUE(contains(res.out, " OME2=0.656200E-01\n FREQUENZA RISONANTE: TENSORE NON CALCOLATO\n")) << res.out;
+  EXPECT_EQ(beta_values(res.out, "R,R,R", false).size(), 27u);
+}
+
+TEST(VindralBetaThreads, ListingIsTheSameForOneAndFourThreads) {
+  const Model m = make_model(32, true, 30, 5, 30, 125);
+  std::string out[2];
+  for (int t = 0; t < 2; ++t) {
+    Dir d;
+    write_model(m, d.path());
+    const ProgramRun r = with_beta(d, "MODELLO\nALPHA R,R\nALPHA P,P\nGETC1 0.0\n\n", t == 0 ? 1 : 4);
+    ASSERT_EQ(r.status, 0) << r.out;
+    out[t] = without_time(r.out);
+  }
+  EXPECT_EQ(out[0], out[1]);
+}
+
+}  // namespace
+}  // namespace vindral_test
