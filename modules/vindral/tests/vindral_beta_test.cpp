@@ -178,6 +178,56 @@ TEST(VindralBetaStep, PrintsNineLinesOfThreeGroupsForEachFormAndSkipsAResonance)
   EXPECT_EQ(beta_values(res.out, "R,R,R", false).size(), 27u);
 }
 
+// CO2 through the chain (RPA, the full spectrum): the forms of an operator
+// odd under inversion, three of them, vanish; the field at the two oxygens
+// changes sign between them.
+bool co2_chain(const Dir& d, bool c1) {
+  const std::string centres = "C1 0 0 0\nPOPLE 6-31G*\nO1 0 0 2.2\nPOPLE 6-31G*\n" +
+                              std::string(c1 ? "O2 0 0 -2.2\nPOPLE 6-31G*\n" : "");
+  for (const auto& [prog, input] : std::vector<std::pair<std::string, std::string>>{
+           {"TESKARO", "CO2\n\n" + std::string(c1 ? "C1" : "D2H") + "\n" + centres},
+           {"DOLVASK", "SCF\nCONVERGENZA 1.0E-10 EOSCISTOP 300 ITMAX 300 DIIS\n\n11\n"},
+           {"PORMELD", "PROPRIETA\n\nMOMENTO-DI-DIPOLO SALVA\nCAMPO-ELETTRICO SALVA TUTTI\nMOMENTO-LINEARE SALVA\n\n"},
+           {"NORVATH", "NORVATH\nEPSINT 0\n\n"},
+           {"LIMBROS", "LIMBROS\nRPA\n\n"}}) {
+    const ProgramRun r = d.run_program(prog, input);
+    if (r.status != 0) {
+      ADD_FAILURE() << prog << "\n" << r.out;
+      return false;
+    }
+  }
+  return true;
+}
+
+TEST(VindralBetaChain, CarbonDioxideHasNoHyperpolarizabilityButItsOxygensFieldsAreOpposite) {
+  for (bool c1 : {false, true}) {
+    const std::string what = c1 ? "CO2 C1" : "CO2 D2h";
+    Dir d;
+    ASSERT_TRUE(co2_chain(d, c1));
+    const ProgramRun r = with_beta(d, "CO2\nALPHA R,R\nALPHA P,P\nGAMMA(I) R\nALPHA F,F\nGETC1 0.0\n\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const double bound = c1 ? 1e-8 : 0.0;
+    for (const std::string lab : {"R,R,R", "P,R,R", "F,R,R", "E(C1  ),R,R"})
+      for (int nth : {0, 1}) {
+        const std::vector<double> v = beta_values(r.out, lab, nth == 1, nth);
+        ASSERT_EQ(v.size(), 27u) << what << " " << lab << r.out;
+        for (std::size_t k = 0; k < 27; ++k) EXPECT_LE(std::abs(v[k]), bound) << what << " " << lab << " " << nth << " " << k;
+      }
+    for (int nth : {0, 1}) {
+      const std::vector<double> a = beta_values(r.out, "E(O1  ),R,R", nth == 1, nth);
+      const std::vector<double> b = beta_values(r.out, "E(O2  ),R,R", nth == 1, nth);
+      ASSERT_EQ(a.size(), 27u) << what << r.out;
+      ASSERT_EQ(b.size(), 27u) << what;
+      double big = 0.0;
+      for (double x : a) big = std::max(big, std::abs(x));
+      EXPECT_GT(big, 1e-4) << what;
+      // 1e-8 of the largest value, and the last printed digit.
+      for (std::size_t k = 0; k < 27; ++k)
+        EXPECT_NEAR(a[k], -b[k], 1e-8 * big + 1e-7 * std::abs(a[k])) << what << " " << nth << " " << k;
+    }
+  }
+}
+
 TEST(VindralBetaThreads, ListingIsTheSameForOneAndFourThreads) {
   const Model m = make_model(32, true, 30, 5, 30, 125);
   std::string out[2];
