@@ -156,6 +156,8 @@ void HYPER_STEP(STATE& st) {
   const int64_t from = int64_t(st.SLOT[L].data() - st.area.data());
   const int64_t need = from + int64_t(tri) + MOMECC_WORDS(m, nexc);
   if (frame::PAROLE_LINES(need + 1, int64_t(st.area.size()), true)) frame::ARRESTO();
+  // Without GETC1 in the run, fort.22 is the directory's.
+  if (!st.fr->is_open(22)) st.fr->open_unit(frame::UnitSpec{22, true});
   std::vector<double> My(tri), Mz(tri);
   const std::span<double> Mx = st.area.subspan(std::size_t(from), tri);
   MOMECC(st, st.area.subspan(std::size_t(from) + tri, std::size_t(MOMECC_WORDS(m, nexc))), {Mx, My, Mz});

@@ -176,6 +176,14 @@ TEST(VindralBetaStep, PrintsNineLinesOfThreeGroupsForEachFormAndSkipsAResonance)
   ASSERT_EQ(res.status, 0) << res.out;
   EXPECT_TRUE(contains(res.out, " OME2=0.656200E-01\n FREQUENZA RISONANTE: TENSORE NON CALCOLATO\n")) << res.out;
   EXPECT_EQ(beta_values(res.out, "R,R,R", false).size(), 27u);
+
+  // Without GETC1 the step reads the directory's fort.22: none stops it.
+  Dir none;
+  write_model(m, none.path());
+  const ProgramRun nr = with_beta(none, "MODELLO\nALPHA R,R\n\n");
+  EXPECT_EQ(nr.status, 1) << nr.out;
+  EXPECT_TRUE(contains(nr.out, "fort.22")) << nr.out;
+  EXPECT_FALSE(contains(nr.out, kBetaTitle)) << nr.out;
 }
 
 // CO2 through the chain (RPA, the full spectrum): the forms of an operator
