@@ -8,6 +8,7 @@
 //
 //   vindral_beta_bench
 #include <sys/wait.h>
+#include <omp.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -103,11 +104,13 @@ Run library_run(const fs::path& dir, const std::string& input, int threads, bool
   std::ofstream(dir / "stdin.txt") << input;
   Run r;
   const auto t0 = Clock::now();
+  std::fflush(stdout);
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(dir.c_str()) != 0 || !std::freopen("stdin.txt", "r", stdin) || !std::freopen("stdout.txt", "w", stdout))
       ::_exit(127);
-    ::setenv("OMP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+    // The OpenMP runtime read OMP_NUM_THREADS when the process started.
+    omp_set_num_threads(threads);
     if (beta) karvo::vindral::OPTIONS_HOOK = switch_on;
     char name[] = "VINDRAL";
     char* argv[] = {name, nullptr};

@@ -3,6 +3,7 @@
 // (no keyword sets it) and GETC1 in the same run: on the model and on CO2
 // from the module chain, whose centrosymmetric forms vanish.
 #include <sys/wait.h>
+#include <omp.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -105,12 +106,14 @@ int body(int argc, char** argv) { return karvo::frame::run(v::VINDRAL_FRAME(), a
 ProgramRun with_beta(const Dir& d, const std::string& input, int threads = 1) {
   d.put("stdin.txt", input);
   ProgramRun r;
+  std::fflush(stdout);
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(d.path().c_str()) != 0 || !std::freopen("stdin.txt", "r", stdin) ||
         !std::freopen("stdout.txt", "w", stdout))
       ::_exit(127);
-    ::setenv("OMP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+    // The OpenMP runtime read OMP_NUM_THREADS when the process started.
+    omp_set_num_threads(threads);
     v::OPTIONS_HOOK = switch_on;
     char name[] = "VINDRAL";
     char* argv[] = {name, nullptr};
@@ -236,8 +239,9 @@ TEST(VindralBetaChain, CarbonDioxideHasNoHyperpolarizabilityButItsOxygensFieldsA
   }
 }
 
+// 160 excitations: enough for the beta sums to run on the threads.
 TEST(VindralBetaThreads, ListingIsTheSameForOneAndFourThreads) {
-  const Model m = make_model(32, true, 30, 5, 30, 125);
+  const Model m = make_model(32, true, 30, 5, 30, 160);
   std::string out[2];
   for (int t = 0; t < 2; ++t) {
     Dir d;
