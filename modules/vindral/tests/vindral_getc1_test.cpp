@@ -188,6 +188,19 @@ TEST(VindralGetc1, ARunThatStopsLeavesTheFilesAsFound) {
   for (const Plan& pl : kPlans) EXPECT_EQ(d.read(pl.file), before[pl.file]) << pl.file;
 }
 
+// A NaN in the dipole matrix reaches the first block written: the run stops
+// naming the file, and no file is left.
+TEST(VindralGetc1, ANonFiniteBlockStopsTheRun) {
+  Model m = make_model(16);
+  m.ops[0].comp[1][3 * m.nb + 2] = m.ops[0].comp[1][2 * m.nb + 3] = std::nan("");
+  Dir d;
+  write_model(m, d.path());
+  const ProgramRun r = d.vindral("MODELLO\nALPHA R,R\nGETC1 0.01\n\n");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(contains(r.out, "\n VALORE NON FINITO: GETC1 FORT.22\n")) << r.out;
+  for (const Plan& pl : kPlans) EXPECT_FALSE(d.exists(pl.file)) << pl.file;
+}
+
 TEST(VindralGetc1Threads, FilesAreTheSameForOneAndFourThreads) {
   const Model m = make_model(15, true, 40, 6, 40, 120);
   std::map<std::string, std::string> files[2];
