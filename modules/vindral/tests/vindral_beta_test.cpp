@@ -143,6 +143,7 @@ std::vector<double> beta_values(const std::string& out, const std::string& label
   std::string line;
   std::getline(in, line);
   std::getline(in, line);  // the blank line, or OME2's
+  EXPECT_EQ(line.substr(0, freq ? 67 : std::string::npos), freq ? std::string(61, ' ') + " OME2=" : "") << label;
   std::vector<double> v;
   for (int r = 0; r < 9 && std::getline(in, line); ++r) {
     EXPECT_EQ(line.size(), 3u * 21u) << line;
