@@ -190,6 +190,65 @@ TEST(VindralBetaStep, PrintsNineLinesOfThreeGroupsForEachFormAndSkipsAResonance)
   EXPECT_FALSE(contains(nr.out, kBetaTitle)) << nr.out;
 }
 
+// The static R,R,R tensor on the model against the test's own sums: the
+// matrices between states from the dipole's orbital blocks and the first
+// amplitude vectors, the moments with their spin factor.
+TEST(VindralBetaStep, StaticTensorIsTheTestsOwnThreeStateSum) {
+  const Model m = make_model(33);
+  Dir d;
+  write_model(m, d.path());
+  const ProgramRun r = with_beta(d, "MODELLO\nALPHA R,R\nGETC1 0.0\n\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const Operator& op = *m.op("OP05ORIGIN");
+  const auto R = moments(m, op);
+  const int nb = m.nb, no = m.nocc, nv = m.nvirt();
+  const std::size_t ne = m.rpa.w.size();
+  auto ctwc = [&](const Mat& W, int p, int q) {
+    double s = 0.0;
+    for (int x = 0; x < nb; ++x)
+      for (int y = 0; y < nb; ++y) s += m.C[p * nb + x] * W[x * nb + y] * m.C[q * nb + y];
+    return s;
+  };
+  std::vector<Mat> M;
+  for (int s = 0; s < 3; ++s) {
+    Mat Ms(ne * ne);
+    for (std::size_t n = 0; n < ne; ++n)
+      for (std::size_t k = 0; k < ne; ++k) {
+        const auto& xn = m.rpa.XpY[n];
+        const auto& xk = m.rpa.XpY[k];
+        double t = 0.0;
+        for (int i = 0; i < no; ++i)
+          for (int a = 0; a < nv; ++a) {
+            double u = 0.0;
+            for (int b = 0; b < nv; ++b) u += ctwc(op.comp[s], no + a, no + b) * xk[i * nv + b];
+            for (int j = 0; j < no; ++j) u -= ctwc(op.comp[s], i, j) * xk[j * nv + a];
+            t += xn[i * nv + a] * u;
+          }
+        Ms[n * ne + k] = t;
+      }
+    M.push_back(Ms);
+  }
+  double T[3][3][3] = {};
+  for (int a = 0; a < 3; ++a)
+    for (int s = 0; s < 3; ++s)
+      for (int b = 0; b < 3; ++b)
+        for (std::size_t n = 0; n < ne; ++n)
+          for (std::size_t k = 0; k < ne; ++k)
+            T[a][s][b] += R[a][n] * M[s][n * ne + k] * R[b][k] / (m.rpa.w[n] * m.rpa.w[k]);
+  std::vector<double> want;
+  double big = 0.0;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      for (int k = 0; k < 3; ++k) {
+        want.push_back(T[i][j][k] + T[i][k][j] + T[j][i][k] + T[j][k][i] + T[k][i][j] + T[k][j][i]);
+        big = std::max(big, std::abs(want.back()));
+      }
+  ASSERT_GT(big, 1e-6);
+  const std::vector<double> got = beta_values(r.out, "R,R,R", false);
+  ASSERT_EQ(got.size(), 27u) << r.out;
+  for (std::size_t e = 0; e < 27; ++e) EXPECT_NEAR(got[e], want[e], 1e-6 * big + 1e-7 * std::abs(want[e])) << e;
+}
+
 // CO2 through the chain (RPA, the full spectrum): the forms of an operator
 // odd under inversion, three of them, vanish; the field at the two oxygens
 // changes sign between them.
