@@ -228,11 +228,13 @@ open('fort.30.triplet', 'wb').write(f30([3, 0, 1, 2], mult=1))
 title = b'POLARIZZABILITA\' DI DIPOLO ELETTRICA AU  -  R,R'.ljust(60)
 open('fort.30.tail', 'wb').write(f30([2, 1, 0, 0], rec(title) + rec(struct.pack('<3d', 0.1, 0.2, 0.3))))
 PY
-vdeck() { { part fort.3; part fort.11; part fort.20; part "$2"; printf '%b' "$3"; } > "$out/vindral/$1"; }
+vdeck() { { part fort.3; part fort.11; part fort.20; part "$2"; part fort.22; printf '%b' "$3"; } > "$out/vindral/$1"; }
 vdeck defaults fort.30 'ACQUA\n\n'
 vdeck dipole fort.30 'ACQUA\nALPHA R,R 0 0.1 -0.2\nRS-S(0) R,R RS-S(-2) R,R F(IJ)\nGAMMA(I) R\nCAUCHYALPHA 1-3 R,R\nTERMS 5 ALPHA\nOSCROT 3\n\n'
 vdeck fields fort.30.tail 'ACQUA\nGAMMA(I) E(I) 0.05\nALPHA E(I),E(I)\nCAUCHYGAMMA 2 R\nALPHA F,R\nGETC1 0.1\n\n'
 vdeck unknown fort.30 'ACQUA\nALPA R,R\n'
+vdeck beta_fort22 fort.30 'ACQUA\nALPHA R,R\nALPHA P,P\nGAMMA(I) R\n\n'
+vdeck beta_getc1 fort.30 'ACQUA\nALPHA R,R\nGETC1 0.05\n\n'
 vdeck couplings fort.30.triplet 'ACQUA\nTERMS 5 JFC O1-H1 JSD H1-O1\nEPVSO O1-H1 JSDFC O1-H2\n\n'
 vdeck couplings_default fort.30.triplet 'ACQUA\n\n'
 cd "$work"

@@ -323,6 +323,8 @@ TEST_F(FailedRun, VindralChangesNothing) {
        ready([](const fs::path& d) { fs::remove(d / "fort.4"); }), "FILE NON TROVATO: fort.4"},
       {"a coupling pair of an unknown atom", "VINDRAL", "ACQUA\nJFC O1-X9\n\n",
        ready([](const fs::path& d) { excitations(d, 0.5, 1); }), "ATOMO SCONOSCIUTO"},
+      {"GETC1 at an excitation energy", "VINDRAL", "ACQUA\nALPHA R,R\nGETC1 0.8\n\n", ready(nullptr),
+       "GETC1: OMEGA UGUALE ALL'ENERGIA DELL'ECCITAZIONE"},
   };
   for (const Mistake& c : cases) {
     SCOPED_TRACE(c.what);

@@ -236,6 +236,7 @@ void VINDRAL_DRV(frame::Frame& fr) {
     const bool i = frame::PAROLE_LINES(3 * int64_t(m.NATOM) + 1, frame::MEM.MAXINT, false);
     if (i) frame::ARRESTO();
     VINDRAL_OPZ(st);
+    if (OPTIONS_HOOK) OPTIONS_HOOK(st.OPT);
     VINDRAL_PROP(st);
   } else {
     if (m.NATOM < 2) return;

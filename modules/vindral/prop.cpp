@@ -138,13 +138,10 @@ void VINDRAL_PROP(STATE& st) {
 
   SUM_RULES(st);
 
-  if (o.GETC1) {
-    out(rt::ld(std::string(52, '*')));
-    out(" GETC1: FILE DEL PRIMO ORDINE NON ANCORA DISPONIBILI IN QUESTA VERSIONE\n");
-    out(rt::ld(std::string(52, '*')));
-  }
+  if (o.GETC1) GETC1_FILES(st);
 
   STAMPROP(st);
+  if (o.SW[R] == 2) HYPER_STEP(st);
 }
 
 void SUM_RULES(STATE& st) {

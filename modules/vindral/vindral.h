@@ -142,6 +142,40 @@ void TORQUE_TERMS(std::span<double> ki, std::span<const double> ei, int nexc, in
 void NUCLEAR_SUM(std::span<double> sum, std::span<const double> per_atom, int nexc, int natom,
                  const MOLECULE& m, const std::vector<int>& list);
 void SUM_RULES(STATE& st);
+// The nine first-order files of GETC1 (units 22 21 35, 28 34 37, 23 36 33).
+void GETC1_FILES(STATE& st);
+
+// ---- excited-state matrices of fort.22's perturbation ----
+// lower: packed lower triangle (NBASIS); OO, VV: packed triangles of the
+// occupied and virtual blocks; half: NBASIS x NMO.
+void BLOCCHIMO(std::span<const double> lower, std::span<const double> C, int nbasis, int nocc, int nvirt,
+               std::span<double> OO, std::span<double> VV, std::span<double> half);
+// D (packed NEXC triangle) = X^T Delta X, X column k at k * NPAIR; DX is
+// NPAIR x NEXC work.
+void MOMSTATI(std::span<double> D, std::span<const double> OO, std::span<const double> VV, std::span<const double> X,
+              std::span<double> DX, int64_t npair, int nexc, int nocc, int nvirt);
+// Words of work MOMECC needs; then the three matrices from units 30 and 22.
+int64_t MOMECC_WORDS(const MOLECULE& m, int nexc);
+void MOMECC(STATE& st, std::span<double> work, std::array<std::span<double>, 3> M);
+
+// ---- sum-over-states hyperpolarizability ----
+struct BETA_OPERANDS {
+  std::span<const double> A, B, W;         // 3 x NEXC moments, energies
+  std::array<std::span<const double>, 3> M;  // packed NEXC triangles
+  int nexc = 0;
+};
+// T(a, s, b) at 9a + 3s + b, before the six orderings and the print cut.
+std::array<double, 27> SOS_BETA_SUMS(const BETA_OPERANDS& b, int p1, int p2, double factor);
+// e(c1, c2, c3) at 9 c1 + 3 c2 + c3, before the factor and the print cut.
+std::array<double, 27> SOS_BETA_FREQ_SUMS(const BETA_OPERANDS& b, int p1, int p2, double w1, double w2);
+void SOS_BETA(const BETA_OPERANDS& b, const std::string& title, int p1, int p2, double factor);
+void SOS_BETA_FREQ(const BETA_OPERANDS& b, const std::string& title, int p1, int p2, double factor, double w1,
+                   double w2);
+// Entered when the R switch is 2, after the report: fort.22 as GETC1 wrote it.
+void HYPER_STEP(STATE& st);
+// Run after the keyword input when set: no keyword sets the R switch to 2,
+// so the hyperpolarizability step is reached through the library only.
+inline void (*OPTIONS_HOOK)(OPTIONS&) = nullptr;
 
 // ---- tensors and report ----
 struct SUMCALL {

@@ -3,7 +3,11 @@
 // sums over states formed here, and on the module chain (LIMBROS's full RPA
 // spectrum) against QUILMER, BRENTAX and nwchem's optical rotation of H2O2.
 #include "modules/vindral/tests/vindral_test_util.h"
+#include "analysis/current/cdtdr.h"
+#include "analysis/current/efield.h"
+#include "analysis/data/vespilo.h"
 #include "runtime/format.h"
+#include "runtime/stop.h"
 
 namespace vindral_test {
 namespace {
@@ -656,6 +660,94 @@ TEST(VindralMagneticChain, WatersRotationVanishesBySymmetry) {
   ASSERT_EQ(t.size(), 3u);
   EXPECT_GT(largest(t), 0.1);
   EXPECT_LT(std::fabs(t[0][0] + t[1][1] + t[2][2]), 1e-10 * largest(t));
+}
+
+// ---------------------------------------------------------------------------
+// GETC1's files at omega = 0 in the analysis loader: the current density
+// tensor on fort.23 and fort.28 is QUILMER's, the first-order electric
+// density on fort.22 is BRENTAX's, on both loader routes.
+
+class InDir {
+ public:
+  explicit InDir(const fs::path& p) : old_(fs::current_path()) { fs::current_path(p); }
+  ~InDir() { fs::current_path(old_); }
+
+ private:
+  fs::path old_;
+};
+
+// 18 reals per point: CDTDR's tensor (CSGT) and ROEDR's density.
+std::vector<std::array<double, 21>> at_points(const Dir& d, bool dm, const std::vector<std::array<double, 3>>& pts,
+                                              bool current, bool density) {
+  namespace data = karvo::data;
+  InDir here(d.path());
+  data::SCARICA();
+  data::VESPILO = data::Vespilo{};
+  data::VESPILO.switches.USE_DM = dm;
+  ::testing::internal::CaptureStdout();
+  int code = -1;
+  try {
+    data::carica();
+  } catch (const karvo::rt::Stop& s) {
+    code = s.code();
+  }
+  const std::string listing = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, -1) << listing;
+  std::vector<std::array<double, 21>> v;
+  if (code != -1) return v;
+  for (const auto& p : pts) {
+    std::array<double, 21> t{};
+    double co[3] = {0.0, 0.0, 0.0};
+    if (current) karvo::current::CDTDR(p[0], p[1], p[2], t.data(), t.data() + 9, karvo::current::METH_CSGT, co, false);
+    if (density) karvo::current::ROEDR(p[0], p[1], p[2], t.data() + 18, false);
+    v.push_back(t);
+  }
+  data::SCARICA();
+  data::VESPILO = data::Vespilo{};
+  return v;
+}
+
+void expect_same_at_points(const std::vector<std::array<double, 21>>& got, const std::vector<std::array<double, 21>>& want,
+                           int from, int to, const std::string& what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  double scale = 0.0;
+  for (const auto& t : want)
+    for (int e = from; e < to; ++e) scale = std::max(scale, std::abs(t[std::size_t(e)]));
+  EXPECT_GT(scale, 1e-4) << what;
+  for (std::size_t k = 0; k < want.size(); ++k)
+    for (int e = from; e < to; ++e)
+      EXPECT_NEAR(got[k][std::size_t(e)], want[k][std::size_t(e)], 1e-6 * scale) << what << " point " << k << " element " << e;
+}
+
+TEST(VindralGetc1Chain, FilesCarryQuilmersCurrentAndBrentaxsDensity) {
+  for (bool c1 : {false, true}) {
+    const std::string what = c1 ? "water C1" : "water C2v";
+    Dir v, q, b;
+    ASSERT_TRUE(chain_into(what, water(c1), v));
+    ASSERT_TRUE(chain_into(what, water(c1), q));
+    ASSERT_TRUE(chain_into(what, water(c1), b));
+    const ProgramRun rv = v.vindral("ACQUA\nALPHA R,R\nALPHA P,P\nCHI-P L,L\nGETC1 0.0\n\n");
+    ASSERT_EQ(rv.status, 0) << rv.out;
+    EXPECT_TRUE(contains(rv.out, " MOM-DIPOLARE CDT...OP05ORIGIN  0.000000E+00")) << rv.out;
+    const ProgramRun rq = q.run_program("QUILMER", "RISPOSTA MAGNETICA\nCONVERGENZA 1.0E-9 ITMAX 200\n\n\n");
+    ASSERT_EQ(rq.status, 0) << rq.out;
+    const ProgramRun rb = b.run_program("BRENTAX", "POLARIZZABILITA\nCONVERGENZA 1.0E-9 ITMAX 200\n\n\n");
+    ASSERT_EQ(rb.status, 0) << rb.out;
+
+    Lcg g(c1 ? 7 : 8);
+    std::vector<std::array<double, 3>> pts;
+    for (int k = 0; k < 8; ++k) pts.push_back({1.5 * g(), 1.5 * g(), 1.5 * g()});
+    for (bool dm : {false, true}) {
+      const std::string route = what + (dm ? " density route" : " orbital route");
+      expect_same_at_points(at_points(v, dm, pts, true, false), at_points(q, dm, pts, true, false), 0, 18,
+                            route + " current density tensor");
+      expect_same_at_points(at_points(v, dm, pts, false, true), at_points(b, dm, pts, false, true), 18, 21,
+                            route + " first-order electric density");
+    }
+    // SAVRETH reads the files of the directory.
+    const ProgramRun rs = v.run_program("SAVRETH", "PROVA\n\nGRIGLIA D 0 0 1\n-1 1 1\n-1 1 1\n-1 1 1\n\n\n");
+    EXPECT_EQ(rs.status, 0) << rs.out;
+  }
 }
 
 TEST(VindralMagneticThreads, ListingIsTheSameForOneAndFourThreads) {

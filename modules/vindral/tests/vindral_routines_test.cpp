@@ -128,6 +128,11 @@ TEST(VindralRoutines, MomentSumLayouts) {
     // Three lines for the first pair, the last with the tensor's (1,1).
     EXPECT_EQ(o.out.substr(h + 6, 5), "    1");
     EXPECT_EQ(o.out.substr(h + 6 + 2 * 78, 5), "    3") << o.out;
+    // A positive limit is compared with the pair counter, 1 at the listed
+    // pair, not with the excitation: TERMS 2 lists all three as TERMS 0.
+    c.TLIM = 2;
+    const std::string all = o.out;
+    EXPECT_EQ(capture_stop([&] { v::MOMENT_SUM(c); }, 0).out, all);
     // A title beginning with JSD keeps the caller's products and lists nothing.
     c.TITLE = v::title60("JSD PRODOTTI");
     std::fill(s.work.begin(), s.work.begin() + 27, 1.0);
