@@ -15,14 +15,6 @@ namespace {
 
 using frame::out;
 
-void items(int64_t n, double work_per_item, const std::function<void(int64_t)>& body) {
-  if (double(n) * work_per_item < 4e6) {
-    for (int64_t i = 0; i < n; ++i) body(i);
-  } else {
-    rt::parallel_for(n, body);
-  }
-}
-
 inline double packed(std::span<const double> M, std::size_t n, std::size_t m) {
   return n >= m ? M[n * (n + 1) / 2 + m] : M[m * (m + 1) / 2 + n];
 }

@@ -49,15 +49,6 @@ int kind_of(std::string_view f) {
   return -1;
 }
 
-// Products worth the threads only when large; the same values either way.
-void items(int64_t n, double work_per_item, const std::function<void(int64_t)>& body) {
-  if (double(n) * work_per_item < 4e6) {
-    for (int64_t i = 0; i < n; ++i) body(i);
-  } else {
-    rt::parallel_for(n, body);
-  }
-}
-
 }  // namespace
 
 std::size_t COUPLINGS::pair(int a, int b) { return std::size_t((a - 1) * (a - 2) / 2 + b - 1); }

@@ -38,15 +38,6 @@ const Route ROUTES[3] = {
     {L, " MOMENTO ANGOLARE...", "OP19ORIGIN", {{23, 1, true, Form::Anti}, {36, 0, false, Form::Zero}, {33, -1, true, Form::Zero}}},
 };
 
-// Work per item worth waking the threads for; the sums are the same either way.
-void items(int64_t n, double work_per_item, const std::function<void(int64_t)>& body) {
-  if (double(n) * work_per_item < 4e6) {
-    for (int64_t i = 0; i < n; ++i) body(i);
-  } else {
-    rt::parallel_for(n, body);
-  }
-}
-
 // Lower triangles of the three components of the perturbing operator, row
 // i at i(i+1)/2, for the first block of each component.
 std::vector<double> operator_triangles(STATE& st, const char* label) {

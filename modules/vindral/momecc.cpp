@@ -11,14 +11,6 @@ namespace karvo::vindral {
 
 namespace {
 
-void items(int64_t n, double work_per_item, const std::function<void(int64_t)>& body) {
-  if (double(n) * work_per_item < 4e6) {
-    for (int64_t i = 0; i < n; ++i) body(i);
-  } else {
-    rt::parallel_for(n, body);
-  }
-}
-
 inline std::size_t tri(std::size_t i, std::size_t j) { return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i; }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // occupied-virtual block over the orbitals, the contraction with the
 // amplitude vectors of fort.30.
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include "modules/frame/intfile.h"
@@ -11,17 +12,23 @@
 
 namespace karvo::vindral {
 
-namespace {
+double parallel_work() {
+  const char* e = std::getenv("KARVO_VINDRAL_PARALLEL_WORK");
+  if (!e || !*e) return 4e6;
+  char* end = nullptr;
+  const double w = std::strtod(e, &end);
+  return *end == '\0' && w >= 0.0 ? w : 4e6;
+}
 
-// Items on every core only when they are worth waking the threads for; the
-// items and their sums are the same either way.
 void items(int64_t n, double work_per_item, const std::function<void(int64_t)>& body) {
-  if (double(n) * work_per_item < 4e6) {
+  if (double(n) * work_per_item < parallel_work()) {
     for (int64_t i = 0; i < n; ++i) body(i);
   } else {
     rt::parallel_for(n, body);
   }
 }
+
+namespace {
 
 // W(mu, nu) at mu * nbasis + nu.
 void kinetic_matrix(STATE& st, std::span<double> W) {

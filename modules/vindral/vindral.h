@@ -9,6 +9,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -226,5 +227,12 @@ double WEAK_CHARGE(const std::string& name, double z);
 // Title of 60 characters.
 std::string title60(const std::string& s);
 std::string name4(const MOLECULE& m, int atom);
+
+// body(i) for i in [0, n), on every core only when n * work_per_item reaches
+// the work worth waking the threads for (4e6, or KARVO_VINDRAL_PARALLEL_WORK
+// when set, so the threaded road can be run on a small model); the items and
+// their sums are the same either way.
+double parallel_work();
+void items(int64_t n, double work_per_item, const std::function<void(int64_t)>& body);
 
 }  // namespace karvo::vindral

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "modules/frame/frame.h"
 #include "modules/vindral/tests/vindral_test_util.h"
@@ -310,6 +311,24 @@ TEST(VindralBetaThreads, ListingIsTheSameForOneAndFourThreads) {
     ASSERT_EQ(r.status, 0) << r.out;
     out[t] = without_time(r.out);
   }
+  EXPECT_EQ(out[0], out[1]);
+}
+
+// MOMECC's blocks and MOMSTATI's matrix between the states on the threads:
+// the work threshold at zero (read by the forked run).
+TEST(VindralBetaThreads, ThreadedRoadGivesTheSameListingAsOneThread) {
+  const Model m = make_model(32, true, 12, 4, 12, 30);
+  std::string out[2];
+  ::setenv("KARVO_VINDRAL_PARALLEL_WORK", "0", 1);
+  for (int t = 0; t < 2; ++t) {
+    Dir d;
+    write_model(m, d.path());
+    const ProgramRun r = with_beta(d, "MODELLO\nALPHA R,R\nALPHA P,P\nGETC1 0.0\n\n", t == 0 ? 1 : 4);
+    EXPECT_EQ(r.status, 0) << r.out;
+    out[t] = without_time(r.out);
+  }
+  ::unsetenv("KARVO_VINDRAL_PARALLEL_WORK");
+  EXPECT_TRUE(contains(out[0], " I^A IPERPOLARIZZABILITA' (DIP-ELE) AU")) << out[0];
   EXPECT_EQ(out[0], out[1]);
 }
 

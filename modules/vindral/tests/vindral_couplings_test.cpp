@@ -354,6 +354,24 @@ TEST(VindralCouplingsThreads, ListingIsTheSameForOneAndFourThreads) {
   EXPECT_TRUE(files[0] == files[1]);
 }
 
+// The product loop on the threads: the work threshold at zero.
+TEST(VindralCouplingsThreads, ThreadedRoadGivesTheSameListingAsOneThread) {
+  std::string out[2];
+  std::map<std::string, std::string> files[2];
+  for (int k = 0; k < 2; ++k) {
+    Dir d;
+    ASSERT_TRUE(chain_into("H2O", water(), d));
+    const ProgramRun r = d.vindral("ACQUA\nTERMS 3 JSD O1-H1\n\n", "",
+                                   "export KARVO_VINDRAL_PARALLEL_WORK=0 OMP_NUM_THREADS=" + std::to_string(k == 0 ? 1 : 4) + "; ");
+    ASSERT_EQ(r.status, 0) << r.out;
+    out[k] = without_time(r.out);
+    files[k] = d.files();
+  }
+  EXPECT_TRUE(contains(out[0], "TOTALE"));
+  EXPECT_EQ(out[0], out[1]);
+  EXPECT_TRUE(files[0] == files[1]);
+}
+
 }  // namespace
 }  // namespace vindral_test
 

@@ -217,5 +217,24 @@ TEST(VindralGetc1Threads, FilesAreTheSameForOneAndFourThreads) {
   EXPECT_EQ(files[0], files[1]);
 }
 
+// With the work threshold at zero every loop of GETC1 and of the moments
+// runs on the threads, even for a model this small.
+TEST(VindralGetc1Threads, ThreadedRoadGivesTheSameFilesAsOneThread) {
+  const Model m = make_model(15, true, 12, 4, 12, 30);
+  std::map<std::string, std::string> files[2];
+  std::string listing[2];
+  for (int t = 0; t < 2; ++t) {
+    Dir d;
+    write_model(m, d.path());
+    const ProgramRun r = d.vindral(kDeck + "0.03\n\n", "",
+                                   "export KARVO_VINDRAL_PARALLEL_WORK=0 OMP_NUM_THREADS=" + std::to_string(t == 0 ? 1 : 4) + "; ");
+    ASSERT_EQ(r.status, 0) << r.out;
+    listing[t] = without_time(r.out);
+    for (const Plan& pl : kPlans) files[t][pl.file] = d.read(pl.file);
+  }
+  EXPECT_EQ(listing[0], listing[1]);
+  EXPECT_EQ(files[0], files[1]);
+}
+
 }  // namespace
 }  // namespace vindral_test
