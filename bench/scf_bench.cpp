@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_run.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -66,25 +68,8 @@ Molecule naphthalene() {
   return m;
 }
 
-struct Run {
-  double wall = 0.0;
-  int status = 0;
-  std::string out;
-};
-
-Run run(const fs::path& dir, const std::string& cmd, const std::string& input) {
-  std::ofstream(dir / "stdin.txt") << input;
-  const std::string line = "cd '" + dir.string() + "' && " + cmd + " < stdin.txt > stdout.txt 2> stderr.txt";
-  Run r;
-  const auto t0 = Clock::now();
-  r.status = std::system(line.c_str());
-  r.wall = std::chrono::duration<double>(Clock::now() - t0).count();
-  std::ifstream in(dir / "stdout.txt");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  r.out = ss.str();
-  return r;
-}
+using bench::Run;
+using bench::run;
 
 double after(const std::string& out, const std::string& label) {
   const std::size_t p = out.rfind(label);

@@ -25,70 +25,20 @@
 #include <thread>
 #include <vector>
 
+#include "bench_run.h"
+#include "vindral_spectrum.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Run {
-  double wall = 0.0;
-  int status = 0;
-  std::string out;
-};
+using bench::Run;
+using bench::run;
 
-Run run(const fs::path& dir, const std::string& cmd, const std::string& input) {
-  std::ofstream(dir / "stdin.txt") << input;
-  const std::string line = "cd '" + dir.string() + "' && " + cmd + " < stdin.txt > stdout.txt 2> stderr.txt";
-  Run r;
-  const auto t0 = Clock::now();
-  r.status = std::system(line.c_str());
-  r.wall = std::chrono::duration<double>(Clock::now() - t0).count();
-  std::ifstream in(dir / "stdout.txt");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  r.out = ss.str();
-  return r;
-}
-
-std::string teskaro_deck() {
-  constexpr double RC = 2.6400, RH = 4.6885;
-  std::string s = "BENZENE 6-31G*\n\nC1\n";
-  char buf[128];
-  int k = 0;
-  for (const char el : {'C', 'H'})
-    for (int j = 0; j < 6; ++j) {
-      const double t = j * std::numbers::pi / 3, r = el == 'C' ? RC : RH;
-      std::snprintf(buf, sizeof buf, "%c%d %.12f %.12f 0\nPOPLE %s\n", el, ++k, r * std::cos(t), r * std::sin(t),
-                    el == 'C' ? "6-31G*" : "6-31G");
-      s += buf;
-    }
-  return s + "\n";
-}
-
-void record(std::ofstream& f, const void* p, int32_t n) {
-  f.write(reinterpret_cast<const char*>(&n), 4);
-  f.write(static_cast<const char*>(p), n);
-  f.write(reinterpret_cast<const char*>(&n), 4);
-}
-
-// fort.30: 0, one count, then npair excitations [w, A, B].
-void write_fort30(const fs::path& file, int npair) {
-  std::ofstream f(file, std::ios::binary);
-  const int32_t zero = 0, n = npair;
-  record(f, &zero, 4);
-  record(f, &n, 4);
-  std::vector<double> v(std::size_t(1 + 2 * npair));
-  uint64_t s = 12345;
-  for (int k = 0; k < npair; ++k) {
-    v[0] = 0.3 + 2.0 * k / npair;
-    for (std::size_t j = 1; j < v.size(); ++j) {
-      s = s * 6364136223846793005ull + 1442695040888963407ull;
-      v[j] = (double(s >> 11) / 9007199254740992.0 - 0.5) * 0.05;
-    }
-    record(f, v.data(), int32_t(8 * v.size()));
-  }
-}
+using bench::teskaro_deck;
+using bench::write_fort30;
 
 }  // namespace
 
