@@ -27,25 +27,6 @@ namespace {
 
 constexpr double kPpmAu = 53.25135452043289;  // 1e6 / c^2 in ppm per atomic unit
 
-// The 3 x 3 block (by columns) on the three lines after the line `title`,
-// the first one at or after `from`; values follow each "=".
-std::vector<double> tensor_after(const std::string& out, const std::string& title, std::size_t from = 0) {
-  const std::vector<std::string> ls = lines_of(out.substr(from));
-  for (std::size_t i = 0; i + 3 < ls.size(); ++i)
-    if (ls[i] == title) {
-      std::vector<double> t(9);
-      for (int r = 0; r < 3; ++r) {
-        std::string l = ls[i + 1 + r];
-        for (char& ch : l)
-          if (ch == '=') ch = ' ';
-        const std::vector<double> v = numbers(l);
-        if (v.size() != 3) return {};
-        for (int c = 0; c < 3; ++c) t[r + 3 * c] = v[c];
-      }
-      return t;
-    }
-  return {};
-}
 
 // A QUILMER block: the three X, Y, Z rows after the title, by columns.
 std::vector<double> quilmer_block(const std::string& out, const std::string& title) {

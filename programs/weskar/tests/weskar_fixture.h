@@ -213,6 +213,26 @@ class Weskar {
 };
 
 // The listing without its timing line.
+// The 3 x 3 block (by columns) on the three lines after the line `title`,
+// the first one at or after `from`; values follow each "=".
+inline std::vector<double> tensor_after(const std::string& out, const std::string& title, std::size_t from = 0) {
+  const std::vector<std::string> ls = lines_of(out.substr(from));
+  for (std::size_t i = 0; i + 3 < ls.size(); ++i)
+    if (ls[i] == title) {
+      std::vector<double> t(9);
+      for (int r = 0; r < 3; ++r) {
+        std::string l = ls[i + 1 + r];
+        for (char& ch : l)
+          if (ch == '=') ch = ' ';
+        const std::vector<double> v = numbers(l);
+        if (v.size() != 3) return {};
+        for (int c = 0; c < 3; ++c) t[r + 3 * c] = v[c];
+      }
+      return t;
+    }
+  return {};
+}
+
 inline std::string without_timing(const std::string& out) {
   std::string s;
   for (const std::string& l : lines_of(out))

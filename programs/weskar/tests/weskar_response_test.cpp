@@ -23,25 +23,6 @@ const std::string kBanner63 = "-----------------------TOTAL RESULTS-------------
 const std::string kBanner64 = "-----------------------TOTAL RESULTS----------------------------";
 const std::string kTitleRR = "--------------------Integration of a^(r,R)---------------------";
 
-// The tensor (by columns) on the three lines after the first line `title`
-// at or after `from`.
-std::vector<double> tensor_after(const std::string& out, const std::string& title, std::size_t from = 0) {
-  const std::vector<std::string> ls = lines_of(out.substr(from));
-  for (std::size_t i = 0; i + 3 < ls.size(); ++i)
-    if (ls[i] == title) {
-      std::vector<double> t(9);
-      for (int r = 0; r < 3; ++r) {
-        std::string l = ls[i + 1 + r];
-        for (char& ch : l)
-          if (ch == '=') ch = ' ';
-        const std::vector<double> v = numbers(l);
-        if (v.size() != 3) return {};
-        for (int c = 0; c < 3; ++c) t[r + 3 * c] = v[c];
-      }
-      return t;
-    }
-  return {};
-}
 
 // The total of the first driver of the listing.
 std::vector<double> total(const std::string& out) {
