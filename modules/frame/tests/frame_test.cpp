@@ -17,6 +17,7 @@
 #include "modules/frame/frame.h"
 #include "runtime/stop.h"
 #include "runtime/unitfile.h"
+#include "testsupport/scratch_dir.h"
 
 namespace fs = std::filesystem;
 namespace fr = karvo::frame;
@@ -350,6 +351,11 @@ Captured run_in_process(const fr::MODULE_FRAME& desc, std::vector<std::string> a
   args.insert(args.begin(), "PROG");
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
+  // A directory of its own: the frame locks its working directory, and the
+  // other tests of this program run in the same one at the same time.
+  karvo::test::ScratchDir dir("frame_layout");
+  const std::filesystem::path back = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
   Captured c;
   testing::internal::CaptureStdout();
   try {
@@ -359,6 +365,7 @@ Captured run_in_process(const fr::MODULE_FRAME& desc, std::vector<std::string> a
   }
   std::fflush(stdout);
   c.out = testing::internal::GetCapturedStdout();
+  std::filesystem::current_path(back);
   return c;
 }
 
