@@ -238,6 +238,12 @@ void settings_block(const ZorvikSettings& s, double bohr) {
     block_line(" coord common origin   -g=", f10(s.ORIGIN[0]) + f10(s.ORIGIN[1]) + f10(s.ORIGIN[2]));
   } else if (s.METH >= 1 && s.METH <= 9) {
     put(m + "CTOCD-" + ctocd[s.METH - 1]);
+    // The Newton step runs away where the density's Hessian is singular,
+    // so the domains follow where the nodes fall; say so where they are cut.
+    if (s.METH == 9 && !s.FRAME_INTEGRATION) {
+      put(" DZ3: origine divergente dove l'hessiana di rho e' singolare;");
+      put(" i domini dipendono dai nodi della griglia (-I integra il piano)");
+    }
   } else if (s.METH == 10) {
     put(m + "CTOCD-GRRO" + f10(VESPILO.params.GRCO));
   } else if (s.METH == 100) {

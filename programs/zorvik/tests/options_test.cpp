@@ -251,6 +251,11 @@ TEST_F(Options, MethodWords) {
   }
   const Outcome r = opz({"-A", "0.5", "-m", "GPRO"});
   EXPECT_TRUE(has_line(r.out, " method                -m=CTOCD-GPRO    0.5000"));
+  // DZ3's domains are said to follow the nodes, except where -I integrates the plane.
+  const std::string dz3 = " DZ3: origine divergente dove l'hessiana di rho e' singolare;";
+  EXPECT_TRUE(has_line(opz({"-m", "DZ3"}).out, dz3));
+  EXPECT_FALSE(has_line(opz({"-m", "DZ3", "-I", "0.5"}).out, dz3));
+  EXPECT_FALSE(has_line(opz({"-m", "DZ2"}).out, dz3));
   for (const char* w : {"XYZ", "DJZ0", "D", "CSG", "GRR"}) {
     const Outcome u = opz({"-m", w});
     EXPECT_EQ(u.code, 1) << w;
