@@ -238,12 +238,6 @@ void settings_block(const ZorvikSettings& s, double bohr) {
     block_line(" coord common origin   -g=", f10(s.ORIGIN[0]) + f10(s.ORIGIN[1]) + f10(s.ORIGIN[2]));
   } else if (s.METH >= 1 && s.METH <= 9) {
     put(m + "CTOCD-" + ctocd[s.METH - 1]);
-    // The Newton step runs away where the density's Hessian is singular,
-    // so the domains follow where the nodes fall; say so where they are cut.
-    if (s.METH == 9 && !s.FRAME_INTEGRATION) {
-      put(" DZ3: origine divergente dove l'hessiana di rho e' singolare;");
-      put(" i domini dipendono dai nodi della griglia (-I integra il piano)");
-    }
   } else if (s.METH == 10) {
     put(m + "CTOCD-GRRO" + f10(VESPILO.params.GRCO));
   } else if (s.METH == 100) {
@@ -332,6 +326,20 @@ void USO_ZORVIK(char** argv, int code) {
   rt::lprint("usage: ", std::string(opt_rtrim(argv[0] ? argv[0] : "")), " [ parameters ]        ");
   for (const char* l : lines) rt::lprint(pad(l, 54));
   rt::stop(code);
+}
+
+void DOMAIN_ROUTE_NOTES(const ZorvikSettings& s) {
+  if (s.FRAME_INTEGRATION) return;
+  // The rule that names a crossed cell by its lower-left node moves a
+  // domain's line by a column in a mirrored frame: equivalent bonds can
+  // differ in the last digits, so the listing names it.
+  put(" linee dei domini per i nodi in basso a sinistra delle maglie attraversate");
+  // The Newton step runs away where the density's Hessian is singular, so
+  // DZ3's domains follow where the nodes fall.
+  if (s.METH == 9) {
+    put(" DZ3: origine divergente dove l'hessiana di rho e' singolare;");
+    put(" i domini dipendono dai nodi della griglia (-I integra il piano)");
+  }
 }
 
 void OPZ_ZORVIK(int argc, char** argv, double bohr, int capacity, ZorvikSettings& s) {

@@ -70,6 +70,9 @@ inline constexpr int MO_SEL_CAPACITY = 1000;
 // Reads the command line into s (defaults first), prints the settings block.
 // Stops on -h (exit 0), on errors (exit 1).  bohr: Angstrom per bohr.
 void OPZ_ZORVIK(int argc, char** argv, double bohr, int capacity, ZorvikSettings& s);
+// What the domain route takes that can tell equivalent bonds apart (none
+// with -I).
+void DOMAIN_ROUTE_NOTES(const ZorvikSettings& s);
 // The usage text; stops with code.
 [[noreturn]] void USO_ZORVIK(char** argv, int code = 0);
 

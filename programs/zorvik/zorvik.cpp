@@ -62,6 +62,7 @@ int ZORVIK_MAIN(int argc, char** argv, std::istream& in, ZorvikRun& run) {
   rt::lprint("****************************");
   rt::lprint("Version Jan 22, 2023 - 08:24");
   OPZ_ZORVIK(argc, argv, bohr, MO_SEL_CAPACITY, s);
+  DOMAIN_ROUTE_NOTES(s);
   const bool all_planes = s.ATOM == 0;
 
   data::carica();

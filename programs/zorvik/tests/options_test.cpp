@@ -251,11 +251,24 @@ TEST_F(Options, MethodWords) {
   }
   const Outcome r = opz({"-A", "0.5", "-m", "GPRO"});
   EXPECT_TRUE(has_line(r.out, " method                -m=CTOCD-GPRO    0.5000"));
-  // DZ3's domains are said to follow the nodes, except where -I integrates the plane.
+  // The domain route names its node rule, and DZ3's domains are said to
+  // follow the nodes; -I integrates the plane and says neither.
+  const std::string nodes = " linee dei domini per i nodi in basso a sinistra delle maglie attraversate";
   const std::string dz3 = " DZ3: origine divergente dove l'hessiana di rho e' singolare;";
-  EXPECT_TRUE(has_line(opz({"-m", "DZ3"}).out, dz3));
-  EXPECT_FALSE(has_line(opz({"-m", "DZ3", "-I", "0.5"}).out, dz3));
-  EXPECT_FALSE(has_line(opz({"-m", "DZ2"}).out, dz3));
+  auto notes = [this](const std::vector<std::string>& args) {
+    EXPECT_EQ(opz(args).code, -1);
+    return karvo::test::capture_stop([&] { karvo::zorvik::DOMAIN_ROUTE_NOTES(s); }).out;
+  };
+  const struct {
+    std::vector<std::string> args;
+    bool nodes, dz3;
+  } routes[] = {{{"-m", "DZ3"}, true, true}, {{"-m", "DZ3", "-I", "0.5"}, false, false},
+                {{"-m", "DZ2"}, true, false}, {{"-m", "CO", "-I", "0.5"}, false, false}};
+  for (const auto& c : routes) {
+    const std::string out = notes(c.args);
+    EXPECT_EQ(has_line(out, nodes), c.nodes) << c.args[1] << out;
+    EXPECT_EQ(has_line(out, dz3), c.dz3) << c.args[1] << out;
+  }
   for (const char* w : {"XYZ", "DJZ0", "D", "CSG", "GRR"}) {
     const Outcome u = opz({"-m", w});
     EXPECT_EQ(u.code, 1) << w;
