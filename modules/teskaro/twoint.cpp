@@ -161,9 +161,10 @@ struct Chunk {
 constexpr int64_t CHUNK = int64_t(1) << 14;
 
 // The two-electron records of a window are laid out before they are
-// written: a pass on every thread counts the kept integrals of each chunk,
-// the counts place every record, and every thread then builds whole records
-// of its own, TASK_RECORDS at a time, and writes them at their offsets.
+// written: the kept integrals of each chunk are counted on any thread once
+// its slots are final, the counts place every record, and any thread then
+// builds TASK_RECORDS whole records at a time and writes them at their
+// offsets.
 constexpr std::size_t REC_FRAMED = frame::INTEGRAL_RANGES::FRAMED;
 constexpr std::size_t REC_PAYLOAD = frame::INTEGRAL_RANGES::PAYLOAD;
 constexpr int64_t TASK_RECORDS = 16;  // 1 MB a thread
