@@ -335,11 +335,28 @@ void UnitFile::to_write() {
     const int64_t pos = tell();
     if (std::fflush(fp_) != 0) fail("write failed: " + errno_text());
     if (disk_ == Disk::InPlace && pos < saved_from_) save_original(pos);
-    if (::ftruncate(::fileno(fp_), off_t(pos)) != 0) fail("cannot truncate: " + errno_text());
+    // A truncation that changes nothing is left out: on ext4 one to length 0
+    // makes the close start the write-back of the whole file.
+    struct stat sb;
+    if ((::fstat(::fileno(fp_), &sb) != 0 || int64_t(sb.st_size) != pos) &&
+        ::ftruncate(::fileno(fp_), off_t(pos)) != 0)
+      fail("cannot truncate: " + errno_text());
     at_tail_ = true;
   }
   past_end_ = false;
   last_ = Last::Write;
+}
+
+int64_t UnitFile::begin_positional() {
+  to_write();
+  if (std::fflush(fp_) != 0) fail("write failed: " + errno_text());
+  return tell();
+}
+
+void UnitFile::end_positional(int64_t end) {
+  seek(end);
+  last_ = Last::Write;
+  at_tail_ = true;
 }
 
 void UnitFile::write(const RecordWriter& rec) { write(std::span<const unsigned char>(rec.bytes())); }

@@ -119,6 +119,17 @@ class UnitFile final : private detail::Protected {
   void write(std::span<const unsigned char> payload);
   void write_empty();
 
+  // Records that the caller writes itself at offsets it computed, by pwrite
+  // on descriptor() from any number of threads: begin_positional() ends the
+  // stream's writing at the current position as a write there would (what
+  // follows is cut off; a file extended in place first saves the bytes it
+  // will cover) and returns that offset; end_positional(end) goes on after
+  // the bytes written, up to end.  What is written so is kept by commit()
+  // and close() and taken back by a fatal stop, like any write.
+  int64_t begin_positional();
+  int descriptor() const { return fp_ ? ::fileno(fp_) : -1; }
+  void end_positional(int64_t end);
+
   // Reads one record.  At end of file: read() is an I/O error, try_read()
   // returns false.
   RecordReader read();

@@ -146,6 +146,11 @@ class INTEGRAL_FILE {
   void write_block(const int32_t* lab, const double* val, std::size_t n, ONE_RECORD& buf);
   // Writes rec whole on the next piece of the rotation.
   void write_two(const TWO_RECORD& rec);
+  // For a writer that places the records itself: piece k (from 0), and the
+  // piece of the last two-electron record, after which the rotation goes on.
+  rt::UnitFile& piece(int k) const { return *pieces_[std::size_t(k)]; }
+  int last_piece() const { return int(cur_); }
+  void set_last_piece(int k) { cur_ = std::size_t(k); }
 
  private:
   rt::UnitFile& advance();

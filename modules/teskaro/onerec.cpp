@@ -8,6 +8,7 @@
 
 #include "modules/teskaro/intdrv.h"
 #include "runtime/format.h"
+#include "runtime/parallel.h"
 
 namespace karvo::teskaro {
 
@@ -29,20 +30,23 @@ OneBatch& module_batch() {
 }
 
 // The integrand frame of INTSOV, INTKIN and INTPOT: code 0 computes <i|op|j>
-// with i the larger function number, codes 1 and 2 repeat the last value.
+// with i the larger function number (on every thread, each into its own
+// slot), codes 1 and 2 then repeat the last value, in order.
 template <class Kernel>
 void integrand(frame::ONE_RECORD& r, double& last, Kernel&& kernel) {
+  rt::parallel_for(
+      r.NUM,
+      [&](int64_t k) {
+        const int32_t lab = r.LAB[std::size_t(k)];
+        if ((lab & 3) == 0) r.VAL[std::size_t(k)] = kernel(frame::LABEL_HI(lab), frame::LABEL_LO(lab));
+      },
+      16);
   for (int k = 0; k < r.NUM; ++k) {
-    const int32_t lab = r.LAB[std::size_t(k)];
-    const int code = lab & 3;
-    double v;
-    if (code == 0) {
-      v = kernel(frame::LABEL_HI(lab), frame::LABEL_LO(lab));
-      last = v;
-    } else {
-      v = code == 1 ? last : -last;
-    }
-    r.VAL[std::size_t(k)] = v;
+    const int code = r.LAB[std::size_t(k)] & 3;
+    if (code == 0)
+      last = r.VAL[std::size_t(k)];
+    else
+      r.VAL[std::size_t(k)] = code == 1 ? last : -last;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "runtime/cpu.h"
 
@@ -202,17 +203,23 @@ void SHELL_SET(const PrimTable& prim, const BasisFn* fn, int n, const TwoeData& 
   // own square, yet some beside a heavy pair.
   TwoeData whole = d;
   whole.cutoff = 0.0;
-  ShellScratch w(s.lmax);
-  std::vector<double> block(10000);
+  // Each pair on any thread, into its own slot.
   s.schwarz.assign(s.pairs.size(), 0.0);
-  for (std::size_t p = 0; p < s.pairs.size(); ++p) {
-    const ShellPair& sp = s.pairs[p];
-    run(s, whole, sp, sp, w, block.data(), false);
-    const int na = s.shells[std::size_t(sp.a)].ncomp, nb = s.shells[std::size_t(sp.b)].ncomp;
-    const int nab = na * nb;
-    double big = 0.0;
-    for (int r = 0; r < nab; ++r) big = std::max(big, std::fabs(block[std::size_t(r) * nab + r]));
-    s.schwarz[p] = std::sqrt(big);
+  const int64_t npairs = int64_t(s.pairs.size());
+#pragma omp parallel
+  {
+    ShellScratch w(s.lmax);
+    std::vector<double> block(10000);
+#pragma omp for schedule(dynamic, 8)
+    for (int64_t p = 0; p < npairs; ++p) {
+      const ShellPair& sp = s.pairs[std::size_t(p)];
+      run(s, whole, sp, sp, w, block.data(), false);
+      const int na = s.shells[std::size_t(sp.a)].ncomp, nb = s.shells[std::size_t(sp.b)].ncomp;
+      const int nab = na * nb;
+      double big = 0.0;
+      for (int r = 0; r < nab; ++r) big = std::max(big, std::fabs(block[std::size_t(r) * nab + r]));
+      s.schwarz[std::size_t(p)] = std::sqrt(big);
+    }
   }
 }
 

@@ -11,12 +11,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "modules/teskaro/intdrv.h"
@@ -150,9 +156,26 @@ struct Chunk {
   int64_t kept = 0, unique = 0;
 };
 
-// Positions of the loop order per chunk; chunks are scanned in parallel and
-// handed on in order, so their size does not change the file.
+// Positions of the loop order per chunk: the unit of the counting pass and
+// of the searches of the writing one, so its size does not change the file.
 constexpr int64_t CHUNK = int64_t(1) << 14;
+
+// The two-electron records of a window are laid out before they are
+// written: the kept integrals of each chunk are counted on any thread once
+// its slots are final, the counts place every record, and any thread then
+// builds TASK_RECORDS whole records at a time and writes them at their
+// offsets.
+constexpr std::size_t REC_FRAMED = frame::INTEGRAL_RANGES::FRAMED;
+constexpr std::size_t REC_PAYLOAD = frame::INTEGRAL_RANGES::PAYLOAD;
+constexpr int64_t TASK_RECORDS = 16;  // 1 MB a thread
+
+// A task of the blocks: bra pair bra against its kets r0 .. r1 - 1; no
+// quartet of its blocks has a function below floor_i.
+struct BlockTask {
+  int64_t bra, r0, r1;
+  int floor_i;
+};
+constexpr int64_t KET_TASK = 256;
 
 // The kept integrals, in loop order, into records, as the batches of 4096
 // unique quartets hand them on: a MAXREC stop comes at the integral that
@@ -160,7 +183,7 @@ constexpr int64_t CHUNK = int64_t(1) << 14;
 // (computed before it was written) and the quartet that opened the next.
 struct RecordStream {
   frame::INTEGRAL_FILE& f;
-  frame::TWO_RECORD& rec;
+  frame::TWO_RECORD& rec;  // the open record: its first nrec entries
   TwoCounts& cnt;
   int64_t maxrec;
   int nrec = 0;
@@ -168,34 +191,19 @@ struct RecordStream {
   bool stopping = false, done = false;
   int64_t limit = 0;  // stopping: the first unique quartet past the stop's batch
 
-  // Takes the chunk; true once nothing more is needed.
-  bool put(const Chunk& c) {
-    if (done) return true;
-    int64_t e = 0;
-    if (!stopping) {
-      while (e < c.kept) {
-        const int64_t m = std::min<int64_t>(RECLEN - nrec, c.kept - e);
-        std::copy_n(c.lab.data() + 2 * e, 2 * m, rec.LAB.data() + 2 * nrec);
-        std::copy_n(c.val.data() + e, m, rec.VAL.data() + nrec);
-        nrec += int(m);
-        e += m;
-        if (nrec == RECLEN) {
-          f.write_two(rec);
-          ++cnt.records;
-          nrec = 0;
-          if (cnt.records >= maxrec) {
-            stopping = true;
-            limit = ((unique + c.ord[std::size_t(e - 1)]) / RECLEN + 1) * RECLEN;
-            break;
-          }
-        }
-      }
-      kept += e;
-      if (!stopping) {
-        unique += c.unique;
-        return false;
-      }
-    }
+  // Entries that still go to records before record MAXREC is full.
+  int64_t room() const { return (maxrec - cnt.records) * RECLEN - nrec; }
+
+  // Chunk c, whose entry e - 1 filled record MAXREC, starts the stop.
+  bool stop_at(const Chunk& c, int64_t e) {
+    stopping = true;
+    kept += e;
+    limit = ((unique + c.ord[std::size_t(e - 1)]) / RECLEN + 1) * RECLEN;
+    return count_after_stop(c, e);
+  }
+  // After the stop, from entry e of chunk c on: what the counts take in;
+  // true once nothing more is needed.
+  bool count_after_stop(const Chunk& c, int64_t e) {
     while (e < c.kept && unique + c.ord[std::size_t(e)] < limit) ++e, ++kept;
     if (unique + c.unique > limit) {
       unique = limit + 1;
@@ -221,6 +229,18 @@ struct RecordStream {
     return true;
   }
 };
+
+// Whole pages inside [p, e) given back on every thread, a few megabytes a
+// call (each call interrupts the other threads once).
+template <class T>
+void give_back_all(T* p, T* e) {
+  constexpr int64_t SPAN = int64_t(8) << 20;
+  const int64_t bytes = int64_t(e - p) * int64_t(sizeof(T));
+  const int64_t n = (bytes + SPAN - 1) / SPAN;
+  char* b = reinterpret_cast<char*>(p);
+#pragma omp parallel for schedule(dynamic, 1)
+  for (int64_t k = 0; k < n; ++k) give_back(b + k * SPAN, b + std::min(bytes, (k + 1) * SPAN));
+}
 
 // The quartets of the walk from (si sj | sk sl) on, by shell-quartet blocks.
 // The loop order is taken in windows of whole functions i, as many as
@@ -257,13 +277,28 @@ bool TWOSHELLS(const ShellSet& ss, const TwoeData& d, const TwoSettings& set, Wa
   std::unique_ptr<double[]> val;
   std::unique_ptr<uint16_t[]> wt;
   int64_t cap = 0;
-  const int64_t group = 2 * int64_t(omp_get_max_threads());
-  std::vector<Chunk> chunks(std::size_t(2 * group));
-  for (Chunk& c : chunks) {
-    c.lab.resize(2 * std::size_t(CHUNK));
-    c.val.resize(std::size_t(CHUNK));
-    c.ord.resize(std::size_t(CHUNK));
-  }
+  // The chunk scanned whole where a MAXREC stop counts, the counts and
+  // places of the chunks of a window, and each thread's records being built
+  // (laid 4 bytes past an 8-byte boundary, so that the labels and values
+  // after each record's head marker are aligned).
+  Chunk sc;
+  sc.lab.resize(2 * std::size_t(CHUNK));
+  sc.val.resize(std::size_t(CHUNK));
+  sc.ord.resize(std::size_t(CHUNK));
+  std::vector<int64_t> ck, cu, pre;
+  const int nthreads = std::max(1, omp_get_max_threads());
+  const std::size_t task_bytes = std::size_t(TASK_RECORDS) * REC_FRAMED;
+  std::unique_ptr<unsigned char[]> task_area(new unsigned char[std::size_t(nthreads) * (task_bytes + 64) + 64]);
+  auto task_buffer = [&](int t) {
+    const uintptr_t a = (reinterpret_cast<uintptr_t>(task_area.get()) + 63) & ~uintptr_t(63);
+    return reinterpret_cast<unsigned char*>(a) + std::size_t(t) * (task_bytes + 64) + 4;
+  };
+  const int npieces = stream.f.bifiles();
+  std::vector<int64_t> piece_at(static_cast<std::size_t>(npieces));
+  std::vector<char> begun(static_cast<std::size_t>(npieces));
+  std::vector<BlockTask> tasks;
+  std::vector<int> floor_from;
+  std::unique_ptr<std::atomic<uint8_t>[]> task_done, chunk_counted;
   // A window is whole functions from its first quartet on while they fit,
   // else the stretch of one function's quartets that fits: a function's
   // quartets grow as n^3 and may far outgrow the memory.
@@ -321,6 +356,227 @@ bool TWOSHELLS(const ShellSet& ss, const TwoeData& d, const TwoSettings& set, Wa
       }
     }
     const double tw1 = omp_get_wtime();
+    // The blocks go by tasks of one bra pair and up to KET_TASK kets, in
+    // pair order; task t holds no quartet of a function below its floor,
+    // so once every task before t is done, the slots below the lowest floor
+    // from t on are final, and their records can be laid out and written
+    // while the other blocks are computed.
+    tasks.clear();
+    for (int64_t p = 0; p < npairs; ++p) {
+      const bool bra_in = pair_in[std::size_t(p)] != 0;
+      const int64_t nq =
+          bra_in ? p + 1 : int64_t(std::upper_bound(pairs_in.begin(), pairs_in.end(), p) - pairs_in.begin());
+      const ShellPair& bra = ss.pairs[std::size_t(p)];
+      const int floor_i = std::max(fn_lo[std::size_t(bra.a)], fn_lo[std::size_t(bra.b)]);
+      for (int64_t r = 0; r < nq; r += KET_TASK) tasks.push_back({p, r, std::min(nq, r + KET_TASK), floor_i});
+    }
+    const int64_t ntask = int64_t(tasks.size());
+    floor_from.assign(std::size_t(ntask) + 1, n + 1);
+    for (int64_t t = ntask - 1; t >= 0; --t)
+      floor_from[std::size_t(t)] = std::min(floor_from[std::size_t(t) + 1], tasks[std::size_t(t)].floor_i);
+    task_done.reset(new std::atomic<uint8_t>[std::size_t(std::max<int64_t>(ntask, 1))]);
+    for (int64_t t = 0; t < ntask; ++t) task_done[std::size_t(t)].store(0, std::memory_order_relaxed);
+
+    // The records of the window.  Entry q of the stream: the open record's
+    // first nrec0, then the window's kept integrals in loop order; record r
+    // (from 0) of the window holds entries [r RECLEN, (r + 1) RECLEN) and
+    // goes to piece (last + 1 + r) mod n, as record r / n of the window on
+    // it.  One thread at a time (the planner) counts the kept integrals of
+    // the chunks whose slots are final and places them; every thread builds
+    // and writes the records so placed, TASK_RECORDS at a time.
+    const int64_t nchunks = (npos + CHUNK - 1) / CHUNK;
+    const bool last = end == total;
+    const bool counting_only = stream.stopping;  // after a stop in an earlier window
+    ck.assign(std::size_t(nchunks), 0);
+    cu.assign(std::size_t(nchunks), 0);
+    pre.assign(std::size_t(nchunks) + 1, 0);
+    std::fill(begun.begin(), begun.end(), char(0));
+    const int nrec0 = stream.nrec;
+    const int64_t room0 = stream.room();
+    const int np = npieces, last_piece = stream.f.last_piece();
+    auto piece_of = [&](int64_t r) { return np == 1 ? 0 : int((last_piece + 1 + r) % np); };
+    int64_t frontier = 0, counted = 0, take = 0, stop_chunk = -1, stop_e = 0, add_kept = 0, add_unique = 0;
+    double plan_seconds = 0.0;
+    std::atomic<int64_t> published{0}, ready{0}, next_rtask{0}, next_count{0}, final_chunks{0};
+    chunk_counted.reset(new std::atomic<uint8_t>[std::size_t(std::max<int64_t>(nchunks, 1))]);
+    for (int64_t c = 0; c < nchunks; ++c) chunk_counted[std::size_t(c)].store(0, std::memory_order_relaxed);
+    std::atomic<bool> planned_all{counting_only}, planning{false}, quit{false};
+    std::atomic<int> writers{0};
+    std::atomic<int64_t> failed_at{INT64_MAX};
+    int failed_errno = 0;
+    std::mutex failing;
+    std::exception_ptr error;
+    const frame::TWO_RECORD& open = stream.rec;
+
+    // Counts and places the chunks now final (planner only).
+    auto plan = [&] {
+      const double tp = omp_get_wtime();
+      while (frontier < ntask && task_done[std::size_t(frontier)].load(std::memory_order_acquire)) ++frontier;
+      const int fmin = floor_from[std::size_t(frontier)];
+      const int64_t final_slots =
+          fmin > n ? npos : std::clamp<int64_t>(place.start[std::size_t(fmin)] - base, 0, npos);
+      final_chunks.store(final_slots >= npos ? nchunks : final_slots / CHUNK, std::memory_order_release);
+      for (; counted < nchunks && stop_chunk < 0 && chunk_counted[std::size_t(counted)].load(std::memory_order_acquire);
+           ++counted) {
+        const int64_t kept = ck[std::size_t(counted)], u = cu[std::size_t(counted)];
+        pre[std::size_t(counted)] = take;
+        if (take + kept >= room0) {
+          stop_chunk = counted;
+          stop_e = room0 - take;
+          take = room0;
+        } else {
+          take += kept;
+          add_kept += kept;
+          add_unique += u;
+        }
+      }
+      const int64_t recs = (nrec0 + take) / RECLEN, was = ready.load(std::memory_order_relaxed);
+      // A piece is begun (cut at its position) before its first record.
+      for (int64_t r = was; r < std::min<int64_t>(recs, np); ++r) {
+        const int pc = piece_of(r);
+        if (!begun[std::size_t(pc)]) {
+          piece_at[std::size_t(pc)] = stream.f.piece(pc).begin_positional();
+          begun[std::size_t(pc)] = 1;
+        }
+      }
+      published.store(counted, std::memory_order_release);
+      ready.store(recs, std::memory_order_release);
+      if (stop_chunk >= 0 || counted == nchunks) planned_all.store(true, std::memory_order_release);
+      plan_seconds += omp_get_wtime() - tp;
+    };
+    // Entries [q0, q1) of the stream at lab (two words each) and val; only
+    // entries placed already.
+    auto fill = [&](int64_t q0, int64_t q1, int32_t* lab, double* val) {
+      int64_t q = q0;
+      for (; q < q1 && q < nrec0; ++q) {
+        lab[2 * (q - q0)] = open.LAB[2 * std::size_t(q)];
+        lab[2 * (q - q0) + 1] = open.LAB[2 * std::size_t(q) + 1];
+        val[q - q0] = open.VAL[std::size_t(q)];
+      }
+      if (q >= q1) return;
+      const int64_t x = q - nrec0, nused = published.load(std::memory_order_acquire);
+      const int64_t c = int64_t(std::upper_bound(pre.begin(), pre.begin() + nused, x) - pre.begin()) - 1;
+      int64_t skip = x - pre[std::size_t(c)];
+      int i, j, k, l;
+      quartet_at(place, n, base + c * CHUNK, i, j, k, l);
+      for (int64_t s = c * CHUNK; q < q1; ++s, next_quartet(i, j, k, l)) {
+        const int weight = nops == 1 ? 1 : w[s];
+        if (weight == 0) continue;
+        const double y = v[s] / weight;
+        if (!(std::fabs(y) >= set.cutcon)) continue;
+        if (skip > 0) {
+          --skip;
+          continue;
+        }
+        lab[2 * (q - q0)] = frame::INT_LABEL(i, j);
+        lab[2 * (q - q0) + 1] = frame::INT_LABEL(k, l);
+        val[q - q0] = y;
+        ++q;
+      }
+    };
+    // Records [r0, r0 + nr): built, those of one piece side by side, and
+    // written with one pwrite a piece.  The first failure (by record) is
+    // kept for after the team; tasks past it are passed over.
+    auto write_records = [&](int64_t r0, int64_t nr) {
+      if (r0 > failed_at.load(std::memory_order_relaxed)) return;
+      unsigned char* buf = task_buffer(omp_get_thread_num());
+      const int64_t groups = std::min<int64_t>(np, nr);
+      // Record r0 + m goes to slot first(m % np) + m / np of the buffer.
+      for (int64_t g = 0, slot0 = 0; g < groups; ++g) {
+        for (int64_t m = g; m < nr; m += np) {
+          unsigned char* rec = buf + std::size_t(slot0 + m / np) * REC_FRAMED;
+          const int32_t marker = int32_t(REC_PAYLOAD);
+          std::memcpy(rec, &marker, 4);
+          std::memcpy(rec + 4 + REC_PAYLOAD, &marker, 4);
+          fill((r0 + m) * RECLEN, (r0 + m + 1) * RECLEN, reinterpret_cast<int32_t*>(rec + 4),
+               reinterpret_cast<double*>(rec + 4 + 2 * RECLEN * sizeof(int32_t)));
+        }
+        slot0 += (nr - g + np - 1) / np;
+      }
+      for (int64_t g = 0, slot0 = 0; g < groups; ++g) {
+        const int64_t count = (nr - g + np - 1) / np, r = r0 + g;
+        const int pc = piece_of(r);
+        const int fd = stream.f.piece(pc).descriptor();
+        const unsigned char* from = buf + std::size_t(slot0) * REC_FRAMED;
+        slot0 += count;
+        std::size_t left = std::size_t(count) * REC_FRAMED;
+        off_t off = off_t(piece_at[std::size_t(pc)] + (r / np) * int64_t(REC_FRAMED));
+        while (left > 0) {
+          const ssize_t got = ::pwrite(fd, from, left, off);
+          if (got < 0 && errno == EINTR) continue;
+          if (got <= 0) {
+            const int e = got < 0 ? errno : EIO;
+            std::lock_guard<std::mutex> hold(failing);
+            if (r < failed_at.load()) {
+              failed_at.store(r);
+              failed_errno = e;
+            }
+            break;
+          }
+          from += got;
+          left -= std::size_t(got);
+          off += got;
+        }
+      }
+    };
+    // The kept integrals and unique quartets of chunk c, by the test that
+    // the writing makes.
+    auto count_chunk = [&](int64_t c) {
+      int64_t kept = 0, u = 0;
+      for (int64_t s = c * CHUNK, s1 = std::min(npos, (c + 1) * CHUNK); s < s1; ++s) {
+        const int weight = nops == 1 ? 1 : w[s];
+        if (weight == 0) continue;
+        ++u;
+        kept += std::fabs(v[s] / weight) >= set.cutcon;
+      }
+      ck[std::size_t(c)] = kept;
+      cu[std::size_t(c)] = u;
+      chunk_counted[std::size_t(c)].store(1, std::memory_order_release);
+    };
+    // Plans when no other thread does, counts a final chunk, else takes a
+    // record task that is ready: between block tasks (two writers at most,
+    // the file taking one write at a time) or, with wait, until every
+    // record is written.
+    auto help = [&](bool wait) {
+      for (;;) {
+        if (quit.load(std::memory_order_relaxed)) return;
+        if (!planned_all.load(std::memory_order_acquire) && !planning.exchange(true, std::memory_order_acquire)) {
+          try {
+            plan();
+          } catch (...) {  // a fatal stop, raised after the team
+            error = std::current_exception();
+            quit.store(true);
+          }
+          planning.store(false, std::memory_order_release);
+        }
+        const bool all = planned_all.load(std::memory_order_acquire);
+        if (!all) {
+          int64_t c = next_count.load(std::memory_order_relaxed);
+          if (c < final_chunks.load(std::memory_order_acquire) &&
+              next_count.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel)) {
+            count_chunk(c);
+            continue;
+          }
+        }
+        const int64_t rd = ready.load(std::memory_order_acquire);
+        int64_t t = next_rtask.load(std::memory_order_relaxed);
+        bool took = false;
+        while (all ? t * TASK_RECORDS < rd : (t + 1) * TASK_RECORDS <= rd) {
+          if (!wait && writers.load(std::memory_order_relaxed) >= 2) break;
+          if (next_rtask.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel)) {
+            writers.fetch_add(1, std::memory_order_relaxed);
+            write_records(t * TASK_RECORDS, std::min(TASK_RECORDS, rd - t * TASK_RECORDS));
+            writers.fetch_sub(1, std::memory_order_relaxed);
+            took = true;
+            break;
+          }
+        }
+        if (took) continue;
+        if (!wait || (all && next_rtask.load() * TASK_RECORDS >= rd)) return;
+        std::this_thread::yield();
+      }
+    };
+
     int64_t blocks = 0, screened = 0;
     double seconds = 0.0, integrals = 0.0;
 #pragma omp parallel reduction(+ : blocks, screened, seconds, integrals)
@@ -352,13 +608,13 @@ bool TWOSHELLS(const ShellSet& ss, const TwoeData& d, const TwoSettings& set, Wa
                 if (f(slot, idx)) return;
               }
       };
-#pragma omp for schedule(dynamic, 1)
-      for (int64_t p = npairs - 1; p >= 0; --p) {
+#pragma omp for schedule(dynamic, 1) nowait
+      for (int64_t t = 0; t < ntask; ++t) {
+        const BlockTask& bt = tasks[std::size_t(t)];
+        const int64_t p = bt.bra;
         const ShellPair& bra = ss.pairs[std::size_t(p)];
         const bool bra_in = pair_in[std::size_t(p)] != 0;
-        const int64_t nq =
-            bra_in ? p + 1 : int64_t(std::upper_bound(pairs_in.begin(), pairs_in.end(), p) - pairs_in.begin());
-        for (int64_t r = 0; r < nq; ++r) {
+        for (int64_t r = bt.r0; r < bt.r1 && !quit.load(std::memory_order_relaxed); ++r) {
           const int64_t q = bra_in ? r : pairs_in[std::size_t(r)];
           const ShellPair& ket = ss.pairs[std::size_t(q)];
           const int lo = std::max(std::max(fn_lo[std::size_t(bra.a)], fn_lo[std::size_t(bra.b)]),
@@ -395,15 +651,21 @@ bool TWOSHELLS(const ShellSet& ss, const TwoeData& d, const TwoSettings& set, Wa
             return false;
           });
         }
+        task_done[std::size_t(t)].store(1, std::memory_order_release);
+        help(false);
       }
+      help(true);
     }
     const double tw2 = omp_get_wtime();
     cnt.blocks += blocks;
     cnt.screened += screened;
     cnt.block_seconds += seconds;
     cnt.block_integrals += integrals;
+    if (error) std::rethrow_exception(error);
+    if (const int64_t r = failed_at.load(); r != INT64_MAX)
+      stream.f.piece(piece_of(r)).fail(std::string("write failed: ") + std::strerror(failed_errno));
     // The unique quartets of a chunk of slots [s0, s1), cut off and
-    // labelled.
+    // labelled (where a stop counts).
     auto scan = [&](Chunk& ch, int64_t s0, int64_t s1) {
       int i, j, k, l;
       quartet_at(place, n, base + s0, i, j, k, l);
@@ -424,52 +686,46 @@ bool TWOSHELLS(const ShellSet& ss, const TwoeData& d, const TwoSettings& set, Wa
       ch.kept = kept;
       ch.unique = u;
     };
-    // Thread 0 hands on the chunks of one group while the others scan the
-    // next, into the other half of the chunk buffers.  In the last window
-    // each scanned chunk gives its pages back, on the thread that scanned
-    // it, rather than all at once when the window is freed.
-    const int64_t nchunks = (npos + CHUNK - 1) / CHUNK, ngroups = (nchunks + group - 1) / group;
-    const bool last = end == total;
-    bool stopped = false, stop[2] = {false, false};  // stop[g % 2]: set by thread 0 in round g
-    double serial = 0.0;
-    std::exception_ptr error;
-#pragma omp parallel
-    {
-      for (int64_t g = 0; g <= ngroups; ++g) {
-        if (omp_get_thread_num() == 0 && g > 0 && !stopped) {
-          const double ts = omp_get_wtime();
-          const Chunk* buf = &chunks[std::size_t(((g - 1) % 2) * group)];
-          try {
-            for (int64_t c = (g - 1) * group; c < std::min(nchunks, g * group) && !stopped; ++c)
-              stopped = stream.put(buf[c - (g - 1) * group]);
-          } catch (...) {  // a failed write: a fatal stop, raised after the team
-            error = std::current_exception();
-            stopped = true;
-          }
-          stop[g % 2] = stopped;
-          serial += omp_get_wtime() - ts;
-        }
-        if (g < ngroups) {
-          Chunk* buf = &chunks[std::size_t((g % 2) * group)];
-#pragma omp for schedule(dynamic, 1) nowait
-          for (int64_t c = g * group; c < std::min(nchunks, (g + 1) * group); ++c) {
-            const int64_t s0 = c * CHUNK, s1 = std::min(npos, (c + 1) * CHUNK);
-            scan(buf[c - g * group], s0, s1);
-            if (last) {
-              give_back(v + s0, v + s1);
-              if (nops > 1) give_back(w + s0, w + s1);
-            }
-          }
-        }
-#pragma omp barrier
-        if (stop[g % 2]) break;
+    if (counting_only) {
+      for (int64_t c = 0; c < nchunks; ++c) {
+        scan(sc, c * CHUNK, std::min(npos, (c + 1) * CHUNK));
+        if (stream.count_after_stop(sc, 0)) return true;
       }
+      at = end;
+      continue;
     }
-    if (error) std::rethrow_exception(error);
-    if (stopped) return true;
+    const double tw3 = omp_get_wtime();
+    const int64_t nwrite = ready.load();
+    for (int p = 0; p < np; ++p) {
+      const int64_t first = np == 1 ? 0 : ((p - last_piece - 1) % np + np) % np;
+      const int64_t recs = nwrite > first ? (nwrite - 1 - first) / np + 1 : 0;
+      if (recs > 0) stream.f.piece(p).end_positional(piece_at[std::size_t(p)] + recs * int64_t(REC_FRAMED));
+    }
+    if (np > 1 && nwrite > 0) stream.f.set_last_piece(piece_of(nwrite - 1));
+    cnt.records += nwrite;
+    stream.kept += add_kept;
+    stream.unique += add_unique;
+    // What is left opens the next record.
+    fill(nwrite * RECLEN, nrec0 + take, stream.rec.LAB.data(), stream.rec.VAL.data());
+    stream.nrec = int(nrec0 + take - nwrite * RECLEN);
+    if (stop_chunk >= 0) {
+      scan(sc, stop_chunk * CHUNK, std::min(npos, (stop_chunk + 1) * CHUNK));
+      bool done = stream.stop_at(sc, stop_e);
+      for (int64_t c = stop_chunk + 1; c < nchunks && !done; ++c) {
+        scan(sc, c * CHUNK, std::min(npos, (c + 1) * CHUNK));
+        done = stream.count_after_stop(sc, 0);
+      }
+      if (done) return true;
+    }
+    // The last window's pages go back before the rest of the run.
+    if (last) {
+      give_back_all(v, v + npos);
+      if (nops > 1) give_back_all(w, w + npos);
+    }
     if (timed)
-      std::fprintf(stderr, "window %d..%d: walk %.3f s, blocks %.3f s, writing %.3f s (%.3f s serial)\n", i0, i1,
-                   tw1 - tw0, tw2 - tw1, omp_get_wtime() - tw2, serial);
+      std::fprintf(stderr,
+                   "window %d..%d: walk %.3f s, blocks and records %.3f s (planning %.3f s), rest %.3f s\n", i0,
+                   i1, tw1 - tw0, tw2 - tw1, plan_seconds, omp_get_wtime() - tw3);
     at = end;
   }
   return false;
@@ -683,6 +939,7 @@ TwoCounts TWOINT(const SymMaps& m, const IntBasis& b, const TwoeData& d_in, Vec1
     });
   } else {
     RecordStream stream{f, rec, cnt, set.maxrec};
+    stream.nrec = 0;
     TWOSHELLS(shells, d, set, walk, nops, si, sj, sk, sl, n, cnt, stream);
     cnt.complete = stream.finish();
   }

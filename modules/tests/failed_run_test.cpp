@@ -869,4 +869,65 @@ TEST_F(KilledRun, WriteOfPiecesOnEightThreadsLeavesTheOldFiles) {
   for (const char* f : {"fort.61", "fort.62", "fort.63"}) EXPECT_TRUE(done.at(f) == one.at(f)) << f;
 }
 
+// The records go out at their offsets from every thread; a write refused
+// among them (here by the process's file-size limit, on eight threads)
+// leaves fort.4, or the pieces fort.61 ..., and every other file as the run
+// found them, with no temporary left, and the next run writes the files of
+// one that was never stopped.
+TEST_F(KilledRun, WriteRefusedAmongTheThreadsLeavesTheFiles) {
+  for (const int bifiles : {1, 3}) {
+    SCOPED_TRACE(std::to_string(bifiles) + " pieces");
+    const std::string bf = bifiles > 1 ? "BIFILES 3" : "";
+    const std::string eight = "OMP_NUM_THREADS=8 ";
+    RunDir clean, d;
+    ASSERT_EQ(clean.run_program("TESKARO", ethylene(bf), "", eight).status, 0);
+    copy_chain(d);
+    if (bifiles > 1) ASSERT_EQ(d.run_program("TESKARO", ethylene(bf), "", eight).status, 0);
+    const auto before = snapshot(d.path());
+    const std::string limit = "trap '' XFSZ; ulimit -f 2400; ";  // 1.2 MB: the pieces hold 2 MB and more
+    const ProgramRun r = d.run_program("TESKARO", ethylene(bf), "", limit + eight);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(contains(r.out, " I/O error: unit ") && contains(r.out, ": write failed: ")) << r.out;
+    EXPECT_EQ(changed_files(before, snapshot(d.path())), "");
+    ASSERT_EQ(d.run_program("TESKARO", ethylene(bf), "", eight).status, 0);
+    const auto done = snapshot(d.path()), one = snapshot(clean.path());
+    for (const char* f : {"fort.3", "fort.4", "fort.61", "fort.62", "fort.63"})
+      if (one.count(f)) EXPECT_TRUE(done.at(f) == one.at(f)) << f;
+  }
+}
+
+// A RESTART on eight threads killed while its records go out at their
+// offsets over three pieces: below its old length each piece keeps its
+// bytes; past it lie records, and zeros where a record was not yet written.
+// A RESTART with the same count passes over them: the pieces of one pass.
+TEST_F(KilledRun, RestartOfPiecesOnEightThreadsKeepsTheOldRecords) {
+  const char* had = std::getenv("OMP_NUM_THREADS");
+  const std::string old_threads = had ? had : "";
+  ::setenv("OMP_NUM_THREADS", "8", 1);
+  RunDir clean, d;
+  ASSERT_EQ(clean.run("TESKARO", ethylene("BIFILES 3")).status, 0);
+  ASSERT_EQ(d.run("TESKARO", ethylene("BIFILES 3 MAXREC 10")).status, 0);
+  const auto before = snapshot(d.path());
+  pid_t pid = 0;
+  const bool held = kill_halfway_retrying(d, "TESKARO", ethylene("BIFILES 3 RESTART 10"), "fort.62",
+                                          std::intmax_t(before.at("fort.62").size()) + (300 << 10), pid);
+  const auto after = snapshot(d.path());
+  const ProgramRun r = d.run("TESKARO", ethylene("BIFILES 3 RESTART 10"));
+  if (had) ::setenv("OMP_NUM_THREADS", old_threads.c_str(), 1);
+  else ::unsetenv("OMP_NUM_THREADS");
+  ASSERT_TRUE(held);
+  EXPECT_TRUE(after.at("fort.3") == before.at("fort.3"));
+  for (const char* f : {"fort.61", "fort.62", "fort.63"}) {
+    const std::string& old = before.at(f);
+    ASSERT_GE(after.at(f).size(), old.size()) << f;
+    EXPECT_TRUE(after.at(f).compare(0, old.size(), old) == 0) << f;
+  }
+  EXPECT_GT(after.at("fort.62").size(), before.at("fort.62").size());
+  EXPECT_EQ(strangers(before, after, pid), "");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(temporaries(d.path()), "");
+  const auto done = snapshot(d.path()), one = snapshot(clean.path());
+  for (const char* f : {"fort.3", "fort.61", "fort.62", "fort.63"}) EXPECT_TRUE(done.at(f) == one.at(f)) << f;
+}
+
 }  // namespace

@@ -1129,6 +1129,55 @@ TEST(TeskaroShellBlocksThreads, FilesAreTheSameForAnyThreadCount) {
   }
 }
 
+// The records laid out in advance and written at their offsets by every
+// thread, in windows of a few functions (-memr 200) whose records run on
+// from one window into the next: a MAXREC stop inside a window, a RESTART
+// that stops again inside a later one and a RESTART that finishes give the
+// bytes and the statistics lines of one pass on 1, 2 and 8 threads, in one
+// file and in 3 and 19 pieces (a window then holds fewer records than there
+// are pieces, so some are not written in it).
+TEST(TeskaroRecordWriterThreads, StopsAndRestartsInsideWindowsGiveOnePass) {
+  const std::string memr = "-memr 200";
+  auto on = [](const Dir& d, int threads, const std::string& options, const std::string& args) {
+    return d.run_program("TESKARO", deck(options, "C1", kEthyleneC1), args,
+                         "OMP_NUM_THREADS=" + std::to_string(threads) + " ");
+  };
+  for (int bifiles : {1, 3, 19}) {
+    const std::string bf = bifiles > 1 ? "BIFILES " + std::to_string(bifiles) + " " : "";
+    Dir ref;  // one thread, one window
+    const RunResult rr = on(ref, 1, bf, "");
+    ASSERT_EQ(rr.status, 0) << rr.out;
+    ASSERT_GT(records_of(ref.file(bifiles > 1 ? "fort.62" : "fort.4"), bifiles > 1 ? 62 : 4).size(), 61u / bifiles);
+    std::string stats[3];
+    for (int threads : {1, 2, 8}) {
+      SCOPED_TRACE(std::to_string(bifiles) + " pieces, " + std::to_string(threads) + " threads");
+      Dir whole, d;
+      const RunResult rw = on(whole, threads, bf, memr);
+      ASSERT_EQ(rw.status, 0) << rw.out;
+      EXPECT_EQ(two_statistics(rw.out), two_statistics(rr.out));
+      const RunResult r1 = on(d, threads, bf + "MAXREC 23", memr);
+      ASSERT_EQ(r1.status, 0) << r1.out;
+      EXPECT_TRUE(contains(r1.out, " SCRITTI IN        23 RECORDS. CALCOLO NON COMPLETO\n")) << r1.out;
+      const RunResult r2 = on(d, threads, bf + "RESTART 23 MAXREC 61", memr);
+      ASSERT_EQ(r2.status, 0) << r2.out;
+      EXPECT_TRUE(contains(r2.out, " SCRITTI IN        61 RECORDS. CALCOLO NON COMPLETO\n")) << r2.out;
+      const RunResult r3 = on(d, threads, bf + "RESTART 61", memr);
+      ASSERT_EQ(r3.status, 0) << r3.out;
+      EXPECT_TRUE(contains(r3.out, "CALCOLO --> COMPLETO")) << r3.out;
+      const std::string got[3] = {two_statistics(r1.out), two_statistics(r2.out), two_statistics(r3.out)};
+      for (int k = 0; k < 3; ++k) {
+        if (threads == 1) stats[k] = got[k];
+        EXPECT_EQ(got[k], stats[k]) << "run " << k + 1;
+      }
+      for (int k = 0; k < bifiles; ++k) {
+        const std::string name = "fort." + std::to_string(fr::INT_UNIT(bifiles, k));
+        EXPECT_TRUE(slurp(whole.file(name)) == slurp(ref.file(name))) << name << ", one pass";
+        EXPECT_TRUE(slurp(d.file(name)) == slurp(ref.file(name))) << name << ", two stops and restarts";
+      }
+    }
+  }
+}
+
 // Bases of shells that must not, or need not, be taken as SP sets - a
 // general contraction (two s and two p shells of one set of exponents), an s
 // and a p shell of different lengths, f shells beside SP sets, centres so
