@@ -1,6 +1,7 @@
 #include "modules/frame/intfile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -246,7 +247,12 @@ bool INTEGRAL_RANGES::open(const std::vector<std::string>& names, int nbasis, bo
 // its place; a range that fails a check fails the whole load.
 bool INTEGRAL_RANGES::load() {
   ++loads_;
-  held_ = static_cast<TWO_RECORD*>(::operator new(std::size_t(nrec_) * sizeof(TWO_RECORD), std::align_val_t(64)));
+  const std::size_t bytes = std::size_t(nrec_) * sizeof(TWO_RECORD);
+  held_ = static_cast<TWO_RECORD*>(::operator new(bytes, std::align_val_t(64)));
+  // Huge pages where the system allows them: a fraction of the page faults
+  // while the records come in, and of the time to hand them back at the end.
+  ::madvise(reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(held_) + 4095) & ~uintptr_t(4095)),
+            bytes > 4096 ? bytes - 4096 : 0, MADV_HUGEPAGE);
   const int64_t np = int64_t(fd_.size());
   const int64_t chunks = (nrec_ + BATCH - 1) / BATCH;
   std::atomic<bool> bad{false};
