@@ -237,38 +237,57 @@ double tridiagonalise(double* A, double* V, double* D, double* E, double* p, int
   return w;
 }
 
-// Rows per block of the deferred reflections.
-constexpr int ROWBLOCK = 16;
-
-// The rows of V that one thread works on, copied out of V as an nr x N
-// block of its own (leading dimension nr): slices of V's columns shared by
-// two threads would cross the cache lines between them at every rotation.
+// The rows of V that one thread works on, copied out of V into a block of
+// their own, row after row: slices of V's columns shared by two threads
+// would cross the cache lines between them at every rotation, and along a
+// row each rotation of a sweep hands its second element to the next.
 struct RowBlock {
   double* v;
-  int nr;
-  double& operator()(int r, int k) const { return v[std::size_t(r) + std::size_t(nr) * std::size_t(k)]; }
+  int nr, n;
+  double* row(int r) const { return v + std::size_t(r) * std::size_t(n); }
 };
 
-// The block times the reflections kept by tridiagonalise (A, F): each
-// element takes the operations of tridiagonalise's V update in order.
-void apply_reflections(const double* A, const RowBlock& b, const double* F, int N, int L) {
-  double p[ROWBLOCK];
-  for (int b0 = 0; b0 < b.nr; b0 += ROWBLOCK) {
-    const int nb = std::min(ROWBLOCK, b.nr - b0);
+// The rows times the reflections kept by tridiagonalise (A, F), four rows
+// at a time: each element takes the operations of tridiagonalise's V update
+// in order.
+void apply_reflections(const double* A, const RowBlock& b, const double* F, int L) {
+  const int N = b.n;
+  int r = 0;
+  for (; r + 4 <= b.nr; r += 4) {
+    double *x0 = b.row(r), *x1 = b.row(r + 1), *x2 = b.row(r + 2), *x3 = b.row(r + 3);
     for (int j = 0; j + 2 < N; ++j) {
       const double f = F[j];
       if (f < 0.0) continue;
       const double* u = A + std::size_t(j) * std::size_t(L);
-      for (int r = 0; r < nb; ++r) p[r] = 0.0;
+      double p0 = 0.0, p1 = 0.0, p2 = 0.0, p3 = 0.0;
       for (int k = j + 1; k < N; ++k) {
-        const double* vk = &b(b0, k);
-        for (int r = 0; r < nb; ++r) p[r] += vk[r] * u[k];
+        p0 += x0[k] * u[k];
+        p1 += x1[k] * u[k];
+        p2 += x2[k] * u[k];
+        p3 += x3[k] * u[k];
       }
-      for (int r = 0; r < nb; ++r) p[r] *= f;
+      p0 *= f;
+      p1 *= f;
+      p2 *= f;
+      p3 *= f;
       for (int k = j + 1; k < N; ++k) {
-        double* vk = &b(b0, k);
-        for (int r = 0; r < nb; ++r) vk[r] -= p[r] * u[k];
+        x0[k] -= p0 * u[k];
+        x1[k] -= p1 * u[k];
+        x2[k] -= p2 * u[k];
+        x3[k] -= p3 * u[k];
       }
+    }
+  }
+  for (; r < b.nr; ++r) {
+    double* x = b.row(r);
+    for (int j = 0; j + 2 < N; ++j) {
+      const double f = F[j];
+      if (f < 0.0) continue;
+      const double* u = A + std::size_t(j) * std::size_t(L);
+      double p = 0.0;
+      for (int k = j + 1; k < N; ++k) p += x[k] * u[k];
+      p *= f;
+      for (int k = j + 1; k < N; ++k) x[k] -= p * u[k];
     }
   }
 }
@@ -314,21 +333,45 @@ void qr_step(double* D, double* E, double* V, int N, int L, int lo, int hi, doub
   }
 }
 
-// The block through the steps kept in buf[0 .. used): each step lo, hi,
-// then its rotations as qr_step kept them, taken in qr_step's order.
-void apply_rotations(const RowBlock& v, const double* buf, std::size_t used) {
+// The rows through the steps kept in buf[0 .. used): each step lo, hi, then
+// its rotations as qr_step kept them, taken in qr_step's order; along a row
+// the element a rotation leaves in column k + 1 is the next one's first.
+void apply_rotations(const RowBlock& b, const double* buf, std::size_t used) {
   for (std::size_t at = 0; at < used;) {
     const int lo = int(buf[at]), hi = int(buf[at + 1]);
-    at += 2;
-    for (int k = lo; k < hi; ++k, at += 2) {
-      const double c = buf[at], sn = buf[at + 1];
-      double* __restrict a = &v(0, k);
-      double* __restrict b = &v(0, k + 1);
-      for (int r = 0; r < v.nr; ++r) {
-        const double vk = a[r], vk1 = b[r];
-        a[r] = c * vk + sn * vk1;
-        b[r] = c * vk1 - sn * vk;
+    const double* rot = buf + at + 2;
+    at += 2 + 2 * std::size_t(hi - lo);
+    int r = 0;
+    for (; r + 4 <= b.nr; r += 4) {
+      double *v0 = b.row(r), *v1 = b.row(r + 1), *v2 = b.row(r + 2), *v3 = b.row(r + 3);
+      double x0 = v0[lo], x1 = v1[lo], x2 = v2[lo], x3 = v3[lo];
+      for (int k = lo; k < hi; ++k) {
+        const double c = rot[2 * (k - lo)], sn = rot[2 * (k - lo) + 1];
+        const double y0 = v0[k + 1], y1 = v1[k + 1], y2 = v2[k + 1], y3 = v3[k + 1];
+        v0[k] = c * x0 + sn * y0;
+        v1[k] = c * x1 + sn * y1;
+        v2[k] = c * x2 + sn * y2;
+        v3[k] = c * x3 + sn * y3;
+        x0 = c * y0 - sn * x0;
+        x1 = c * y1 - sn * x1;
+        x2 = c * y2 - sn * x2;
+        x3 = c * y3 - sn * x3;
       }
+      v0[hi] = x0;
+      v1[hi] = x1;
+      v2[hi] = x2;
+      v3[hi] = x3;
+    }
+    for (; r < b.nr; ++r) {
+      double* v = b.row(r);
+      double x = v[lo];
+      for (int k = lo; k < hi; ++k) {
+        const double c = rot[2 * (k - lo)], sn = rot[2 * (k - lo) + 1];
+        const double y = v[k + 1];
+        v[k] = c * x + sn * y;
+        x = c * y - sn * x;
+      }
+      v[hi] = x;
     }
   }
 }
@@ -337,7 +380,7 @@ void apply_rotations(const RowBlock& v, const double* buf, std::size_t used) {
 // count, one part a thread (the partition changes no element's result).
 template <class Fn>
 void over_rows(int N, Fn&& f) {
-  const int items = std::max(1, std::min(rt::thread_count(), N / ROWBLOCK));
+  const int items = std::max(1, std::min(rt::thread_count(), N / 16));
   if (items == 1) {
     f(0, N);
     return;
@@ -358,15 +401,15 @@ void svdcore(double* A, double* V, double* D, double* E, double* W, double* WK, 
   const std::size_t nn = std::size_t(N) * std::size_t(N);
   double* const buf = WK ? WK + nn : nullptr;
   const std::size_t cap = WK ? NWK - nn : 0;
-  auto block = [&](int r0, int r1) { return RowBlock{WK + std::size_t(r0) * std::size_t(N), r1 - r0}; };
+  auto block = [&](int r0, int r1) { return RowBlock{WK + std::size_t(r0) * std::size_t(N), r1 - r0, N}; };
 
   const double tol = eps * tridiagonalise(A, V, D, E, W, N, L, buf);
   if (WK)
     over_rows(N, [&](int r0, int r1) {
       const RowBlock b = block(r0, r1);
       for (int k = 0; k < N; ++k)
-        for (int r = r0; r < r1; ++r) b(r - r0, k) = el(V, r, k, L);
-      apply_reflections(A, b, buf, N, L);
+        for (int r = r0; r < r1; ++r) b.row(r - r0)[k] = el(V, r, k, L);
+      apply_reflections(A, b, buf, L);
     });
 
   std::size_t used = 0;
@@ -402,7 +445,7 @@ void svdcore(double* A, double* V, double* D, double* E, double* W, double* WK, 
       const RowBlock b = block(r0, r1);
       apply_rotations(b, buf, used);
       for (int k = 0; k < N; ++k)
-        for (int r = r0; r < r1; ++r) el(V, r, k, L) = b(r - r0, k);
+        for (int r = r0; r < r1; ++r) el(V, r, k, L) = b.row(r - r0)[k];
     });
 }
 
