@@ -385,7 +385,9 @@ void over_rows(int N, Fn&& f) {
     f(0, N);
     return;
   }
-  rt::parallel_for(items, [&](std::int64_t a) { f(int(a * N / items), int((a + 1) * N / items)); });
+  // Two ints and a reference: small enough for std::function to hold
+  // without allocating.
+  rt::parallel_for(items, [N, items, &f](std::int64_t a) { f(int(a * N / items), int((a + 1) * N / items)); });
 }
 
 // SVDCORE; with WK (NWK >= N^2 + 2 N + 2 words) the work on V is put off
