@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench_run.h"
+#include "psi4_scf.h"
 
 namespace fs = std::filesystem;
 
@@ -94,35 +95,10 @@ std::string teskaro_deck(const Molecule& m, bool c1) {
   return s + "\n";
 }
 
-std::string psi4_script(const Molecule& m, bool c1) {
-  std::string geom;
-  char buf[128];
-  for (const auto& a : m.atoms) {
-    std::snprintf(buf, sizeof buf, "%c %.12f %.12f 0\n", a.el, a.x, a.y);
-    geom += buf;
-  }
-  return "import time, psi4\n"
-         "psi4.set_output_file('psi4.out', False)\n"
-         "psi4.set_num_threads(1)\n"
-         "psi4.set_memory('4 GB')\n"
-         "psi4.geometry('''\nunits bohr\nno_com\nno_reorient\n" +
-         std::string(c1 ? "symmetry c1\n" : "") + geom +
-         "''')\n"
-         "psi4.set_options({'basis': '6-31g*', 'scf_type': 'pk', 'puream': False, 'reference': 'rhf',\n"
-         "                  'e_convergence': 1e-9, 'd_convergence': 1e-7})\n"
-         "t0 = time.time()\n"
-         "e = psi4.energy('scf')\n"
-         "print('ENERGY %.10f SECONDS %.3f' % (e, time.time() - t0))\n";
-}
-
-// In the scratch directory: psi4 leaves timer.dat behind.
-bool have_psi4(const fs::path& dir) {
-  fs::create_directories(dir);
-  const std::string cmd = "cd '" + dir.string() +
-                          "' && PYTHONPATH=/usr/lib/x86_64-linux-gnu /usr/bin/python3 -c 'import psi4' > /dev/null 2>&1";
-  const bool ok = std::system(cmd.c_str()) == 0;
-  fs::remove_all(dir);
-  return ok;
+std::vector<bench::Psi4Atom> psi4_atoms(const Molecule& m) {
+  std::vector<bench::Psi4Atom> v;
+  for (const auto& a : m.atoms) v.push_back({a.el, a.x, a.y, 0.0});
+  return v;
 }
 
 }  // namespace
@@ -130,7 +106,7 @@ bool have_psi4(const fs::path& dir) {
 int main(int argc, char** argv) {
   const bool with_c1 = argc > 1 && std::string(argv[1]) == "c1";
   const fs::path dir = fs::temp_directory_path() / ("scf_bench." + std::to_string(getpid()));
-  const bool psi4 = have_psi4(dir);
+  const bool psi4 = bench::have_psi4(dir);
   for (const Molecule& m : {benzene(), naphthalene()}) {
     std::printf("\n%s 6-31G* (Cartesian d), TESKARO -> DOLVASK on one thread, wall times of each program\n", m.name);
     for (int c1 = 0; c1 <= (with_c1 ? 1 : 0); ++c1) {
@@ -159,16 +135,15 @@ int main(int argc, char** argv) {
       continue;
     }
     for (int c1 = 0; c1 <= (with_c1 ? 1 : 0); ++c1) {
-      fs::create_directories(dir);
-      std::ofstream(dir / "bench.py") << psi4_script(m, c1);
-      const Run p = run(dir, "PYTHONPATH=/usr/lib/x86_64-linux-gnu /usr/bin/python3 bench.py", "");
-      if (p.status != 0) {
+      bench::Psi4Options o;
+      o.c1 = c1 != 0;
+      const bench::Psi4Run p = bench::run_psi4(dir, psi4_atoms(m), o);
+      if (!p.ok) {
         std::fprintf(stderr, "psi4 failed:\n%s\n", p.out.c_str());
         return 1;
       }
       std::printf("psi4 (pk, 1 thread, %s): whole process %.3f s, energy() %.3f s; E = %.10f\n", c1 ? "C1" : "D2h",
-                  p.wall, after(p.out, "SECONDS"), after(p.out, "ENERGY"));
-      fs::remove_all(dir);
+                  p.wall, p.seconds, p.energy);
     }
   }
   return 0;

@@ -1,9 +1,13 @@
 #include "analysis/data/linalg.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <utility>
 
 #include "runtime/format.h"
+#include "runtime/parallel.h"
 #include "runtime/stop.h"
 
 namespace karvo::data {
@@ -158,7 +162,10 @@ namespace {
 // Householder reduction of the lower triangle of A to the tridiagonal (D, E),
 // E[k] coupling rows k-1 and k (E[0] = 0); the reflections are applied to V
 // from the right.  Returns the norm estimate max_k |E[k]| + |E[k+1]| + |D[k]|.
-double tridiagonalise(double* A, double* V, double* D, double* E, double* p, int N, int L) {
+// With F (N words) V is left alone: F[j] keeps the factor f of reflection j,
+// whose vector stays in column j of A below the diagonal, or -1 for none (f
+// is never negative), for apply_reflections.
+double tridiagonalise(double* A, double* V, double* D, double* E, double* p, int N, int L, double* F) {
   double w = 0.0;
   double g_prev = 0.0;
   for (int j = 0; j + 2 < N; ++j) {
@@ -168,6 +175,7 @@ double tridiagonalise(double* A, double* V, double* D, double* E, double* p, int
     const double g = std::sqrt(t);
     D[j] = el(A, j, j, L);
     E[j + 1] = u[j + 1] >= 0.0 ? -g : g;
+    if (F) F[j] = -1.0;
     if (t != 0.0) {
       const double x1 = u[j + 1];
       u[j + 1] -= E[j + 1];
@@ -196,16 +204,20 @@ double tridiagonalise(double* A, double* V, double* D, double* E, double* p, int
         double* ak = &el(A, 0, k, L);
         for (int i = k; i < N; ++i) ak[i] -= u[i] * p[k] + p[i] * u[k];
       }
-      // V := V H, with p reused for f V u
-      for (int r = 0; r < N; ++r) p[r] = 0.0;
-      for (int k = j + 1; k < N; ++k) {
-        const double* vk = &el(V, 0, k, L);
-        for (int r = 0; r < N; ++r) p[r] += vk[r] * u[k];
-      }
-      for (int r = 0; r < N; ++r) p[r] *= f;
-      for (int k = j + 1; k < N; ++k) {
-        double* vk = &el(V, 0, k, L);
-        for (int r = 0; r < N; ++r) vk[r] -= p[r] * u[k];
+      if (F) {
+        F[j] = f;
+      } else {
+        // V := V H, with p reused for f V u
+        for (int r = 0; r < N; ++r) p[r] = 0.0;
+        for (int k = j + 1; k < N; ++k) {
+          const double* vk = &el(V, 0, k, L);
+          for (int r = 0; r < N; ++r) p[r] += vk[r] * u[k];
+        }
+        for (int r = 0; r < N; ++r) p[r] *= f;
+        for (int k = j + 1; k < N; ++k) {
+          double* vk = &el(V, 0, k, L);
+          for (int r = 0; r < N; ++r) vk[r] -= p[r] * u[k];
+        }
       }
     }
     w = std::fmax(w, g_prev + g + std::fabs(D[j]));
@@ -225,6 +237,61 @@ double tridiagonalise(double* A, double* V, double* D, double* E, double* p, int
   return w;
 }
 
+// The rows of V that one thread works on, copied out of V into a block of
+// their own, row after row: slices of V's columns shared by two threads
+// would cross the cache lines between them at every rotation, and along a
+// row each rotation of a sweep hands its second element to the next.
+struct RowBlock {
+  double* v;
+  int nr, n;
+  double* row(int r) const { return v + std::size_t(r) * std::size_t(n); }
+};
+
+// The rows times the reflections kept by tridiagonalise (A, F), four rows
+// at a time: each element takes the operations of tridiagonalise's V update
+// in order.
+void apply_reflections(const double* A, const RowBlock& b, const double* F, int L) {
+  const int N = b.n;
+  int r = 0;
+  for (; r + 4 <= b.nr; r += 4) {
+    double *x0 = b.row(r), *x1 = b.row(r + 1), *x2 = b.row(r + 2), *x3 = b.row(r + 3);
+    for (int j = 0; j + 2 < N; ++j) {
+      const double f = F[j];
+      if (f < 0.0) continue;
+      const double* u = A + std::size_t(j) * std::size_t(L);
+      double p0 = 0.0, p1 = 0.0, p2 = 0.0, p3 = 0.0;
+      for (int k = j + 1; k < N; ++k) {
+        p0 += x0[k] * u[k];
+        p1 += x1[k] * u[k];
+        p2 += x2[k] * u[k];
+        p3 += x3[k] * u[k];
+      }
+      p0 *= f;
+      p1 *= f;
+      p2 *= f;
+      p3 *= f;
+      for (int k = j + 1; k < N; ++k) {
+        x0[k] -= p0 * u[k];
+        x1[k] -= p1 * u[k];
+        x2[k] -= p2 * u[k];
+        x3[k] -= p3 * u[k];
+      }
+    }
+  }
+  for (; r < b.nr; ++r) {
+    double* x = b.row(r);
+    for (int j = 0; j + 2 < N; ++j) {
+      const double f = F[j];
+      if (f < 0.0) continue;
+      const double* u = A + std::size_t(j) * std::size_t(L);
+      double p = 0.0;
+      for (int k = j + 1; k < N; ++k) p += x[k] * u[k];
+      p *= f;
+      for (int k = j + 1; k < N; ++k) x[k] -= p * u[k];
+    }
+  }
+}
+
 // Eigenvalue of [[a, e], [e, b]] nearer to b; the upper one on a tie.
 double wilkinson_shift(double a, double e, double b) {
   const double d = 0.5 * (a - b);
@@ -234,8 +301,9 @@ double wilkinson_shift(double a, double e, double b) {
 }
 
 // One implicit QR step with shift s on the block lo..hi of (D, E), the
-// rotations accumulated into V.
-void qr_step(double* D, double* E, double* V, int N, int L, int lo, int hi, double s) {
+// rotations accumulated into V, or with rot their c and s in turn kept in
+// rot (2 (hi - lo) words) for apply_rotations.
+void qr_step(double* D, double* E, double* V, int N, int L, int lo, int hi, double s, double* rot) {
   double x = D[lo] - s;
   double z = E[lo + 1];
   for (int k = lo; k < hi; ++k) {
@@ -252,6 +320,11 @@ void qr_step(double* D, double* E, double* V, int N, int L, int lo, int hi, doub
       z = sn * E[k + 2];  // the bulge at (k+2, k)
       E[k + 2] *= c;
     }
+    if (rot) {
+      rot[2 * (k - lo)] = c;
+      rot[2 * (k - lo) + 1] = sn;
+      continue;
+    }
     for (int i = 0; i < N; ++i) {
       const double vk = el(V, i, k, L), vk1 = el(V, i, k + 1, L);
       el(V, i, k, L) = c * vk + sn * vk1;
@@ -260,17 +333,88 @@ void qr_step(double* D, double* E, double* V, int N, int L, int lo, int hi, doub
   }
 }
 
-}  // namespace
+// The rows through the steps kept in buf[0 .. used): each step lo, hi, then
+// its rotations as qr_step kept them, taken in qr_step's order; along a row
+// the element a rotation leaves in column k + 1 is the next one's first.
+void apply_rotations(const RowBlock& b, const double* buf, std::size_t used) {
+  for (std::size_t at = 0; at < used;) {
+    const int lo = int(buf[at]), hi = int(buf[at + 1]);
+    const double* rot = buf + at + 2;
+    at += 2 + 2 * std::size_t(hi - lo);
+    int r = 0;
+    for (; r + 4 <= b.nr; r += 4) {
+      double *v0 = b.row(r), *v1 = b.row(r + 1), *v2 = b.row(r + 2), *v3 = b.row(r + 3);
+      double x0 = v0[lo], x1 = v1[lo], x2 = v2[lo], x3 = v3[lo];
+      for (int k = lo; k < hi; ++k) {
+        const double c = rot[2 * (k - lo)], sn = rot[2 * (k - lo) + 1];
+        const double y0 = v0[k + 1], y1 = v1[k + 1], y2 = v2[k + 1], y3 = v3[k + 1];
+        v0[k] = c * x0 + sn * y0;
+        v1[k] = c * x1 + sn * y1;
+        v2[k] = c * x2 + sn * y2;
+        v3[k] = c * x3 + sn * y3;
+        x0 = c * y0 - sn * x0;
+        x1 = c * y1 - sn * x1;
+        x2 = c * y2 - sn * x2;
+        x3 = c * y3 - sn * x3;
+      }
+      v0[hi] = x0;
+      v1[hi] = x1;
+      v2[hi] = x2;
+      v3[hi] = x3;
+    }
+    for (; r < b.nr; ++r) {
+      double* v = b.row(r);
+      double x = v[lo];
+      for (int k = lo; k < hi; ++k) {
+        const double c = rot[2 * (k - lo)], sn = rot[2 * (k - lo) + 1];
+        const double y = v[k + 1];
+        v[k] = c * x + sn * y;
+        x = c * y - sn * x;
+      }
+      v[hi] = x;
+    }
+  }
+}
 
-void SVDCORE(double* A, double* V, double* D, double* E, double* W, int N, int L, Triangle tri,
-             double eps) {
+// f(r0, r1) over a fixed partition of the N rows of V for this thread
+// count, one part a thread (the partition changes no element's result).
+template <class Fn>
+void over_rows(int N, Fn&& f) {
+  const int items = std::max(1, std::min(rt::thread_count(), N / 16));
+  if (items == 1) {
+    f(0, N);
+    return;
+  }
+  // Two ints and a reference: small enough for std::function to hold
+  // without allocating.
+  rt::parallel_for(items, [N, items, &f](std::int64_t a) { f(int(a * N / items), int((a + 1) * N / items)); });
+}
+
+// SVDCORE; with WK (NWK >= N^2 + 2 N + 2 words) the work on V is put off
+// and done by rows on every core: V's rows wait in the first N^2 words,
+// the reflections' factors and then the rotations in the rest.
+void svdcore(double* A, double* V, double* D, double* E, double* W, double* WK, std::size_t NWK, int N, int L,
+             Triangle tri, double eps) {
   if (N <= 0) return;
   if (tri == Triangle::Upper)
     for (int j = 0; j < N; ++j)
       for (int i = j + 1; i < N; ++i) el(A, i, j, L) = el(A, j, i, L);
 
-  const double tol = eps * tridiagonalise(A, V, D, E, W, N, L);
+  const std::size_t nn = std::size_t(N) * std::size_t(N);
+  double* const buf = WK ? WK + nn : nullptr;
+  const std::size_t cap = WK ? NWK - nn : 0;
+  auto block = [&](int r0, int r1) { return RowBlock{WK + std::size_t(r0) * std::size_t(N), r1 - r0, N}; };
 
+  const double tol = eps * tridiagonalise(A, V, D, E, W, N, L, buf);
+  if (WK)
+    over_rows(N, [&](int r0, int r1) {
+      const RowBlock b = block(r0, r1);
+      for (int k = 0; k < N; ++k)
+        for (int r = r0; r < r1; ++r) b.row(r - r0)[k] = el(V, r, k, L);
+      apply_reflections(A, b, buf, L);
+    });
+
+  std::size_t used = 0;
   const long max_sweeps = 30L * N;
   long sweeps = 0;
   for (int u = N - 1; u >= 0; --u) {
@@ -282,10 +426,46 @@ void SVDCORE(double* A, double* V, double* D, double* E, double* W, int N, int L
       }
       int i = u - 1;
       while (i > 0 && !(std::fabs(E[i]) <= tol)) --i;
-      qr_step(D, E, V, N, L, i, u, wilkinson_shift(D[u - 1], E[u], D[u]));
+      double* rot = nullptr;
+      if (WK) {
+        const std::size_t need = 2 + 2 * std::size_t(u - i);
+        if (used + need > cap) {
+          over_rows(N, [&](int r0, int r1) { apply_rotations(block(r0, r1), buf, used); });
+          used = 0;
+        }
+        buf[used] = i;
+        buf[used + 1] = u;
+        rot = buf + used + 2;
+        used += need;
+      }
+      qr_step(D, E, V, N, L, i, u, wilkinson_shift(D[u - 1], E[u], D[u]), rot);
     }
     el(A, u, u, L) = D[u];
   }
+  if (WK)
+    over_rows(N, [&](int r0, int r1) {
+      const RowBlock b = block(r0, r1);
+      apply_rotations(b, buf, used);
+      for (int k = 0; k < N; ++k)
+        for (int r = r0; r < r1; ++r) el(V, r, k, L) = b.row(r - r0)[k];
+    });
+}
+
+}  // namespace
+
+void SVDCORE(double* A, double* V, double* D, double* E, double* W, int N, int L, Triangle tri,
+             double eps) {
+  svdcore(A, V, D, E, W, nullptr, 0, N, L, tri, eps);
+}
+
+void SVDCORE_THREADED(double* A, double* V, double* D, double* E, double* W, double* WK, std::size_t NWK, int N,
+                      int L, Triangle tri, double eps) {
+  const std::size_t n = std::size_t(std::max(N, 0));
+  if (NWK < n * n + 2 * n + 2) {
+    rt::lprint("SVDCORE: work area too small");
+    rt::stop(1);
+  }
+  svdcore(A, V, D, E, W, WK, NWK, N, L, tri, eps);
 }
 
 // ----------------------------------------------------------------- MATINV

@@ -6,6 +6,7 @@
 // success.  Nothing here allocates: the n x n routines work in the arrays
 // and the workspace the caller gives them.
 #pragma once
+#include <cstddef>
 
 namespace karvo::data {
 
@@ -44,6 +45,15 @@ inline constexpr double SVDCORE_EPS_SCF = 1e-14;
 // 30 N sweeps (NaN input, say) stops with exit code 1.
 void SVDCORE(double* A, double* V, double* D, double* E, double* W, int N, int L,
              Triangle tri = Triangle::Lower, double eps = SVDCORE_EPS);
+
+// SVDCORE with the products on V (the reflections, then the rotations of the
+// sweeps) put off and done by blocks of V's rows on every core: every
+// element takes SVDCORE's operations in SVDCORE's order, so the results are
+// its bits for any thread count.  WK: NWK words, at least N^2 + 2 N + 2 (a
+// copy of V's rows, then the rotations until they are applied; 64 N words
+// more hold at least 32 sweeps).
+void SVDCORE_THREADED(double* A, double* V, double* D, double* E, double* W, double* WK, std::size_t NWK, int N,
+                      int L, Triangle tri = Triangle::Lower, double eps = SVDCORE_EPS);
 
 // Inverse by Gauss-Jordan elimination with partial pivoting; A is destroyed.
 // A pivot of modulus below THR in column i returns IERR = i (from 1) at once,

@@ -17,7 +17,12 @@ void EIG_UPPER(double* A, double* V, int m, int ld, double* D, double* E, double
   auto a = [&](int i, int j) -> double& { return A[std::size_t(i) + std::size_t(ld) * std::size_t(j)]; };
   for (int j = 1; j < m; ++j)
     for (int i = 0; i < j; ++i) std::swap(a(i, j), a(j, i));
-  data::SVDCORE(A, V, D, E, W, m, ld, data::Triangle::Lower, data::SVDCORE_EPS_SCF);
+  // A copy of V's rows and the rotations of the sweeps wait here, outside
+  // the work areas, to be applied on every core.
+  static std::vector<double> wk;
+  const std::size_t nwk = std::size_t(m) * std::size_t(m) + 64 * std::size_t(m) + 2;
+  if (wk.size() < nwk) wk.resize(nwk);
+  data::SVDCORE_THREADED(A, V, D, E, W, wk.data(), wk.size(), m, ld, data::Triangle::Lower, data::SVDCORE_EPS_SCF);
   for (int j = 1; j < m; ++j)
     for (int i = 0; i < j; ++i) std::swap(a(i, j), a(j, i));
 }

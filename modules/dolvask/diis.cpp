@@ -4,6 +4,7 @@
 // minimise |sum c_J E_J|^2 under sum c_J = 1, the bordered system
 // [0 -1; -1 B] (lambda, c) = (-1, 0), B(J, K) = Tr(E_J E_K).
 #include <cmath>
+#include <span>
 
 #include "modules/dolvask/dolvask.h"
 #include "modules/dolvask/sislin.h"
@@ -91,11 +92,13 @@ void DIISSTP(const SQ& W) {
     return t;
   };
 
+  // Each record taken whole into a row, then put in place.
+  double* row = column_scratch(n);
   // Earlier errors come back into the lower triangle, under E' of this one.
   for (int J = 0; J < b - 1; ++J) {
     for (int i = 0; i < nmo; ++i) {
-      rt::RecordReader r = u.read();
-      for (int k = 0; k <= i; ++k) W(i, k) = r.r8();
+      u.read().r8(std::span<double>(row, std::size_t(i) + 1));
+      for (int k = 0; k <= i; ++k) W(i, k) = row[k];
     }
     ds.Bel(b - 1, J) = trace();
     u.skip(n);
@@ -127,8 +130,8 @@ void DIISSTP(const SQ& W) {
   for (int J = 0; J < b; ++J) {
     u.skip(nmo);
     for (int i = 0; i < n; ++i) {
-      rt::RecordReader r = u.read();
-      for (int k = i; k < n; ++k) W(i, k) = r.r8();
+      u.read().r8(std::span<double>(row, std::size_t(n - i)));
+      for (int k = i; k < n; ++k) W(i, k) = row[k - i];
     }
     const double c = ds.X[std::size_t(J) + 1];
     for (int k = 0; k < n; ++k)

@@ -6,6 +6,7 @@
 
 #include "modules/dolvask/dolvask.h"
 #include "runtime/format.h"
+#include "runtime/parallel.h"
 
 namespace karvo::dolvask {
 
@@ -15,24 +16,28 @@ void JORTHN() {
   const int n = c.NBASIS;
   const DFA df = df_array();
   const SQ S = df.fock(), C = coef(), X = xmat();
-  double* w1 = ST.R.W1;
 
-  // T1 = S X^T, row by row, into COEF.
-  for (int i = 0; i < n; ++i) {
+  // The products on every core, each element its own sum in the order of
+  // one thread.  T1 = S X^T, row by row, into COEF.
+  rt::parallel_for(n, [&](int64_t ii) {
+    const int i = int(ii);
+    double* w1 = column_scratch(n);
     for (int k = 0; k < n; ++k) w1[k] = df.F(k, i);
     for (int m = 0; m < n; ++m) {
       double t = 0.0;
       for (int k = 0; k < n; ++k) t += X(m, k) * w1[k];
       C(i, m) = t;
     }
-  }
+  });
   // S' = X T1, upper triangle, over S.
-  for (int i = 0; i < n; ++i)
+  rt::parallel_for(n, [&](int64_t ii) {
+    const int i = int(ii);
     for (int m = 0; m <= i; ++m) {
       double t = 0.0;
       for (int k = 0; k < n; ++k) t += X(i, k) * C(k, m);
       S(m, i) = t;
     }
+  });
   for (int j = 0; j < n; ++j)
     for (int i = 0; i < n; ++i) C(i, j) = i == j ? 1.0 : 0.0;
 
@@ -90,14 +95,16 @@ void JORTHN() {
   ST.F3->write(w);
 
   // XMAT = COEF^T XMAT on the kept functions, column by column.
-  for (int i = 0; i < n; ++i) {
+  rt::parallel_for(n, [&](int64_t ii) {
+    const int i = int(ii);
+    double* w1 = column_scratch(n);
     for (int j = 0; j < n; ++j) w1[j] = X(j, i);
     for (int k = 0; k < c.NMO; ++k) {
       double v = 0.0;
       for (int j = 0; j < n; ++j) v += w1[j] * C(j, k);
       X(k, i) = v;
     }
-  }
+  });
 }
 
 // EIGOV, the sorted overlap eigenvalues, stands on the diagonal of S'.

@@ -5,9 +5,11 @@
 // iteration limit.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "modules/dolvask/dolvask.h"
 #include "runtime/format.h"
+#include "runtime/parallel.h"
 
 namespace karvo::dolvask {
 
@@ -43,8 +45,18 @@ double DENSCF() {
   const DFA df = df_array();
   const SQ C = coef();
   const double* OCC = ST.R.OCC;
-  double delta = 0.0;
-  for (int j = 0; j < n; ++j)
+  // Rows on every core, each one's largest change kept apart (n words
+  // outside the work areas) and taken in row order, as one pass over the
+  // rows would take them.
+  static std::vector<double> row_delta;
+  if (row_delta.size() < std::size_t(n)) row_delta.resize(std::size_t(n));
+  // A NaN must stay in DELTA (fmax would drop it).
+  auto take = [](double& delta, double d) {
+    if (d > delta || std::isnan(d)) delta = d;
+  };
+  rt::parallel_for(n, [&](int64_t jj) {
+    const int j = int(jj);
+    double delta = 0.0;
     for (int i = 0; i <= j; ++i) {
       double p = 0.0;
       for (int k = 0; k < nmo; ++k)
@@ -52,10 +64,12 @@ double DENSCF() {
       const double old = df.DENS(j, i);
       const double now = df_ * p + (1.0 - df_) * old;
       df.DENS(j, i) = now;
-      // A NaN must stay in DELTA (fmax would drop it).
-      const double d = std::fabs(now - old);
-      if (d > delta || std::isnan(d)) delta = d;
+      take(delta, std::fabs(now - old));
     }
+    row_delta[j] = delta;
+  });
+  double delta = 0.0;
+  for (int j = 0; j < n; ++j) take(delta, row_delta[j]);
   it.DELTA = delta;
   return df_;
 }

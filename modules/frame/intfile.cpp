@@ -1,6 +1,7 @@
 #include "modules/frame/intfile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -158,6 +159,20 @@ void INTEGRAL_RANGES::release() {
   base_.clear();
   names_.clear();
   ident_.clear();
+  if (held_) {
+    // Handing the pages back takes one core some 100 ms a GB: by pieces on
+    // every core first, then the rest goes at once.
+    const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    const uintptr_t lo = (reinterpret_cast<uintptr_t>(held_) + page - 1) & ~(page - 1);
+    const uintptr_t hi = (reinterpret_cast<uintptr_t>(held_) + std::size_t(nrec_) * sizeof(TWO_RECORD)) & ~(page - 1);
+    const int64_t pieces = hi > lo ? std::min<int64_t>(int64_t((hi - lo) / (std::size_t(4) << 20)), 64) : 0;
+    if (pieces > 1)
+      rt::parallel_for(pieces, [&](int64_t k) {
+        const uintptr_t a = lo + (hi - lo) / page * uint64_t(k) / uint64_t(pieces) * page;
+        const uintptr_t b = lo + (hi - lo) / page * uint64_t(k + 1) / uint64_t(pieces) * page;
+        ::madvise(reinterpret_cast<void*>(a), b - a, MADV_DONTNEED);
+      });
+  }
   ::operator delete(held_, std::align_val_t(64));
   held_ = nullptr;
   nrec_ = 0;

@@ -1,10 +1,12 @@
 #include "analysis/data/linalg.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -429,6 +431,82 @@ TEST(SVDCORE, NonFiniteInputStopsInsteadOfHanging) {
     EXPECT_EQ(r.code, 1) << bad;
     EXPECT_EQ(r.out, " SVDCORE: no convergence of the QR sweeps\n");
   }
+}
+
+// SVDCORE_THREADED against SVDCORE, bit for bit: every element of V must
+// take the same operations in the same order whatever the thread count,
+// the work area's size (how often the kept rotations are applied) and the
+// leading dimension.  V starts as a full matrix, not the identity, so that
+// the products from the right are seen whole.
+TEST(SVDCOREThreads, SameBitsAsSvdcoreForEveryThreadCountAndWorkArea) {
+  Rng rng(12);
+  struct Case {
+    const char* what;
+    int n;
+    Triangle tri;
+  };
+  const Case cases[] = {{"one", 1, Triangle::Lower},      {"two", 2, Triangle::Lower},
+                        {"small", 7, Triangle::Upper},    {"one row block", 31, Triangle::Lower},
+                        {"several", 100, Triangle::Lower}, {"SCF size", 170, Triangle::Upper}};
+  const int old = omp_get_max_threads();
+  for (const Case& c : cases)
+    for (const char* shape : {"random", "block diagonal"}) {
+      const int n = c.n, L = n + 3;
+      Mat a = rng.sym(n);
+      // Zero columns below the diagonal: reflections that are skipped.
+      if (shape[0] == 'b')
+        for (int j = 0; j < n; ++j)
+          for (int i = 0; i < n; ++i)
+            if ((i < n / 2) != (j < n / 2)) a[i + j * n] = 0.0;
+      Mat A0(std::size_t(L) * n, NaN), V0(std::size_t(L) * n, NaN);
+      for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+          const bool read = c.tri == Triangle::Lower ? i >= j : i <= j;
+          if (read) A0[i + j * L] = a[i + j * n];
+          V0[i + j * L] = rng() + (i == j ? 2.0 : 0.0);
+        }
+      Mat A = A0, V = V0;
+      std::vector<double> D(n), E(n), W(n);
+      SVDCORE(A.data(), V.data(), D.data(), E.data(), W.data(), n, L, c.tri, SVDCORE_EPS_SCF);
+      const std::size_t nn = std::size_t(n) * n;
+      for (int threads : {1, 2, 3, 8})
+        for (std::size_t nwk : {nn + 2 * n + 2, nn + 64 * std::size_t(n) + 2}) {
+          SCOPED_TRACE(::testing::Message() << c.what << " " << shape << " n=" << n << " threads=" << threads
+                                            << " NWK=" << nwk);
+          omp_set_num_threads(threads);
+          Mat At = A0, Vt = V0, WK(nwk, NaN);
+          std::vector<double> Dt(n), Et(n), Wt(n);
+          SVDCORE_THREADED(At.data(), Vt.data(), Dt.data(), Et.data(), Wt.data(), WK.data(), nwk, n, L, c.tri,
+                           SVDCORE_EPS_SCF);
+          omp_set_num_threads(old);
+          EXPECT_EQ(std::memcmp(Vt.data(), V.data(), V.size() * sizeof(double)), 0);
+          EXPECT_EQ(std::memcmp(Dt.data(), D.data(), D.size() * sizeof(double)), 0);
+          for (int k = 0; k < n; ++k) EXPECT_EQ(std::memcmp(&At[k + k * L], &A[k + k * L], sizeof(double)), 0);
+          // what SVDCORE leaves of A's unread triangle and padding
+          for (std::size_t k = 0; k < A.size(); ++k)
+            if (std::isnan(A[k])) {
+              ASSERT_TRUE(std::isnan(At[k])) << k;
+            }
+        }
+    }
+}
+
+TEST(SVDCOREThreads, NonFiniteInputAndASmallWorkAreaStop) {
+  const int n = 40;
+  Rng rng(13);
+  Mat a = rng.sym(n), v(n * n, 0.0);
+  for (int k = 0; k < n; ++k) v[k * (n + 1)] = 1.0;
+  a[3 + 1 * n] = NaN;
+  std::vector<double> d(n), e(n), w(n), wk(n * n + 64 * n + 2);
+  auto r = capture_stop(
+      [&] { SVDCORE_THREADED(a.data(), v.data(), d.data(), e.data(), w.data(), wk.data(), wk.size(), n, n); });
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, " SVDCORE: no convergence of the QR sweeps\n");
+  r = capture_stop([&] {
+    SVDCORE_THREADED(a.data(), v.data(), d.data(), e.data(), w.data(), wk.data(), n * n + 2 * n + 1, n, n);
+  });
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, " SVDCORE: work area too small\n");
 }
 
 // ---------------------------------------------------------------- EIGSORT
