@@ -111,8 +111,9 @@ struct OWNERS_OF {
   std::vector<std::vector<uint64_t>> mask;
   // Or per owner its terms in file order, one word each (the element of W,
   // the element of P, its sign, whether it starts an integral), and the
-  // values of those integrals; 32-bit words when NTT < 2^15.
+  // values of those integrals times hf; 32-bit words when NTT < 2^15.
   bool streams = false;
+  double hf = 0.0;
   std::vector<MAPPED<uint32_t>> term32;
   std::vector<MAPPED<uint64_t>> term64;
   std::vector<MAPPED<double>> value;

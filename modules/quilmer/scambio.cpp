@@ -240,17 +240,18 @@ struct TERM {
 };
 
 // W -= the terms of one owner: each term f P(nu, sig) into W(mu, lam), f
-// the integral's value times hf, negated for sig > nu, as in exchange_one.
+// the integral's value times hf (val holds the products), negated for
+// sig > nu, as in exchange_one.
 template <int ND, class T, bool WIDE>
-[[gnu::always_inline]] inline void stream_terms(const T* term, int64_t nt, const double* val, double hf,
-                                                const double* P, double* W) {
+[[gnu::always_inline]] inline void stream_terms(const T* term, int64_t nt, const double* val, const double* P,
+                                                double* W) {
   constexpr int B = TERM<T>::B;
   constexpr T M = TERM<T>::MASK;
   int64_t vi = -1;
   for (int64_t t = 0; t < nt; ++t) {
     const T u = term[t];
     vi += int64_t(u >> (2 * B + 1));
-    const double v = hf * val[vi];
+    const double v = val[vi];
     uint64_t bits;
     std::memcpy(&bits, &v, sizeof bits);
     bits ^= uint64_t((u >> (2 * B)) & 1) << 63;
@@ -279,22 +280,22 @@ template <int ND, class T, bool WIDE>
   }
 }
 template <int ND, class T>
-void stream_plain(const T* term, int64_t nt, const double* val, double hf, const double* P, double* W) {
-  stream_terms<ND, T, false>(term, nt, val, hf, P, W);
+void stream_plain(const T* term, int64_t nt, const double* val, const double* P, double* W) {
+  stream_terms<ND, T, false>(term, nt, val, P, W);
 }
 template <int ND, class T>
-[[gnu::target("avx2")]] void stream_avx2(const T* term, int64_t nt, const double* val, double hf, const double* P,
+[[gnu::target("avx2")]] void stream_avx2(const T* term, int64_t nt, const double* val, const double* P,
                                          double* W) {
-  stream_terms<ND, T, true>(term, nt, val, hf, P, W);
+  stream_terms<ND, T, true>(term, nt, val, P, W);
 }
 template <int ND, class T>
-void stream(const T* term, int64_t nt, const double* val, double hf, const double* P, double* W) {
+void stream(const T* term, int64_t nt, const double* val, const double* P, double* W) {
   static const bool avx2 = rt::has_avx2_fma();
-  if (avx2) stream_avx2<ND, T>(term, nt, val, hf, P, W);
-  else stream_plain<ND, T>(term, nt, val, hf, P, W);
+  if (avx2) stream_avx2<ND, T>(term, nt, val, P, W);
+  else stream_plain<ND, T>(term, nt, val, P, W);
 }
 template <class T>
-using StreamFn = void (*)(const T*, int64_t, const double*, double, const double*, double*);
+using StreamFn = void (*)(const T*, int64_t, const double*, const double*, double*);
 template <class T>
 constexpr StreamFn<T> STREAMS[MAXDENS] = {stream<1, T>, stream<2, T>, stream<3, T>,
                                           stream<4, T>, stream<5, T>, stream<6, T>};
@@ -305,7 +306,7 @@ constexpr StreamFn<T> STREAMS[MAXDENS] = {stream<1, T>, stream<2, T>, stream<3, 
 // limit bytes.
 template <class T>
 bool make_streams(const frame::TWO_RECORD* h, int64_t nrec, const std::vector<int>& owner_of, int owners,
-                  std::size_t limit, std::vector<MAPPED<T>>& term, std::vector<MAPPED<double>>& value) {
+                  double hf, std::size_t limit, std::vector<MAPPED<T>>& term, std::vector<MAPPED<double>>& value) {
   constexpr int64_t PARTS = 64;
   const int64_t parts = std::min(PARTS, nrec);
   const std::size_t no = std::size_t(owners);
@@ -366,7 +367,7 @@ bool make_streams(const frame::TWO_RECORD* h, int64_t nrec, const std::vector<in
       v[o] = value[o].data() + vat[std::size_t(a) * no + o];
     }
     each(a, [&](int o, bool first, double val, int mu, int nu, int lam, int sig) {
-      if (first) *v[std::size_t(o)]++ = val;
+      if (first) *v[std::size_t(o)]++ = hf * val;
       *t[std::size_t(o)]++ = TERM<T>::make(pk(mu, lam), nu >= sig ? pk(nu, sig) : pk(sig, nu), nu < sig, first);
     });
   });
@@ -460,9 +461,10 @@ void from_memory(QSTATE& q, const double* P, double* W, int nd, double hf) {
   const std::vector<int> rows = weighted_rows(own.weight, threads);
   const int owners = int(rows.size()) - 1;
   const bool small = q.lay.NTT < (int64_t(1) << 15);
-  if (own.loads != q.ranges.loads() || own.rows != rows) {
+  if (own.loads != q.ranges.loads() || own.rows != rows || own.hf != hf) {
     own.loads = q.ranges.loads();
     own.rows = rows;
+    own.hf = hf;
     own.term32.clear();
     own.term64.clear();
     own.value.clear();
@@ -472,19 +474,19 @@ void from_memory(QSTATE& q, const double* P, double* W, int nd, double hf) {
     for (int o = 0; o < owners; ++o)
       for (int mu = rows[std::size_t(o)]; mu < rows[std::size_t(o) + 1]; ++mu) owner_of[std::size_t(mu)] = o;
     const std::size_t limit = terms_limit();
-    own.streams = small ? make_streams(h, nrec, owner_of, owners, limit, own.term32, own.value)
-                        : make_streams(h, nrec, owner_of, owners, limit, own.term64, own.value);
+    own.streams = small ? make_streams(h, nrec, owner_of, owners, hf, limit, own.term32, own.value)
+                        : make_streams(h, nrec, owner_of, owners, hf, limit, own.term64, own.value);
     if (!own.streams) make_masks(h, nrec, owner_of, owners, own);
   }
   if (own.streams) {
     rt::parallel_for(owners, [&](int64_t o) {
       const std::size_t so = std::size_t(o);
       if (small)
-        STREAMS<uint32_t>[nd - 1](own.term32[so].data(), int64_t(own.term32[so].size()), own.value[so].data(), hf,
-                                  P, W);
+        STREAMS<uint32_t>[nd - 1](own.term32[so].data(), int64_t(own.term32[so].size()), own.value[so].data(), P,
+                                  W);
       else
-        STREAMS<uint64_t>[nd - 1](own.term64[so].data(), int64_t(own.term64[so].size()), own.value[so].data(), hf,
-                                  P, W);
+        STREAMS<uint64_t>[nd - 1](own.term64[so].data(), int64_t(own.term64[so].size()), own.value[so].data(), P,
+                                  W);
     });
     return;
   }
