@@ -430,7 +430,7 @@ void from_memory(QSTATE& q, const double* P, double* W, int nd, double hf) {
   const frame::TWO_RECORD* h = q.ranges.held();
   const int64_t nrec = q.ranges.records();
   const int threads = rt::thread_count();
-  if (threads == 1) {
+  if (threads == 1 || nrec == 0) {
     BATCHES[nd - 1](h, int(nrec), hf, P, W, 0, 0, false);
     return;
   }
