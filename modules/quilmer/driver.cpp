@@ -41,7 +41,6 @@ void QUILMER_DRV(frame::Frame& fr) {
   if (q.opt.SOLOGAUGE) fr.set_at_end(23, frame::AtEnd::Delete);
   if (q.opt.NOGAUGE) fr.set_at_end(28, frame::AtEnd::Delete);
   SUSCET(q);
-  DROP_STREAMS(q);
   frame::INTEGRAL_FILE::report_passes();
 }
 

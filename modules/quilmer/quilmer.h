@@ -197,9 +197,6 @@ void SCAMBIO(QSTATE& q, std::span<const double> P, std::span<double> W);
 // The same for nd densities (1..MAXDENS) in one pass: element e of density
 // s at e * nd + s, in P and in W.
 void SCAMBIO_N(QSTATE& q, std::span<const double> P, std::span<double> W, int nd);
-// What the exchange build made of the records for the owners, given back
-// once no pass is left.
-void DROP_STREAMS(QSTATE& q);
 // Adds to `result` the skeleton completed over the operations for
 // component c (0..2) of the perturbation kind IPERT (0 axial, 3 polar).
 void SIMMET(const QSTATE& q, std::span<double> result, std::span<const double> W, int IPERT, int c);

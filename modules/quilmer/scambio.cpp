@@ -588,17 +588,4 @@ void SCAMBIO_N(QSTATE& q, std::span<const double> P, std::span<double> W, int nd
 
 void SCAMBIO(QSTATE& q, std::span<const double> P, std::span<double> W) { SCAMBIO_N(q, P, W, 1); }
 
-void DROP_STREAMS(QSTATE& q) {
-  OWNERS_OF& own = q.owners_of;
-  // Pages given back by every core (one would take a tenth of a second
-  // for a gigabyte).
-  rt::parallel_for(int64_t(std::max({own.term32.size(), own.term64.size(), own.value.size()})), [&](int64_t o) {
-    const std::size_t so = std::size_t(o);
-    if (so < own.term32.size()) own.term32[so] = {};
-    if (so < own.term64.size()) own.term64[so] = {};
-    if (so < own.value.size()) own.value[so] = {};
-  });
-  own = OWNERS_OF{};
-}
-
 }  // namespace karvo::quilmer
