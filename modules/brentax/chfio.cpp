@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "modules/frame/frame.h"
 #include "runtime/format.h"
+#include "runtime/parallel.h"
 
 namespace karvo::brentax {
 
@@ -145,19 +147,26 @@ void LEGMOS(rt::UnitFile& u3, rt::UnitFile& u11, rt::UnitFile& prop, const MOLCO
 
   prop.rewind();
   if (PROPAGATORE != 0) return;
+  // The rows of one occupied orbital on every core, then written in order.
   rt::RecordWriter rec;
-  for (int i = 0; i < nocc; ++i)
-    for (int mu = 0; mu < n; ++mu) {
+  std::vector<double> rows(std::size_t(n) * std::size_t(n + 1) / 2);
+  for (int i = 0; i < nocc; ++i) {
+    rt::parallel_for(n, [&](int64_t mu) {
+      double* row = rows.data() + std::size_t(mu) * std::size_t(mu + 1) / 2;
       for (int nu = 0; nu <= mu; ++nu) {
         double s = 0.0;
         for (int a = nocc; a < nmo; ++a)
           s += C0[std::size_t(mu) * nmo + a] * C0[std::size_t(nu) * nmo + a] / (EPS[std::size_t(i)] - EPS[std::size_t(a)]);
-        V[std::size_t(nu)] = s;
+        row[nu] = s;
       }
+    });
+    for (int mu = 0; mu < n; ++mu) {
       rec.clear();
-      rec.r8(V.subspan(0, std::size_t(mu) + 1));
+      rec.r8(std::span<const double>(rows).subspan(std::size_t(mu) * std::size_t(mu + 1) / 2, std::size_t(mu) + 1));
       prop.write(rec);
     }
+  }
+  if (nocc > 0 && n > 0) std::copy_n(rows.end() - n, n, V.begin());
 }
 
 void SETIDX(std::span<int32_t> IDX, int N) {

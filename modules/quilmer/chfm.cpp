@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "modules/brentax/chfio.h"
 #include "modules/frame/finite.h"
@@ -13,6 +14,7 @@
 #include "modules/quilmer/blocks.h"
 #include "modules/quilmer/quilmer.h"
 #include "runtime/format.h"
+#include "runtime/parallel.h"
 
 namespace karvo::quilmer {
 
@@ -121,45 +123,98 @@ void FINITE_BLOCK(const QSTATE& q, std::span<const double> F1, const std::string
   });
 }
 
+namespace {
+
+// Rows of a packed matrix in fixed parts of about the same number of
+// elements: part a is rows [at[a], at[a + 1]).
+std::vector<int> row_parts(int n, int parts) {
+  std::vector<int> at{0};
+  const double total = double(n) * (n + 1) / 2;
+  double acc = 0.0;
+  for (int i = 0; i < n; ++i) {
+    acc += i + 1;
+    if (int(at.size()) < parts && acc >= total * double(at.size()) / parts) at.push_back(i + 1);
+  }
+  if (at.back() != n) at.push_back(n);
+  return at;
+}
+
+// Largest bytes of the propagator of fort.27 kept in memory.
+constexpr std::size_t PROP_HELD = std::size_t(256) << 20;
+
+}  // namespace
+
+// Every element below is the sum it was on one thread, in its order; the
+// threads take whole rows (or columns) of the result.
 void NUOCOE(QSTATE& q, std::span<const double> F1) {
   const int n = q.N(), nocc = q.NOCC(), nmo = q.NMOTOT();
-  std::span<double> C1 = q.C1, V8 = q.V8;
+  const std::size_t sn = std::size_t(n), so = std::size_t(nocc), smo = std::size_t(nmo);
+  std::span<double> C1 = q.C1;
   const std::span<const double> C0 = q.C0;
+  // A column for each thread.
+  const std::size_t col = std::max(sn, smo);
+  std::vector<double> scratch(std::size_t(rt::thread_count()) * col);
   // T(k, m) = sum over n of C0(k, n) F1(n, m), held in C1.
-  for (int m = 0; m < n; ++m) {
-    for (int r = 0; r < n; ++r) V8[std::size_t(r)] = asym(F1, r, m);
+  rt::parallel_for(n, [&](int64_t m) {
+    double* v = scratch.data() + std::size_t(rt::thread_index()) * col;
+    for (int r = 0; r < n; ++r) v[r] = asym(F1, r, int(m));
     for (int k = 0; k < nocc; ++k) {
       double s = 0.0;
-      for (int r = 0; r < n; ++r) s += C0[std::size_t(r) * nmo + k] * V8[std::size_t(r)];
-      C1[std::size_t(m) * nocc + k] = s;
+      for (int r = 0; r < n; ++r) s += C0[std::size_t(r) * smo + k] * v[r];
+      C1[std::size_t(m) * so + k] = s;
     }
-  }
+  });
   if (q.opt.PROPAGATORE == 0) {
-    q.u27->rewind();
-    std::span<double> K = q.WC;
-    for (int k = 0; k < nocc; ++k) {
-      read_rows(q, *q.u27, K);
-      for (int r = 0; r < n; ++r) V8[std::size_t(r)] = C1[std::size_t(r) * nocc + k];
-      for (int m = 0; m < n; ++m) {
-        double s = 0.0;
-        for (int r = 0; r < n; ++r) s += K[m >= r ? pk(m, r) : pk(r, m)] * V8[std::size_t(r)];
-        C1[std::size_t(m) * nocc + k] = s;
-      }
+    const std::size_t ntt = std::size_t(q.lay.NTT);
+    if (!q.prop_held && so * ntt * sizeof(double) <= PROP_HELD) {
+      q.PROP.assign(so * ntt, 0.0);
+      q.u27->rewind();
+      for (std::size_t k = 0; k < so; ++k) read_rows(q, *q.u27, std::span<double>(q.PROP).subspan(k * ntt, ntt));
+      q.prop_held = true;
     }
+    if (!q.prop_held) {
+      std::span<double> K = q.WC, V8 = q.V8;
+      q.u27->rewind();
+      for (int k = 0; k < nocc; ++k) {
+        read_rows(q, *q.u27, K);
+        for (int r = 0; r < n; ++r) V8[std::size_t(r)] = C1[std::size_t(r) * so + k];
+        for (int m = 0; m < n; ++m) {
+          double s = 0.0;
+          for (int r = 0; r < n; ++r) s += K[m >= r ? pk(m, r) : pk(r, m)] * V8[std::size_t(r)];
+          C1[std::size_t(m) * so + k] = s;
+        }
+      }
+      return;
+    }
+    const std::vector<double> T(C1.begin(), C1.begin() + std::ptrdiff_t(so * sn));
+    rt::parallel_for(n, [&](int64_t m) {
+      for (int k = 0; k < nocc; ++k) {
+        const double* K = q.PROP.data() + std::size_t(k) * ntt;
+        double s = 0.0;
+        for (int r = 0; r < n; ++r) s += K[m >= r ? pk(int(m), r) : pk(r, int(m))] * T[std::size_t(r) * so + k];
+        C1[std::size_t(m) * so + k] = s;
+      }
+    });
     return;
   }
-  for (int k = 0; k < nocc; ++k) {
+  // V(k, a) for every k, then C1 from them.
+  std::vector<double> V(so * smo);
+  rt::parallel_for(nocc, [&](int64_t k) {
+    double* v = V.data() + std::size_t(k) * smo;
     for (int a = nocc; a < nmo; ++a) {
       double s = 0.0;
-      for (int m = 0; m < n; ++m) s += C1[std::size_t(m) * nocc + k] * C0[std::size_t(m) * nmo + a];
-      V8[std::size_t(a)] = s / (q.EPS[std::size_t(k)] - q.EPS[std::size_t(a)]);
+      for (int m = 0; m < n; ++m) s += C1[std::size_t(m) * so + k] * C0[std::size_t(m) * smo + a];
+      v[a] = s / (q.EPS[std::size_t(k)] - q.EPS[std::size_t(a)]);
     }
-    for (int m = 0; m < n; ++m) {
+  });
+  rt::parallel_for(n, [&](int64_t m) {
+    for (int k = 0; k < nocc; ++k) {
+      const double* v = V.data() + std::size_t(k) * smo;
       double s = 0.0;
-      for (int a = nocc; a < nmo; ++a) s += V8[std::size_t(a)] * C0[std::size_t(m) * nmo + a];
-      C1[std::size_t(m) * nocc + k] = s;
+      for (int a = nocc; a < nmo; ++a) s += v[a] * C0[std::size_t(m) * smo + a];
+      C1[std::size_t(m) * so + k] = s;
     }
-  }
+  });
 }
 
 void NUODEN(QSTATE& q, int iteration) {
@@ -174,20 +229,31 @@ void NUODEN(QSTATE& q, int iteration) {
   q.DF = df;
   const int n = q.N(), nocc = q.NOCC(), nmo = q.NMOTOT();
   const std::span<const double> C0 = q.C0, C1 = q.C1;
+  // The largest change, or the last NaN met: taken over fixed parts of the
+  // rows and then over the parts in order, it is what one sweep gives.
+  auto keep = [](double& delta, double d) {
+    if (d > delta || std::isnan(d)) delta = d;
+  };
+  constexpr int PARTS = 64;
+  const std::vector<int> at = row_parts(n, PARTS);
+  std::vector<double> part(at.size() - 1, 0.0);
+  rt::parallel_for(int64_t(part.size()), [&](int64_t a) {
+    double delta = 0.0;
+    for (int i = at[std::size_t(a)]; i < at[std::size_t(a) + 1]; ++i)
+      for (int j = 0; j <= i; ++j) {
+        double u = 0.0;
+        for (int k = 0; k < nocc; ++k)
+          u += C0[std::size_t(i) * nmo + k] * C1[std::size_t(j) * nocc + k] -
+               C0[std::size_t(j) * nmo + k] * C1[std::size_t(i) * nocc + k];
+        double& p = q.P1[pk(i, j)];
+        const double fresh = df * u + (1.0 - df) * p;
+        keep(delta, std::abs(fresh - p));
+        p = fresh;
+      }
+    part[std::size_t(a)] = delta;
+  });
   double delta = 0.0;
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j <= i; ++j) {
-      double u = 0.0;
-      for (int k = 0; k < nocc; ++k)
-        u += C0[std::size_t(i) * nmo + k] * C1[std::size_t(j) * nocc + k] -
-             C0[std::size_t(j) * nmo + k] * C1[std::size_t(i) * nocc + k];
-      double& p = q.P1[pk(i, j)];
-      const double fresh = df * u + (1.0 - df) * p;
-      // A NaN must stay in DELTA (std::max would drop it).
-      const double d = std::abs(fresh - p);
-      if (d > delta || std::isnan(d)) delta = d;
-      p = fresh;
-    }
+  for (double d : part) keep(delta, d);
   q.DELTA = delta;
 }
 

@@ -22,6 +22,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "modules/brentax/chfio.h"
@@ -76,6 +77,30 @@ struct SLOTS {
   const std::string& name(int slot) const { return NAME[std::size_t(slot - 1)]; }
 };
 
+// An array of n T in memory mapped for it alone, its pages taken only as
+// they are first written (by the threads that fill it), not cleared first.
+template <class T>
+class MAPPED {
+ public:
+  MAPPED() = default;
+  explicit MAPPED(std::size_t n);
+  MAPPED(MAPPED&& o) noexcept : p_(o.p_), n_(o.n_), bytes_(o.bytes_) { o.p_ = nullptr, o.n_ = o.bytes_ = 0; }
+  MAPPED& operator=(MAPPED&& o) noexcept {
+    std::swap(p_, o.p_), std::swap(n_, o.n_), std::swap(bytes_, o.bytes_);
+    return *this;
+  }
+  MAPPED(const MAPPED&) = delete;
+  MAPPED& operator=(const MAPPED&) = delete;
+  ~MAPPED();
+  T* data() { return p_; }
+  const T* data() const { return p_; }
+  std::size_t size() const { return n_; }
+
+ private:
+  T* p_ = nullptr;
+  std::size_t n_ = 0, bytes_ = 0;
+};
+
 // Per owner of rows [rows[o], rows[o + 1]): the records with integrals that
 // add to its rows, and for each a mask of those integrals (64 words).
 struct OWNERS_OF {
@@ -84,6 +109,14 @@ struct OWNERS_OF {
   std::vector<int> rows;
   std::vector<std::vector<int32_t>> list;
   std::vector<std::vector<uint64_t>> mask;
+  // Or per owner its terms in file order, one word each (the element of W,
+  // the element of P, its sign, whether it starts an integral), and the
+  // values of those integrals times hf; 32-bit words when NTT < 2^15.
+  bool streams = false;
+  double hf = 0.0;
+  std::vector<MAPPED<uint32_t>> term32;
+  std::vector<MAPPED<uint64_t>> term64;
+  std::vector<MAPPED<double>> value;
 };
 
 struct QSTATE {
@@ -119,6 +152,11 @@ struct QSTATE {
   // of rows of the exchange build the integrals that concern each.
   frame::INTEGRAL_RANGES ranges;
   OWNERS_OF owners_of;
+
+  // The propagator of fort.27 (NOCC packed blocks) once NUOCOE has read it,
+  // when it takes no more than 256 MB.
+  std::vector<double> PROP;
+  bool prop_held = false;
 
   // iteration state
   double DAMPCUR = 1.0;

@@ -3,18 +3,23 @@
 // added into every density's matrix, the densities being the innermost
 // dimension.
 //
-// Threads own rows of the result: every thread walks the records of a
-// batch in file order and adds only the terms that land in its rows, so
-// each element receives its terms in the order of the file, whatever the
-// thread count, and the sums are those of one density at a time.
+// Threads own rows of the result and add only the terms that land in their
+// rows, in the order of the file, so each element receives its terms in
+// that order whatever the thread count, and the sums are those of one
+// density at a time.  With the records in memory each owner's terms are
+// decoded once into a stream of its own; otherwise every owner walks the
+// records of a batch.
 #include <omp.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -23,6 +28,25 @@
 #include "runtime/parallel.h"
 
 namespace karvo::quilmer {
+
+template <class T>
+MAPPED<T>::MAPPED(std::size_t n) : n_(n) {
+  if (n == 0) return;
+  bytes_ = n * sizeof(T);
+  void* p = ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) {
+    n_ = bytes_ = 0;
+    throw std::bad_alloc();
+  }
+  p_ = static_cast<T*>(p);
+}
+template <class T>
+MAPPED<T>::~MAPPED() {
+  if (p_) ::munmap(p_, bytes_);
+}
+template class MAPPED<uint32_t>;
+template class MAPPED<uint64_t>;
+template class MAPPED<double>;
 
 namespace {
 
@@ -35,6 +59,7 @@ constexpr int RING = 4;
 constexpr int OWNERS = 3;
 
 using V2 = double __attribute__((vector_size(16)));
+using V4 = double __attribute__((vector_size(32)));
 
 // Adds the exchange terms of `count` integrals of rec to W; with OWN only
 // those of the rows lo <= mu < hi.
@@ -183,39 +208,230 @@ std::vector<int> weighted_rows(const std::vector<int64_t>& weight, int owners) {
   return rows;
 }
 
-// The rows an integral (ij|kl) adds to, and its terms in each.
+// The terms of an integral in the order of exchange_one: f(mu, nu, lam,
+// sig) for each arrangement with mu >= lam.
 template <class F>
-inline void integral_rows(int i, int j, int k, int l, F&& f) {
+inline void integral_terms(int i, int j, int k, int l, F&& f) {
   const bool ij = i != j, kl = k != l, sw = i != k || j != l;
-  auto term = [&](int mu, int lam) {
-    if (mu >= lam) f(mu);
+  auto term = [&](int mu, int nu, int lam, int sig) {
+    if (mu >= lam) f(mu, nu, lam, sig);
   };
-  term(i, k);
-  if (ij) term(j, k);
-  if (kl) term(i, l);
-  if (ij && kl) term(j, l);
+  term(i, j, k, l);
+  if (ij) term(j, i, k, l);
+  if (kl) term(i, j, l, k);
+  if (ij && kl) term(j, i, l, k);
   if (sw) {
-    term(k, i);
-    if (kl) term(l, i);
-    if (ij) term(k, j);
-    if (ij && kl) term(l, j);
+    term(k, l, i, j);
+    if (kl) term(l, k, i, j);
+    if (ij) term(k, l, j, i);
+    if (ij && kl) term(l, k, j, i);
   }
+}
+
+// A term word: the element of W, that of P, the sign of P's element and
+// whether the term is the first of its integral (the next value).
+template <class T>
+struct TERM {
+  static constexpr int B = sizeof(T) == 4 ? 15 : 31;
+  static constexpr T MASK = (T(1) << B) - 1;
+  static T make(std::size_t ew, std::size_t ep, bool neg, bool first) {
+    return T(ew) | T(ep) << B | T(neg) << (2 * B) | T(first) << (2 * B + 1);
+  }
+};
+
+// W -= the terms of one owner: each term f P(nu, sig) into W(mu, lam), f
+// the integral's value times hf (val holds the products), negated for
+// sig > nu, as in exchange_one.
+template <int ND, class T, bool WIDE>
+[[gnu::always_inline]] inline void stream_terms(const T* term, int64_t nt, const double* val, const double* P,
+                                                double* W) {
+  constexpr int B = TERM<T>::B;
+  constexpr T M = TERM<T>::MASK;
+  int64_t vi = -1;
+  for (int64_t t = 0; t < nt; ++t) {
+    const T u = term[t];
+    vi += int64_t(u >> (2 * B + 1));
+    const double v = val[vi];
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    bits ^= uint64_t((u >> (2 * B)) & 1) << 63;
+    double f;
+    std::memcpy(&f, &bits, sizeof f);
+    double* w = W + std::size_t(u & M) * ND;
+    const double* p = P + std::size_t((u >> B) & M) * ND;
+    int s = 0;
+    if constexpr (WIDE && ND >= 4) {
+      V4 a, b;
+      std::memcpy(&a, w, sizeof a);
+      std::memcpy(&b, p, sizeof b);
+      a -= f * b;
+      std::memcpy(w, &a, sizeof a);
+      s = 4;
+    }
+#pragma GCC unroll 4
+    for (; s + 2 <= ND; s += 2) {
+      V2 a, b;
+      std::memcpy(&a, w + s, sizeof a);
+      std::memcpy(&b, p + s, sizeof b);
+      a -= f * b;
+      std::memcpy(w + s, &a, sizeof a);
+    }
+    if (s < ND) w[s] -= f * p[s];
+  }
+}
+template <int ND, class T>
+void stream_plain(const T* term, int64_t nt, const double* val, const double* P, double* W) {
+  stream_terms<ND, T, false>(term, nt, val, P, W);
+}
+template <int ND, class T>
+[[gnu::target("avx2")]] void stream_avx2(const T* term, int64_t nt, const double* val, const double* P,
+                                         double* W) {
+  stream_terms<ND, T, true>(term, nt, val, P, W);
+}
+template <int ND, class T>
+void stream(const T* term, int64_t nt, const double* val, const double* P, double* W) {
+  static const bool avx2 = rt::has_avx2_fma();
+  if (avx2) stream_avx2<ND, T>(term, nt, val, P, W);
+  else stream_plain<ND, T>(term, nt, val, P, W);
+}
+template <class T>
+using StreamFn = void (*)(const T*, int64_t, const double*, const double*, double*);
+template <class T>
+constexpr StreamFn<T> STREAMS[MAXDENS] = {stream<1, T>, stream<2, T>, stream<3, T>,
+                                          stream<4, T>, stream<5, T>, stream<6, T>};
+
+// Fills the owners' streams from the records: over fixed parts of the
+// records, a count of each owner's terms and integrals in each part, then
+// each part written at its place.  False when they would take more than
+// limit bytes.
+template <class T>
+bool make_streams(const frame::TWO_RECORD* h, int64_t nrec, const std::vector<int>& owner_of, int owners,
+                  double hf, std::size_t limit, std::vector<MAPPED<T>>& term, std::vector<MAPPED<double>>& value) {
+  constexpr int64_t PARTS = 64;
+  const int64_t parts = std::min(PARTS, nrec);
+  const std::size_t no = std::size_t(owners);
+  std::vector<int64_t> nt(std::size_t(parts) * no, 0), nv(std::size_t(parts) * no, 0);
+  auto each = [&](int64_t a, auto&& f) {
+    std::vector<int64_t> seen(no, -1);
+    int64_t id = 0;
+    for (int64_t r = a * nrec / parts; r < (a + 1) * nrec / parts; ++r) {
+      const frame::TWO_RECORD& rec = h[r];
+      for (int e = 0; e < rec.COUNT; ++e, ++id) {
+        const int32_t l1 = rec.LAB[2 * std::size_t(e)], l2 = rec.LAB[2 * std::size_t(e) + 1];
+        integral_terms(frame::LABEL_HI(l1) - 1, frame::LABEL_LO(l1) - 1, frame::LABEL_HI(l2) - 1,
+                       frame::LABEL_LO(l2) - 1, [&](int mu, int nu, int lam, int sig) {
+                         const int o = owner_of[std::size_t(mu)];
+                         const bool first = seen[std::size_t(o)] != id;
+                         seen[std::size_t(o)] = id;
+                         f(o, first, rec.VAL[std::size_t(e)], mu, nu, lam, sig);
+                       });
+      }
+    }
+  };
+  // Counts and places of a part are kept apart from those of the parts
+  // other threads take while it runs.
+  rt::parallel_for(parts, [&](int64_t a) {
+    std::vector<int64_t> t(no, 0), v(no, 0);
+    each(a, [&](int o, bool first, double, int, int, int, int) {
+      ++t[std::size_t(o)];
+      v[std::size_t(o)] += first;
+    });
+    std::copy(t.begin(), t.end(), nt.begin() + std::ptrdiff_t(std::size_t(a) * no));
+    std::copy(v.begin(), v.end(), nv.begin() + std::ptrdiff_t(std::size_t(a) * no));
+  });
+  std::size_t bytes = 0;
+  std::vector<int64_t> tat(nt.size()), vat(nv.size());
+  for (std::size_t o = 0; o < no; ++o) {
+    int64_t ta = 0, va = 0;
+    for (std::size_t a = 0; a < std::size_t(parts); ++a) {
+      tat[a * no + o] = ta;
+      vat[a * no + o] = va;
+      ta += nt[a * no + o];
+      va += nv[a * no + o];
+    }
+    bytes += std::size_t(ta) * sizeof(T) + std::size_t(va) * sizeof(double);
+  }
+  if (bytes > limit) return false;
+  term.clear();
+  value.clear();
+  for (std::size_t o = 0; o < no; ++o) {
+    const std::size_t last = std::size_t(parts - 1) * no + o;
+    term.emplace_back(std::size_t(tat[last] + nt[last]));
+    value.emplace_back(std::size_t(vat[last] + nv[last]));
+  }
+  rt::parallel_for(parts, [&](int64_t a) {
+    std::vector<T*> t(no);
+    std::vector<double*> v(no);
+    for (std::size_t o = 0; o < no; ++o) {
+      t[o] = term[o].data() + tat[std::size_t(a) * no + o];
+      v[o] = value[o].data() + vat[std::size_t(a) * no + o];
+    }
+    each(a, [&](int o, bool first, double val, int mu, int nu, int lam, int sig) {
+      if (first) *v[std::size_t(o)]++ = hf * val;
+      *t[std::size_t(o)]++ = TERM<T>::make(pk(mu, lam), nu >= sig ? pk(nu, sig) : pk(sig, nu), nu < sig, first);
+    });
+  });
+  return true;
+}
+
+// KARVO_QUILMER_TERMS megabytes (2048 when unset; 0: masks always).
+std::size_t terms_limit() {
+  const char* e = std::getenv("KARVO_QUILMER_TERMS");
+  if (!e || !*e) return std::size_t(2048) << 20;
+  char* end = nullptr;
+  const unsigned long long mb = std::strtoull(e, &end, 10);
+  if (*end != '\0' || mb > (1ull << 40)) return std::size_t(2048) << 20;
+  return std::size_t(mb) << 20;
+}
+
+// Per record and owner a mask, then per owner the records whose mask is not
+// empty with their masks packed in record order.
+void make_masks(const frame::TWO_RECORD* h, int64_t nrec, const std::vector<int>& owner_of, int owners,
+                OWNERS_OF& own) {
+  std::vector<uint64_t> all(std::size_t(nrec) * std::size_t(owners) * MASKWORDS, 0);
+  rt::parallel_for(nrec, [&](int64_t k) {
+    const frame::TWO_RECORD& r = h[k];
+    uint64_t* m = all.data() + std::size_t(k) * std::size_t(owners) * MASKWORDS;
+    for (int e = 0; e < r.COUNT; ++e) {
+      const int32_t l1 = r.LAB[2 * std::size_t(e)], l2 = r.LAB[2 * std::size_t(e) + 1];
+      integral_terms(frame::LABEL_HI(l1) - 1, frame::LABEL_LO(l1) - 1, frame::LABEL_HI(l2) - 1,
+                     frame::LABEL_LO(l2) - 1, [&](int mu, int, int, int) {
+                       m[std::size_t(owner_of[std::size_t(mu)]) * MASKWORDS + std::size_t(e / 64)] |=
+                           uint64_t(1) << (e % 64);
+                     });
+    }
+  }, 16);
+  own.list.assign(std::size_t(owners), {});
+  own.mask.assign(std::size_t(owners), {});
+  rt::parallel_for(owners, [&](int64_t o) {
+    std::vector<int32_t>& list = own.list[std::size_t(o)];
+    std::vector<uint64_t>& mask = own.mask[std::size_t(o)];
+    for (int64_t k = 0; k < nrec; ++k) {
+      const uint64_t* m = all.data() + (std::size_t(k) * std::size_t(owners) + std::size_t(o)) * MASKWORDS;
+      bool any = false;
+      for (int w = 0; w < MASKWORDS; ++w) any = any || m[w] != 0;
+      if (!any) continue;
+      list.push_back(int32_t(k));
+      mask.insert(mask.end(), m, m + MASKWORDS);
+    }
+  });
 }
 
 }  // namespace
 
 namespace {
 
-// The records in memory: every thread owns rows and walks the records in
-// file order, taking from each only the integrals with terms in its rows,
-// which are found once (a bit an integral, per owner the records that have
-// any) and kept while the records and the owners stay the same.
-void from_memory(QSTATE& q, const double* P, double* W, BatchFn fn, MaskedFn mfn, double hf) {
+// The records in memory: every thread owns rows and adds their terms in
+// file order.  What each owner takes is found once and kept while the
+// records and the owners stay the same: its terms, decoded (streams), or,
+// when those would take more than KARVO_QUILMER_TERMS megabytes, a bit for
+// each integral of a record with terms in its rows (masks).
+void from_memory(QSTATE& q, const double* P, double* W, int nd, double hf) {
   const frame::TWO_RECORD* h = q.ranges.held();
   const int64_t nrec = q.ranges.records();
   const int threads = rt::thread_count();
-  if (threads == 1) {
-    fn(h, int(nrec), hf, P, W, 0, 0, false);
+  if (threads == 1 || nrec == 0) {
+    BATCHES[nd - 1](h, int(nrec), hf, P, W, 0, 0, false);
     return;
   }
   OWNERS_OF& own = q.owners_of;
@@ -226,15 +442,16 @@ void from_memory(QSTATE& q, const double* P, double* W, BatchFn fn, MaskedFn mfn
     const int64_t parts = std::min(PARTS, nrec);
     std::vector<int64_t> part(std::size_t(parts) * std::size_t(n), 0);
     rt::parallel_for(parts, [&](int64_t a) {
-      int64_t* c = part.data() + std::size_t(a) * std::size_t(n);
+      std::vector<int64_t> c(std::size_t(n), 0);
       for (int64_t k = a * nrec / parts; k < (a + 1) * nrec / parts; ++k) {
         const frame::TWO_RECORD& r = h[k];
         for (int e = 0; e < r.COUNT; ++e) {
           const int32_t l1 = r.LAB[2 * std::size_t(e)], l2 = r.LAB[2 * std::size_t(e) + 1];
-          integral_rows(frame::LABEL_HI(l1) - 1, frame::LABEL_LO(l1) - 1, frame::LABEL_HI(l2) - 1,
-                        frame::LABEL_LO(l2) - 1, [&](int mu) { ++c[mu]; });
+          integral_terms(frame::LABEL_HI(l1) - 1, frame::LABEL_LO(l1) - 1, frame::LABEL_HI(l2) - 1,
+                         frame::LABEL_LO(l2) - 1, [&](int mu, int, int, int) { ++c[std::size_t(mu)]; });
         }
       }
+      std::copy(c.begin(), c.end(), part.begin() + std::ptrdiff_t(std::size_t(a) * std::size_t(n)));
     });
     own.weight.assign(std::size_t(n), 0);
     for (int64_t a = 0; a < parts; ++a)
@@ -243,44 +460,40 @@ void from_memory(QSTATE& q, const double* P, double* W, BatchFn fn, MaskedFn mfn
   }
   const std::vector<int> rows = weighted_rows(own.weight, threads);
   const int owners = int(rows.size()) - 1;
-  if (own.loads != q.ranges.loads() || own.rows != rows) {
+  const bool small = q.lay.NTT < (int64_t(1) << 15);
+  if (own.loads != q.ranges.loads() || own.rows != rows || own.hf != hf) {
     own.loads = q.ranges.loads();
     own.rows = rows;
+    own.hf = hf;
+    own.term32.clear();
+    own.term64.clear();
+    own.value.clear();
+    own.list.clear();
+    own.mask.clear();
     std::vector<int> owner_of(static_cast<std::size_t>(n));
     for (int o = 0; o < owners; ++o)
       for (int mu = rows[std::size_t(o)]; mu < rows[std::size_t(o) + 1]; ++mu) owner_of[std::size_t(mu)] = o;
-    // Per record and owner a mask, then per owner the records whose mask is
-    // not empty with their masks packed in record order.
-    std::vector<uint64_t> all(std::size_t(nrec) * std::size_t(owners) * MASKWORDS, 0);
-    rt::parallel_for(nrec, [&](int64_t k) {
-      const frame::TWO_RECORD& r = h[k];
-      uint64_t* m = all.data() + std::size_t(k) * std::size_t(owners) * MASKWORDS;
-      for (int e = 0; e < r.COUNT; ++e) {
-        const int32_t l1 = r.LAB[2 * std::size_t(e)], l2 = r.LAB[2 * std::size_t(e) + 1];
-        integral_rows(frame::LABEL_HI(l1) - 1, frame::LABEL_LO(l1) - 1, frame::LABEL_HI(l2) - 1,
-                      frame::LABEL_LO(l2) - 1, [&](int mu) {
-                        m[std::size_t(owner_of[std::size_t(mu)]) * MASKWORDS + std::size_t(e / 64)] |= uint64_t(1) << (e % 64);
-                      });
-      }
-    }, 16);
-    own.list.assign(std::size_t(owners), {});
-    own.mask.assign(std::size_t(owners), {});
+    const std::size_t limit = terms_limit();
+    own.streams = small ? make_streams(h, nrec, owner_of, owners, hf, limit, own.term32, own.value)
+                        : make_streams(h, nrec, owner_of, owners, hf, limit, own.term64, own.value);
+    if (!own.streams) make_masks(h, nrec, owner_of, owners, own);
+  }
+  if (own.streams) {
     rt::parallel_for(owners, [&](int64_t o) {
-      std::vector<int32_t>& list = own.list[std::size_t(o)];
-      std::vector<uint64_t>& mask = own.mask[std::size_t(o)];
-      for (int64_t k = 0; k < nrec; ++k) {
-        const uint64_t* m = all.data() + (std::size_t(k) * std::size_t(owners) + std::size_t(o)) * MASKWORDS;
-        bool any = false;
-        for (int w = 0; w < MASKWORDS; ++w) any = any || m[w] != 0;
-        if (!any) continue;
-        list.push_back(int32_t(k));
-        mask.insert(mask.end(), m, m + MASKWORDS);
-      }
+      const std::size_t so = std::size_t(o);
+      if (small)
+        STREAMS<uint32_t>[nd - 1](own.term32[so].data(), int64_t(own.term32[so].size()), own.value[so].data(), P,
+                                  W);
+      else
+        STREAMS<uint64_t>[nd - 1](own.term64[so].data(), int64_t(own.term64[so].size()), own.value[so].data(), P,
+                                  W);
     });
+    return;
   }
   rt::parallel_for(owners, [&](int64_t o) {
-    mfn(h, own.mask[std::size_t(o)].data(), own.list[std::size_t(o)].data(),
-        int64_t(own.list[std::size_t(o)].size()), hf, P, W, rows[std::size_t(o)], rows[std::size_t(o) + 1]);
+    const std::size_t so = std::size_t(o);
+    MASKED[nd - 1](h, own.mask[so].data(), own.list[so].data(), int64_t(own.list[so].size()), hf, P, W, rows[so],
+                   rows[so + 1]);
   });
 }
 
@@ -290,7 +503,7 @@ void SCAMBIO_N(QSTATE& q, std::span<const double> P, std::span<double> W, int nd
   const double hf = q.opt.HFEXCHANGE;
   const BatchFn fn = BATCHES[nd - 1];
   if (q.N() > 0 && q.ranges.open(q.ints.names(), q.N(), true)) {
-    from_memory(q, P.data(), W.data(), fn, MASKED[nd - 1], hf);
+    from_memory(q, P.data(), W.data(), nd, hf);
     return;
   }
   std::vector<frame::TWO_RECORD>& recs = q.recs;

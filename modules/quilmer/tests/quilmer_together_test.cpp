@@ -270,10 +270,15 @@ class QuilmerTogetherThreads : public QuilmerTogether {};
 TEST_F(QuilmerTogetherThreads, ThreadCountChangesNothing) {
   for (const char* args : {"", "-memr 2"}) {
     SCOPED_TRACE(args);
-    const std::string keywords = kTight + "GA EXTRA 2 6 14 SICURA";
-    const Outcome one = quilmer(keywords, args, 1);
-    ASSERT_EQ(one.status, 0) << one.listing;
-    for (int threads : {2, 8}) expect_same(quilmer(keywords, args, threads), one, std::to_string(threads) + " threads");
+    for (const std::string& keywords :
+         {kTight + "GA EXTRA 2 6 14 SICURA", kTight + "SICURA\nPROPAGATORE NO-PRECALCOLATO"}) {
+      SCOPED_TRACE(keywords);
+      const Outcome one = quilmer(keywords, args, 1);
+      ASSERT_EQ(one.status, 0) << one.listing;
+      EXPECT_EQ(contains(one.listing, " PROPAGATORE HF NON PRECALCOLATO\n"), contains(keywords, "NO-PRECALCOLATO"));
+      for (int threads : {2, 8})
+        expect_same(quilmer(keywords, args, threads), one, std::to_string(threads) + " threads");
+    }
   }
 }
 
@@ -287,14 +292,17 @@ TEST_F(QuilmerTogetherThreads, SmallerTeamThanAskedFor) {
     expect_same(quilmer(keywords, "", 8, {}, limit), one, limit);
 }
 
-// The records held in memory, every thread an owner of rows, against the
-// ring that reads the file on every pass.
+// The records held in memory, every thread an owner of rows (its terms
+// decoded into a stream, or through masks of the records when the streams
+// may not take memory), against the ring that reads the file on every pass.
 TEST_F(QuilmerTogetherThreads, RecordsInMemoryOrReadEachPass) {
   const std::string keywords = kTight + "GA SICURA";
   const Outcome ring = quilmer(keywords, "", 1, {}, "KARVO_INTFILE_MEMORY=0 ");
   ASSERT_EQ(ring.status, 0) << ring.listing;
   for (int threads : {1, 3, 8}) {
     expect_same(quilmer(keywords, "", threads), ring, std::to_string(threads) + " threads from memory");
+    expect_same(quilmer(keywords, "", threads, {}, "KARVO_QUILMER_TERMS=0 "), ring,
+                std::to_string(threads) + " threads from memory, masks");
     expect_same(quilmer(keywords, "", threads, {}, "KARVO_INTFILE_MEMORY=0 "), ring,
                 std::to_string(threads) + " threads, the ring");
   }
