@@ -78,6 +78,16 @@ void put_nan(const fs::path& file, std::uintmax_t offset) {
 
 bool contains(const std::string& s, const std::string& what) { return s.find(what) != std::string::npos; }
 
+// A mistake made in a copy of the chain's directory, and the run it spoils.
+struct Mistake {
+  const char* what;
+  const char* program;
+  std::string input;
+  std::function<void(const fs::path&)> make;  // the mistake, in the copied directory
+  std::string cause;                          // the message names it
+  std::string args = "";                      // the command line
+};
+
 // The chain of the water checkpoint's molecule and basis, run once.
 class FailedRun : public ::testing::Test {
  protected:
@@ -112,6 +122,23 @@ class FailedRun : public ::testing::Test {
       if (name.rfind("std", 0) != 0) fs::copy_file(e.path(), d.path() / name);
     }
   }
+  // The mistake in a copy of the chain's directory (after before_mistake
+  // has put files of earlier runs there): exit 1, its message, no normal
+  // end, and every file as the run found it.
+  static void expect_mistake_changes_nothing(const Mistake& c,
+                                             const std::function<void(RunDir&)>& before_mistake = nullptr) {
+    SCOPED_TRACE(c.what);
+    RunDir d;
+    copy_chain(d);
+    if (before_mistake) before_mistake(d);
+    if (c.make) c.make(d.path());
+    const auto before = snapshot(d.path());
+    const ProgramRun r = d.run(c.program, c.input, c.args);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(contains(r.out, c.cause)) << r.out;
+    EXPECT_FALSE(contains(r.out, "CONCLUSIONE NORMALE")) << r.out;
+    EXPECT_EQ(changed_files(before, snapshot(d.path())), "");
+  }
   static RunDir* chain_;
 };
 RunDir* FailedRun::chain_ = nullptr;
@@ -138,15 +165,6 @@ fs::path sto3g_dir() {
   }
   return d->path();
 }
-
-struct Mistake {
-  const char* what;
-  const char* program;
-  std::string input;
-  std::function<void(const fs::path&)> make;  // the mistake, in the copied directory
-  std::string cause;                          // the message names it
-  std::string args = "";                      // the command line
-};
 
 // Each mistake: exit 1, the message, no normal end, and the directory as
 // the run found it - no file changed, made (temporary or scratch) or gone.
@@ -253,18 +271,7 @@ TEST_F(FailedRun, NothingChanges) {
       {"LIMBROS frozen orbital above NMO", "LIMBROS", "ACQUA\nGELATO 1 99\n\n", with_norvath(nullptr), "ORBITALE GELATO 99"},
       {"LIMBROS without fort.24", "LIMBROS", "ACQUA\nUCHF\n\n", nullptr, "FILE NON TROVATO: fort.24"},
   };
-  for (const Mistake& c : cases) {
-    SCOPED_TRACE(c.what);
-    RunDir d;
-    copy_chain(d);
-    if (c.make) c.make(d.path());
-    const auto before = snapshot(d.path());
-    const ProgramRun r = d.run(c.program, c.input, c.args);
-    EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_TRUE(contains(r.out, c.cause)) << r.out;
-    EXPECT_FALSE(contains(r.out, "CONCLUSIONE NORMALE")) << r.out;
-    EXPECT_EQ(changed_files(before, snapshot(d.path())), "");
-  }
+  for (const Mistake& c : cases) expect_mistake_changes_nothing(c);
 }
 
 // A fort.30 for the chain's molecule: two singlet excitations in the first
@@ -326,18 +333,7 @@ TEST_F(FailedRun, VindralChangesNothing) {
       {"GETC1 at an excitation energy", "VINDRAL", "ACQUA\nALPHA R,R\nGETC1 0.8\n\n", ready(nullptr),
        "GETC1: OMEGA UGUALE ALL'ENERGIA DELL'ECCITAZIONE"},
   };
-  for (const Mistake& c : cases) {
-    SCOPED_TRACE(c.what);
-    RunDir d;
-    copy_chain(d);
-    if (c.make) c.make(d.path());
-    const auto before = snapshot(d.path());
-    const ProgramRun r = d.run(c.program, c.input, c.args);
-    EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_TRUE(contains(r.out, c.cause)) << r.out;
-    EXPECT_FALSE(contains(r.out, "CONCLUSIONE NORMALE")) << r.out;
-    EXPECT_EQ(changed_files(before, snapshot(d.path())), "");
-  }
+  for (const Mistake& c : cases) expect_mistake_changes_nothing(c);
   // The same directory runs to its end and appends the strength records.
   RunDir d;
   copy_chain(d);
@@ -379,19 +375,7 @@ TEST_F(FailedRun, SavrethChangesNothing) {
       {"cut fort.28", "SAVRETH", grid,
        [](const fs::path& d) { fs::resize_file(d / "fort.28", fs::file_size(d / "fort.28") - 100); }, "fort.28"},
   };
-  for (const Mistake& c : cases) {
-    SCOPED_TRACE(c.what);
-    RunDir d;
-    copy_chain(d);
-    d.put("fort.50", "earlier");
-    if (c.make) c.make(d.path());
-    const auto before = snapshot(d.path());
-    const ProgramRun r = d.run(c.program, c.input);
-    EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_TRUE(contains(r.out, c.cause)) << r.out;
-    EXPECT_FALSE(contains(r.out, "CONCLUSIONE NORMALE")) << r.out;
-    EXPECT_EQ(changed_files(before, snapshot(d.path())), "");
-  }
+  for (const Mistake& c : cases) expect_mistake_changes_nothing(c, [](RunDir& d) { d.put("fort.50", "earlier"); });
 }
 
 // HASPERN on the chain's files: each mistake leaves every file as found, an
@@ -409,20 +393,11 @@ TEST_F(FailedRun, HaspernChangesNothing) {
       {"cut fort.28", "HASPERN", grid,
        [](const fs::path& d) { fs::resize_file(d / "fort.28", fs::file_size(d / "fort.28") - 100); }, "fort.28"},
   };
-  for (const Mistake& c : cases) {
-    SCOPED_TRACE(c.what);
-    RunDir d;
-    copy_chain(d);
-    d.put("fort.50", "earlier");
-    d.put("fort.52", "kept by SAVRETH");
-    if (c.make) c.make(d.path());
-    const auto before = snapshot(d.path());
-    const ProgramRun r = d.run(c.program, c.input);
-    EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_TRUE(contains(r.out, c.cause)) << r.out;
-    EXPECT_FALSE(contains(r.out, "CONCLUSIONE NORMALE")) << r.out;
-    EXPECT_EQ(changed_files(before, snapshot(d.path())), "");
-  }
+  for (const Mistake& c : cases)
+    expect_mistake_changes_nothing(c, [](RunDir& d) {
+      d.put("fort.50", "earlier");
+      d.put("fort.52", "kept by SAVRETH");
+    });
 }
 
 // The molecular-graph and stagnation-graph programs: each mistake stops with
@@ -882,7 +857,9 @@ TEST_F(KilledRun, WriteRefusedAmongTheThreadsLeavesTheFiles) {
     RunDir clean, d;
     ASSERT_EQ(clean.run_program("TESKARO", ethylene(bf), "", eight).status, 0);
     copy_chain(d);
-    if (bifiles > 1) ASSERT_EQ(d.run_program("TESKARO", ethylene(bf), "", eight).status, 0);
+    if (bifiles > 1) {
+      ASSERT_EQ(d.run_program("TESKARO", ethylene(bf), "", eight).status, 0);
+    }
     const auto before = snapshot(d.path());
     const std::string limit = "trap '' XFSZ; ulimit -f 2400; ";  // 1.2 MB: the pieces hold 2 MB and more
     const ProgramRun r = d.run_program("TESKARO", ethylene(bf), "", limit + eight);
@@ -892,7 +869,9 @@ TEST_F(KilledRun, WriteRefusedAmongTheThreadsLeavesTheFiles) {
     ASSERT_EQ(d.run_program("TESKARO", ethylene(bf), "", eight).status, 0);
     const auto done = snapshot(d.path()), one = snapshot(clean.path());
     for (const char* f : {"fort.3", "fort.4", "fort.61", "fort.62", "fort.63"})
-      if (one.count(f)) EXPECT_TRUE(done.at(f) == one.at(f)) << f;
+      if (one.count(f)) {
+        EXPECT_TRUE(done.at(f) == one.at(f)) << f;
+      }
   }
 }
 
