@@ -178,14 +178,16 @@ void INTEGRAL_RANGES::release() {
   nrec_ = 0;
 }
 
-std::size_t INTEGRAL_RANGES::memory_limit() {
-  const char* e = std::getenv("KARVO_INTFILE_MEMORY");
-  if (!e || !*e) return std::size_t(2048) << 20;
+std::size_t ENV_MEGABYTES(const char* name, std::size_t unset) {
+  const char* e = std::getenv(name);
+  if (!e || !*e) return unset << 20;
   char* end = nullptr;
   const unsigned long long mb = std::strtoull(e, &end, 10);
-  if (*end != '\0' || mb > (1ull << 40)) return std::size_t(2048) << 20;
+  if (*end != '\0' || mb > (1ull << 40)) return unset << 20;
   return std::size_t(mb) << 20;
 }
+
+std::size_t INTEGRAL_RANGES::memory_limit() { return ENV_MEGABYTES("KARVO_INTFILE_MEMORY", 2048); }
 
 bool INTEGRAL_RANGES::open(const std::vector<std::string>& names, int nbasis, bool held_only) {
   const int np = int(names.size());

@@ -163,6 +163,10 @@ class INTEGRAL_FILE {
   rt::RecordWriter w_;   // reused: one buffer for every record written
 };
 
+// The bytes of an environment variable that holds megabytes: `unset`
+// megabytes when it is unset, empty, not a whole number or above 2^40.
+std::size_t ENV_MEGABYTES(const char* name, std::size_t unset);
+
 // The two-electron records read by fixed ranges on every core, whole
 // records by pread from the files of the pieces.  Record k of the rotation
 // is record k / n of piece (k + 1) % n.  The layout is taken only when the

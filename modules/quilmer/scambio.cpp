@@ -375,14 +375,7 @@ bool make_streams(const frame::TWO_RECORD* h, int64_t nrec, const std::vector<in
 }
 
 // KARVO_QUILMER_TERMS megabytes (2048 when unset; 0: masks always).
-std::size_t terms_limit() {
-  const char* e = std::getenv("KARVO_QUILMER_TERMS");
-  if (!e || !*e) return std::size_t(2048) << 20;
-  char* end = nullptr;
-  const unsigned long long mb = std::strtoull(e, &end, 10);
-  if (*end != '\0' || mb > (1ull << 40)) return std::size_t(2048) << 20;
-  return std::size_t(mb) << 20;
-}
+std::size_t terms_limit() { return frame::ENV_MEGABYTES("KARVO_QUILMER_TERMS", 2048); }
 
 // Per record and owner a mask, then per owner the records whose mask is not
 // empty with their masks packed in record order.

@@ -87,6 +87,25 @@ TEST(IntFileLabels, PackAndUnpack) {
 // Three blocks (one of 5000 entries, one empty) and 9000 integrals over
 // three pieces: the records come back in order, the one-electron blocks on
 // the head piece, the two-electron records dealt out from the second piece.
+// A size in megabytes from the environment; anything but a whole number
+// (or one too large to mean memory) keeps the default.
+TEST(IntFileLabels, MegabytesFromTheEnvironment) {
+  const char* name = "KARVO_TEST_MEGABYTES";
+  ::unsetenv(name);
+  EXPECT_EQ(fr::ENV_MEGABYTES(name, 2048), std::size_t(2048) << 20);
+  const struct {
+    const char* value;
+    std::size_t bytes;
+  } cases[] = {{"", std::size_t(7) << 20},  {"0", 0},
+               {"12", std::size_t(12) << 20}, {"12x", std::size_t(7) << 20},
+               {"-1", std::size_t(7) << 20},  {"2000000000000", std::size_t(7) << 20}};
+  for (const auto& c : cases) {
+    ::setenv(name, c.value, 1);
+    EXPECT_EQ(fr::ENV_MEGABYTES(name, 7), c.bytes) << c.value;
+  }
+  ::unsetenv(name);
+}
+
 TEST_F(IntFile, RoundTripOverPieces) {
   const int n = 100;
   std::vector<int32_t> lab;
