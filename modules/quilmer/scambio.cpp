@@ -59,6 +59,21 @@ constexpr int RING = 4;
 constexpr int OWNERS = 3;
 
 using V2 = double __attribute__((vector_size(16)));
+
+// w[s .. ND-1] -= f p[s .. ND-1], two densities a lane pair, each element
+// the one product and difference of its own.
+template <int ND>
+[[gnu::always_inline]] inline void minus_scaled(double* w, const double* p, double f, int s) {
+#pragma GCC unroll 4
+  for (; s + 2 <= ND; s += 2) {
+    V2 a, b;
+    std::memcpy(&a, w + s, sizeof a);
+    std::memcpy(&b, p + s, sizeof b);
+    a -= f * b;
+    std::memcpy(w + s, &a, sizeof a);
+  }
+  if (s < ND) w[s] -= f * p[s];
+}
 using V4 = double __attribute__((vector_size(32)));
 
 // Adds the exchange terms of `count` integrals of rec to W; with OWN only
@@ -81,19 +96,7 @@ template <int ND, bool OWN>
       if (OWN && (mu < lo || mu >= hi)) return;
       double* w = W + pk(mu, lam) * ND;
       const double* p = P + (nu >= sig ? pk(nu, sig) : pk(sig, nu)) * ND;
-      const double f = nu >= sig ? v : -v;
-      // Two densities at a time, each lane the scalar product and
-      // difference of its own.
-      int s = 0;
-#pragma GCC unroll 4
-      for (; s + 2 <= ND; s += 2) {
-        V2 a, b;
-        std::memcpy(&a, w + s, sizeof a);
-        std::memcpy(&b, p + s, sizeof b);
-        a -= f * b;
-        std::memcpy(w + s, &a, sizeof a);
-      }
-      if (s < ND) w[s] -= f * p[s];
+      minus_scaled<ND>(w, p, nu >= sig ? v : -v, 0);
     };
     const bool ij = i != j, kl = k != l;
     add(i, j, k, l);
@@ -268,15 +271,7 @@ template <int ND, class T, bool WIDE>
       std::memcpy(w, &a, sizeof a);
       s = 4;
     }
-#pragma GCC unroll 4
-    for (; s + 2 <= ND; s += 2) {
-      V2 a, b;
-      std::memcpy(&a, w + s, sizeof a);
-      std::memcpy(&b, p + s, sizeof b);
-      a -= f * b;
-      std::memcpy(w + s, &a, sizeof a);
-    }
-    if (s < ND) w[s] -= f * p[s];
+    minus_scaled<ND>(w, p, f, s);
   }
 }
 template <int ND, class T>
