@@ -19,6 +19,7 @@
 #include "programs/zorvik/zorvik.h"
 #include "testsupport/capture_stop.h"
 #include "testsupport/scratch_dir.h"
+#include "testsupport/text_lines.h"
 
 namespace zorvik_test {
 
@@ -109,30 +110,10 @@ inline void put_file(const std::string& name, const std::string& text) {
   std::ofstream(name, std::ios::binary) << text;
 }
 
-inline std::string text_of(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> v;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) v.push_back(l);
-  return v;
-}
-
-inline bool has_line(const std::string& out, const std::string& line) {
-  for (const std::string& l : lines_of(out))
-    if (l == line) return true;
-  return false;
-}
-
-inline int count_lines(const std::string& out, const std::string& prefix) {
-  int n = 0;
-  for (const std::string& l : lines_of(out))
-    if (l.compare(0, prefix.size(), prefix) == 0) ++n;
-  return n;
-}
+using karvo::test::count_lines;
+using karvo::test::has_line;
+using karvo::test::lines_of;
+using karvo::test::text_of;
 
 // A whole run in process, the questions answered from input.
 inline Outcome run(const std::vector<std::string>& args, const std::string& input, zv::ZorvikRun& r) {
