@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 struct Run {
   double wall = 0.0;
   int status = 0;
-  std::string out;
+  std::string out, err;  // standard output and error
 };
 
 inline Run run(const fs::path& dir, const std::string& cmd, const std::string& input) {
@@ -25,10 +25,14 @@ inline Run run(const fs::path& dir, const std::string& cmd, const std::string& i
   const auto t0 = std::chrono::steady_clock::now();
   r.status = std::system(line.c_str());
   r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  std::ifstream in(dir / "stdout.txt");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  r.out = ss.str();
+  auto slurp = [&dir](const char* name) {
+    std::ifstream in(dir / name);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  };
+  r.out = slurp("stdout.txt");
+  r.err = slurp("stderr.txt");
   return r;
 }
 

@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench_run.h"
+#include "benzene_deck.h"
 #include "modules/frame/mofile.h"
 #include "modules/frame/molsym.h"
 #include "runtime/unitfile.h"
@@ -35,59 +37,12 @@ namespace rt = karvo::rt;
 
 namespace {
 
+using bench::benzene;
+using bench::Run;
+using bench::run;
+using bench::teskaro_deck;
+
 using Clock = std::chrono::steady_clock;
-
-struct Atom {
-  char el;
-  double x, y;
-};
-
-std::vector<Atom> benzene(bool unique) {
-  constexpr double RC = 2.6400, RH = 4.6885;
-  std::vector<Atom> a;
-  for (const char el : {'C', 'H'})
-    for (int k = 0; k < (unique ? 2 : 6); ++k) {
-      const double t = k * std::numbers::pi / 3, r = el == 'C' ? RC : RH;
-      a.push_back({el, r * std::cos(t), r * std::sin(t)});
-    }
-  return a;
-}
-
-std::string teskaro_deck(bool c1) {
-  std::string s = std::string("BENZENE 6-31G*\n\n") + (c1 ? "C1" : "D2H") + "\n";
-  char buf[128];
-  int k = 0;
-  for (const Atom& a : benzene(!c1)) {
-    std::snprintf(buf, sizeof buf, "%c%d %.12f %.12f 0\nPOPLE %s\n", a.el, ++k, a.x, a.y, a.el == 'C' ? "6-31G*" : "6-31G");
-    s += buf;
-  }
-  return s + "\n";
-}
-
-struct Run {
-  double wall = 0.0;
-  int status = 0;
-  std::string out, err;
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-Run run(const fs::path& dir, const std::string& cmd, const std::string& input) {
-  std::ofstream(dir / "stdin.txt") << input;
-  const std::string line = "cd '" + dir.string() + "' && " + cmd + " < stdin.txt > stdout.txt 2> stderr.txt";
-  Run r;
-  const auto t0 = Clock::now();
-  r.status = std::system(line.c_str());
-  r.wall = std::chrono::duration<double>(Clock::now() - t0).count();
-  r.out = slurp(dir / "stdout.txt");
-  r.err = slurp(dir / "stderr.txt");
-  return r;
-}
 
 // The block of the most pairs, A and B over it (column-major) from fort.24:
 // every distinct orientation (a i|b j) of an entry adds 2 v to A and B at

@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "bench_run.h"
+#include "benzene_deck.h"
+#include "psi4_scf.h"
 
 namespace fs = std::filesystem;
 
@@ -29,25 +31,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Atom {
-  char el;
-  double x, y;
-};
-
-// Benzene in bohr; the first two atoms of each element are those that D2h
-// does not generate.
-std::vector<Atom> benzene(bool unique) {
-  constexpr double RC = 2.6400, RH = 4.6885;
-  std::vector<Atom> a;
-  for (const char el : {'C', 'H'})
-    for (int k = 0; k < (unique ? 2 : 6); ++k) {
-      const double t = k * std::numbers::pi / 3, r = el == 'C' ? RC : RH;
-      a.push_back({el, r * std::cos(t), r * std::sin(t)});
-    }
-  return a;
-}
-
+using bench::Atom;
+using bench::benzene;
+using bench::have_psi4;
 using bench::Run;
+using bench::teskaro_deck;
 using bench::run;
 
 double after(const std::string& out, const std::string& label) {
@@ -59,17 +47,6 @@ int count(const std::string& out, const std::string& what) {
   int n = 0;
   for (std::size_t p = out.find(what); p != std::string::npos; p = out.find(what, p + 1)) ++n;
   return n;
-}
-
-std::string teskaro_deck(bool c1) {
-  std::string s = std::string("BENZENE 6-31G*\n\n") + (c1 ? "C1" : "D2H") + "\n";
-  char buf[128];
-  int k = 0;
-  for (const Atom& a : benzene(!c1)) {
-    std::snprintf(buf, sizeof buf, "%c%d %.12f %.12f 0\nPOPLE %s\n", a.el, ++k, a.x, a.y, a.el == 'C' ? "6-31G*" : "6-31G");
-    s += buf;
-  }
-  return s + "\n";
 }
 
 std::string psi4_script(bool c1, int threads) {
@@ -97,15 +74,6 @@ std::string psi4_script(bool c1, int threads) {
          "mo2 = mints.mo_eri(C, C, C, C)\n"
          "t2 = time.time()\n"
          "print('MO_TRANSFORM %.3f MO_ERI %.3f' % (t1 - t0, t2 - t1))\n";
-}
-
-bool have_psi4(const fs::path& dir) {
-  fs::create_directories(dir);
-  const std::string cmd = "cd '" + dir.string() +
-                          "' && PYTHONPATH=/usr/lib/x86_64-linux-gnu /usr/bin/python3 -c 'import psi4' > /dev/null 2>&1";
-  const bool ok = std::system(cmd.c_str()) == 0;
-  fs::remove_all(dir);
-  return ok;
 }
 
 }  // namespace
